@@ -1,0 +1,119 @@
+#include "console/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/codepage.h"
+#include "platform/system.h"
+
+namespace zefra {
+namespace {
+
+std::string vformat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    char small[512];
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+// Pages of activity lines before the /M pause.
+constexpr int kWindowPage = 15;
+constexpr int kPlainPage = 22;
+
+}  // namespace
+
+std::string format_text(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat(format, args);
+    va_end(args);
+    return text;
+}
+
+void Console::show_msg(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = vformat(format, args);
+    va_end(args);
+    if (options_.windows == 1) {
+        // Window output arrives with the run screen; before it exists nothing
+        // is shown, as on the original screen.
+        return;
+    }
+    platform::write_stdout(text);
+}
+
+void Console::report_line(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = vformat(format, args);
+    va_end(args);
+    // A call counts once, and only for a newline in its format: newlines
+    // inside the arguments do not end a screen line of the count.
+    emit_report(text, std::string_view(format).find('\n') != std::string_view::npos);
+}
+
+void Console::report_text(std::string_view text) {
+    emit_report(text, text.find('\n') != std::string_view::npos);
+}
+
+void Console::emit_report(std::string_view text, bool counts) {
+    const int page = options_.windows == 1 ? kWindowPage : kPlainPage;
+    if (options_.windows == 1) {
+        highlight_next = false;
+    } else {
+        platform::write_stdout(text);
+    }
+    if (options_.more && counts) ++more_line_count;
+    if (options_.log_active) write_log(text);
+    if (options_.more && more_line_count > page) more_pause();
+}
+
+void Console::more_pause() {
+    clear_message_window(0);
+    show_msg("  Press <ESC> to exit, <F3> to enter DOS cmd. any other key to continue.\n");
+    platform::flush_stdout();
+    if (keys_.wait_key() == kKeyEsc) stop_requested = true;
+    clear_message_window(0);
+    more_line_count = 0;
+}
+
+int Console::clear_message_window(int key) { return key; }
+
+void Console::print(std::string_view text) { platform::write_stdout(text); }
+
+void Console::printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = vformat(format, args);
+    va_end(args);
+    platform::write_stdout(text);
+}
+
+bool Console::open_log(platform::Dos& dos, const std::string& path) {
+    auto file = dos.open(path, platform::OpenMode::kWrite);
+    if (!file.ok()) {
+        if (file.error() != platform::kFileNotFound) return false;
+        file = dos.create(path);
+        if (!file.ok()) return false;
+    }
+    if (!file.value()->seek(0, platform::File::Whence::kEnd).ok()) return false;
+    log_ = std::move(file.value());
+    return true;
+}
+
+void Console::write_log(std::string_view text) {
+    if (!log_) return;
+    // The log is read on the host: it is kept in the host's UTF-8.
+    const std::string utf8 = platform::cp437_to_utf8(text);
+    log_->write(utf8.data(), utf8.size());
+}
+
+}  // namespace zefra

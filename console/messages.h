@@ -1,0 +1,59 @@
+// Message output and the activity log. show_msg writes messages, warnings
+// and questions; report_line writes activity lines, copies them into the
+// log and pauses after each screenful under /M.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/keys.h"
+#include "options/copy_options.h"
+#include "platform/dos.h"
+
+#define ZEFRA_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+namespace zefra {
+
+class Console {
+public:
+    Console(const CopyOptions& options, Keys& keys) : options_(options), keys_(keys) {}
+
+    void show_msg(const char* format, ...) ZEFRA_PRINTF(2, 3);
+    void report_line(const char* format, ...) ZEFRA_PRINTF(2, 3);
+    // An activity line whose text is taken as it stands (never as a format).
+    void report_text(std::string_view text);
+    // Clears the message window after a question; returns the key it is given.
+    int clear_message_window(int key);
+
+    // Text printed straight to standard output whatever the display mode
+    // (the messages the design says are "printed").
+    void print(std::string_view text);
+    void printf(const char* format, ...) ZEFRA_PRINTF(2, 3);
+
+    // The activity log: opened for appending by /LG, written until the end.
+    bool open_log(platform::Dos& dos, const std::string& path);
+    bool log_open() const { return log_ != nullptr; }
+    // Writes straight into the log (header block); errors are ignored.
+    void write_log(std::string_view text);
+
+    Keys& keys() { return keys_; }
+
+    bool message_window_ready = false;  // the run screen exists
+    bool highlight_next = false;        // next activity line in the highlight colour
+    int more_line_count = 0;            // activity lines since the last /M pause
+    bool stop_requested = false;        // Esc answered the /M pause
+
+private:
+    void emit_report(std::string_view text, bool counts);
+    void more_pause();
+
+    const CopyOptions& options_;
+    Keys& keys_;
+    std::unique_ptr<platform::File> log_;
+};
+
+// printf into a std::string, any length.
+std::string format_text(const char* format, ...) ZEFRA_PRINTF(1, 2);
+
+}  // namespace zefra

@@ -1,0 +1,55 @@
+// The program-wide records of one run, owned by the entry point and handed
+// to each step of the run.
+#pragma once
+
+#include <string>
+
+#include "console/keys.h"
+#include "console/messages.h"
+#include "driver/run_totals.h"
+#include "options/copy_options.h"
+#include "platform/host.h"
+
+namespace zefra {
+
+// What start-up remembers about the command and the user's place.
+struct StartupState {
+    std::string program_path;      // the program's DOS path as it sees itself
+    std::string command_echo;      // " ZEFRA " and each argument with a blank, upper-cased and folded
+    std::string source_spec;       // first argument without its switches
+    std::string target_spec;       // second argument without its switches
+    std::string switch_text;       // all switches, then the ZEFRA variable's text
+    std::string start_directory;   // "X:\PATH" of the current drive at start
+    int saved_drive = 2;           // DOS current drive at start (0 = A)
+    std::string saved_current_dir; // current drive's directory, taken at each source resolution
+    std::string saved_target_dir;  // target drive's directory, taken at the same time
+    char target_drive = 'C';       // upper-case letter of the current target drive
+    bool network_present = false;  // never on the host: there is no network
+    bool verify_at_start = false;  // DOS verify flag found at start, put back at the end
+    int installed_window_default = 1;
+    int menus_state = 0;           // 1 menus running or left with Esc, 2 menus confirmed
+    // Per-file defaults: the existing-target question and the split decision
+    // change these options for one file only.
+    int default_split_mode = 0;
+    int default_append_mode = 0;
+    bool default_replace = false;
+    // Copies of the specifications kept to restart after a /TF test pass.
+    std::string pass_source_spec;
+    std::string pass_target_spec;
+};
+
+struct Program {
+    explicit Program(platform::HostSetup setup) : host(std::move(setup)) {}
+
+    platform::Dos& dos() { return *host.dos; }
+
+    platform::HostSetup host;
+    CopyOptions options;
+    RunTotals totals;
+    StartupState start;
+    Keys keys{options};
+    Console console{options, keys};
+    int exit_code = 0;  // the program's exit code
+};
+
+}  // namespace zefra

@@ -1,0 +1,37 @@
+#include "driver/run.h"
+
+#include "driver/ending.h"
+
+namespace zefra {
+
+void pass_start(Program& p) {
+    CopyOptions& opt = p.options;
+    StartupState& start = p.start;
+    if (opt.windows == 1) p.console.message_window_ready = true;
+    if (opt.log_active) {
+        // The newline stays in the echo, so a later pass logs it once more.
+        start.command_echo += "\n";
+        p.console.report_text(start.command_echo);
+    }
+    if (opt.test && opt.windows != 1) {
+        p.console.print("TEST specified, no data or files will be changed\n");
+    }
+    if (start.source_spec.empty()) {
+        p.console.show_msg("Error, source file specification not entered\n");
+        command_error_exit(p);
+    }
+    if (opt.wait_disks) {
+        p.console.show_msg(" Place correct disks in drive and press any key to continue.\n");
+        if (p.keys.wait_key() == kKeyEsc) end_run(p);
+        p.console.clear_message_window(0);
+    }
+}
+
+void run_passes(Program& p) {
+    pass_start(p);
+    // The run over the specifications arrives with the copy engine; until
+    // then a valid command ends as an empty run.
+    end_run(p);
+}
+
+}  // namespace zefra

@@ -1,0 +1,14 @@
+// The main run: passes over the source specifications.
+#pragma once
+
+#include "driver/program.h"
+
+namespace zefra {
+
+// The steps that begin every pass: title, command echo, test banner, /WT.
+void pass_start(Program& p);
+
+// Runs every pass and ends the program through the run ending.
+[[noreturn]] void run_passes(Program& p);
+
+}  // namespace zefra

@@ -1,0 +1,162 @@
+#include "driver/startup.h"
+
+#include <cstdio>
+
+#include "driver/ending.h"
+#include "driver/program.h"
+#include "driver/run.h"
+#include "driver/switch_wiring.h"
+#include "options/text.h"
+#include "platform/system.h"
+
+namespace zefra {
+namespace {
+
+// How far into the first two arguments a glued switch is looked for.
+constexpr std::size_t kGlueScan = 200;
+
+std::string folded(std::string text) {
+    upper_case(text);
+    fold_national(text);
+    return text;
+}
+
+// Cuts glued switches off a specification argument and appends them to the
+// switch text; returns the specification part.
+std::string cut_switches(const std::string& arg, std::string& switch_text) {
+    const std::size_t slash = arg.find('/');
+    if (slash == std::string::npos || slash >= kGlueScan) return arg;
+    switch_text += arg.substr(slash);
+    return arg.substr(0, slash);
+}
+
+// Remembers the user's drive and directory and where the program lives.
+void remember_start(Program& p) {
+    platform::Dos& dos = p.dos();
+    p.start.saved_drive = dos.current_drive();
+    p.start.saved_current_dir.clear();
+    p.start.saved_target_dir.clear();
+    p.start.program_path = p.host.program_path;
+    p.start.network_present = false;  // the redirection list is never supported here
+    const char letter = static_cast<char>('A' + p.start.saved_drive);
+    auto dir = dos.current_directory(p.start.saved_drive);
+    p.start.start_directory = std::string(1, letter) + ":\\" + (dir.ok() ? dir.value() : "");
+    p.start.target_drive = letter;
+}
+
+bool contains(const std::string& text, const char* what) {
+    return text.find(what) != std::string::npos;
+}
+
+void take_per_file_defaults(Program& p) {
+    p.start.default_split_mode = p.options.split_mode;
+    p.start.default_append_mode = p.options.append_mode;
+    p.start.default_replace = p.options.replace;
+}
+
+// The help viewer is not built yet; ZEFRA /? still answers and ends with 0.
+[[noreturn]] void show_help_and_end() {
+    platform::write_stdout(
+        "ZEFRA from_spec [to_spec] [/switches] -- the help viewer is not available in this "
+        "build.\n");
+    platform::end_process(0);
+}
+
+}  // namespace
+
+SplitCommand split_arguments(const std::vector<std::string>& args) {
+    SplitCommand cmd;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (i == 0) {
+            cmd.source_spec = folded(cut_switches(arg, cmd.switch_text));
+        } else if (i == 1 && (arg.empty() || arg[0] != '/')) {
+            cmd.target_spec = folded(cut_switches(arg, cmd.switch_text));
+        } else if (!arg.empty() && arg[0] == '/') {
+            cmd.switch_text += arg;
+        } else {
+            cmd.bad_argument = arg;
+            cmd.ok = false;
+            break;
+        }
+    }
+    return cmd;
+}
+
+std::string make_command_echo(const std::vector<std::string>& args) {
+    std::string echo = " ZEFRA ";
+    for (const std::string& arg : args) echo += arg + " ";
+    return folded(echo);
+}
+
+int run_program(int argc, char** argv) {
+    std::string error;
+    platform::HostSetup setup = platform::set_up_host(error);
+    if (!setup.dos) {
+        platform::write_stdout("ZEFRA ERROR --- " + error + "\n");
+        return 1;
+    }
+    Program p(std::move(setup));
+    StartupState& start = p.start;
+    CopyOptions& opt = p.options;
+
+    remember_start(p);
+    elapsed_seconds(p.totals);
+    opt = CopyOptions{};
+
+    const std::vector<std::string> all_args = platform::arguments(argc, argv);
+    const std::vector<std::string> args(all_args.begin() + (all_args.empty() ? 0 : 1), all_args.end());
+    const std::optional<std::string> variable = platform::environment("ZEFRA");
+    start.command_echo = make_command_echo(args);
+
+    p.console.more_line_count = 0;
+    p.totals.chars_found = 0;
+
+    SplitCommand cmd = split_arguments(args);
+    start.source_spec = cmd.source_spec;
+    start.target_spec = cmd.target_spec;
+    start.switch_text = cmd.switch_text;
+    if (!cmd.ok) {
+        p.console.printf("ZEFRA ERROR --- %s is an invalid command line parameter\n",
+                         cmd.bad_argument.c_str());
+        command_error_exit(p);
+    }
+    if (variable) {
+        upper_case(start.switch_text);
+        start.switch_text += *variable;
+    }
+    upper_case(start.switch_text);
+    if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
+        start.source_spec.empty()) {
+        show_help_and_end();
+    }
+
+    if (parse_command_switches(p) != 0) command_error_exit(p);
+
+    if (opt.sync && !opt.test_override && !opt.test) {
+        opt.test = true;
+        opt.test_then_ask = true;
+        p.console.show_msg("/DY specified, testing the command first.  Use /TO to override\n");
+        p.console.show_msg("Press <ENTER> to continue ...");
+        p.keys.wait_key();
+        p.console.show_msg("\n\n");
+    }
+    take_per_file_defaults(p);
+
+    if (opt.pause == 2) opt.pause = 0;
+    if (start.source_spec.empty()) {
+        opt.windows = 1;
+    } else if (opt.windows == -1) {
+        opt.windows = start.installed_window_default;
+    }
+    // The full-screen display needs a terminal of at least 80x25 and the
+    // window layer; everywhere else the run shows plain lines.
+    if (opt.windows == 1) opt.windows = 0;
+
+    start.pass_source_spec = start.source_spec;
+    start.pass_target_spec = start.target_spec;
+    run_passes(p);
+    return p.exit_code;
+}
+
+}  // namespace zefra

@@ -1,0 +1,131 @@
+// The DOS services the program uses (drives, directories, searches, files,
+// free space, verify flag, version), over a table of drive letters. Every
+// path here is a DOS path in code page 437: "C:\DOCS\A.TXT", "\DOCS",
+// "A.TXT" or "D:SUB\A.TXT", relative to the drive's current directory as in
+// DOS. Nothing outside platform/ sees a host path.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace zefra::platform {
+
+// DOS attribute bits.
+enum : std::uint8_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrVolume = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+};
+
+// One directory entry as a DOS search returns it.
+struct FoundEntry {
+    std::uint8_t attr = 0;
+    std::uint16_t time = 0;          // DOS packed time of last write
+    std::uint16_t date = 0;          // DOS packed date of last write
+    std::uint64_t size = 0;
+    std::string name;                // 8.3 name, upper case, no '.' when the extension is blank
+    // Reserved bytes 12-21 of the 32-byte directory entry, filled only by the
+    // directory-entry search: the access tracker's program name (blank
+    // padded) and last-access date. Host drives give a blank name and the
+    // access time's date.
+    std::array<std::uint8_t, 8> access_program{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::uint16_t access_date = 0;
+};
+
+// The two DOS search methods: by handle (4Eh/4Fh) and by directory entry
+// (11h/12h, which also sees the reserved bytes).
+enum class SearchKind { kHandle, kDirectoryEntry };
+
+// One directory search in progress. Each search owns its state, so
+// interleaved searches never disturb each other.
+class DirSearch {
+public:
+    virtual ~DirSearch() = default;
+    // Next matching entry, or kNoMoreFiles.
+    virtual Result<FoundEntry> next() = 0;
+};
+
+// Free space and geometry of a drive. Sizes are 64-bit: host disks pass 4 GiB.
+struct DiskSpace {
+    std::uint64_t free_bytes = 0;
+    std::uint64_t total_bytes = 0;
+    std::uint32_t cluster_size = 0;   // bytes per cluster
+    std::uint32_t sector_size = 512;
+};
+
+enum class OpenMode { kRead, kWrite, kReadWrite };
+// DOS sharing modes; host drives map them onto advisory locks.
+enum class ShareMode { kCompat, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
+
+// An open DOS file handle. Destruction closes it; close() reports the error
+// on the normal path (a full disk may first show at close).
+class File {
+public:
+    virtual ~File() = default;
+    // Reads up to size bytes; a short count means end of file.
+    virtual Result<std::size_t> read(void* buffer, std::size_t size) = 0;
+    // Writes all bytes or reports why not (kDiskFull for no room).
+    virtual Result<std::size_t> write(const void* buffer, std::size_t size) = 0;
+    enum class Whence { kStart, kCurrent, kEnd };
+    virtual Result<std::uint64_t> seek(std::int64_t offset, Whence whence) = 0;
+    virtual Status truncate(std::uint64_t size) = 0;
+    // Date and time of last write (AX=5700h / 5701h). Set applies at close.
+    virtual Result<std::pair<std::uint16_t, std::uint16_t>> get_date_time() = 0;  // {date, time}
+    virtual Status set_date_time(std::uint16_t date, std::uint16_t time) = 0;
+    virtual Status close() = 0;
+};
+
+// Drive kinds visible to the program.
+enum class DriveKind { kNone, kHostDirectory, kImage };
+
+class Dos {
+public:
+    virtual ~Dos() = default;
+
+    // --- Drives and directories (0 = A) ---
+    virtual int current_drive() const = 0;
+    virtual Status set_current_drive(int drive) = 0;
+    virtual DriveKind drive_kind(int drive) const = 0;
+    // Current directory of a drive without drive and leading '\': "DOCS\SUB", "" at the root.
+    virtual Result<std::string> current_directory(int drive) const = 0;
+    virtual Status change_directory(const std::string& path) = 0;
+    virtual Status make_directory(const std::string& path) = 0;
+    virtual Status remove_directory(const std::string& path) = 0;
+    // Canonical path (AH=60h): "C:\DOCS\A.TXT", with symbolic links resolved.
+    virtual Result<std::string> true_name(const std::string& path) const = 0;
+
+    // --- Searches ---
+    virtual Result<std::unique_ptr<DirSearch>> find_first(const std::string& spec,
+                                                          std::uint8_t attributes,
+                                                          SearchKind kind) = 0;
+
+    // --- Files ---
+    virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
+                                               ShareMode share = ShareMode::kCompat) = 0;
+    // Creates or truncates (AH=3Ch) with the given attributes.
+    virtual Result<std::unique_ptr<File>> create(const std::string& path,
+                                                 std::uint8_t attr = 0) = 0;
+    virtual Result<std::uint8_t> get_attributes(const std::string& path) const = 0;
+    virtual Status set_attributes(const std::string& path, std::uint8_t attr) = 0;
+    virtual Status rename(const std::string& from, const std::string& to) = 0;
+    virtual Status remove(const std::string& path) = 0;
+
+    // --- Disks ---
+    virtual Result<DiskSpace> disk_space(int drive) const = 0;
+
+    // --- Machine ---
+    virtual bool verify() const = 0;
+    virtual void set_verify(bool on) = 0;
+    // DOS version as major * 100 + minor (622).
+    virtual int version() const = 0;
+};
+
+}  // namespace zefra::platform

@@ -1,0 +1,69 @@
+#include "platform/system.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+
+namespace zefra::platform {
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) args.push_back(utf8_to_cp437(argv[i]));
+    return args;
+}
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return utf8_to_cp437(value);
+}
+
+DosDateTime now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    DosDateTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
+    return t;
+}
+
+std::int64_t calendar_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void write_stdout(std::string_view cp437) {
+    const std::string utf8 = cp437_to_utf8(cp437);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+void flush_stdout() { std::fflush(stdout); }
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+bool stdout_is_window_terminal() {
+    if (!isatty(STDOUT_FILENO)) return false;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return false;
+    return ws.ws_col >= 80 && ws.ws_row >= 25;
+}
+
+void end_process(int code) {
+    restore_keyboard();
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+}  // namespace zefra::platform

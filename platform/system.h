@@ -1,0 +1,40 @@
+// The process around the program: arguments, environment, clock, standard
+// output and the end of the process. Text crossing here is converted
+// between the host's UTF-8 and code page 437.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zefra::platform {
+
+// Command-line arguments in code page 437 (argument zero included).
+std::vector<std::string> arguments(int argc, char** argv);
+// An environment variable's text in code page 437, or nothing when unset.
+std::optional<std::string> environment(const char* name);
+
+// The DOS clock (local time, TZ).
+struct DosDateTime {
+    int year = 1980, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+DosDateTime now();
+// Seconds since 1970, the C library's calendar time.
+std::int64_t calendar_time();
+
+// Standard output, given code page 437 text.
+void write_stdout(std::string_view cp437);
+void flush_stdout();
+// Whether standard output is a terminal at all (the bell sounds only there).
+bool stdout_is_terminal();
+// Whether standard output is a terminal of at least 80 columns and 25 rows.
+bool stdout_is_window_terminal();
+
+// Ends the process with an exit code after flushing output and giving the
+// terminal back. Used for fatal conditions that end the program at once.
+[[noreturn]] void end_process(int code);
+
+}  // namespace zefra::platform

@@ -1,0 +1,62 @@
+// A fresh temporary world for one end-to-end run of the real program:
+// drives C: and D: on temporary directories, ZEFRA_HOME, a fixed TZ, and
+// answers on standard input. Output, exit code and files are checked.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zefra::test {
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+    bool timed_out = false;
+};
+
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    // Host directory behind a drive letter (made on first use; C: and D:
+    // always exist).
+    std::filesystem::path drive(char letter);
+    std::filesystem::path home() const { return root_ / "home"; }
+
+    // Writes a file below a drive ("C", "DOCS/A.TXT"), making directories.
+    void write(char letter, const std::string& relative, const std::string& content);
+    std::string read(char letter, const std::string& relative) const;
+    bool exists(char letter, const std::string& relative) const;
+    // Sets a file's modification time (local time of the sandbox's TZ).
+    void set_mtime(char letter, const std::string& relative, int year, int month, int day,
+                   int hour = 12, int minute = 0, int second = 0);
+
+    // Environment for the run; ZEFRA_DRIVES, ZEFRA_HOME, TZ and HOME are set
+    // by default and may be overridden or removed (empty optional = unset).
+    void set_env(const std::string& name, const std::string& value) { env_[name] = value; }
+    void unset_env(const std::string& name) { unset_.push_back(name); env_.erase(name); }
+    // Host working directory of the run (default: drive C's root).
+    void set_cwd(const std::filesystem::path& cwd) { cwd_ = cwd; }
+
+    // Runs the program with arguments; `input` is standard input (answers).
+    RunResult run(const std::vector<std::string>& args, const std::string& input = "",
+                  int timeout_seconds = 60);
+
+private:
+    std::string drives_text() const;
+
+    std::filesystem::path root_;
+    std::filesystem::path cwd_;
+    std::map<char, std::filesystem::path> drives_;
+    std::map<std::string, std::string> env_;
+    std::vector<std::string> unset_;
+};
+
+}  // namespace zefra::test
