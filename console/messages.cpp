@@ -87,6 +87,26 @@ void Console::more_pause() {
 
 int Console::clear_message_window(int key) { return key; }
 
+int Console::ask_choice(const char* letters, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string prompt = vformat(format, args);
+    va_end(args);
+    if (!prompt.empty()) show_msg("%s", prompt.c_str());
+    const std::string_view choices(letters);
+    for (;;) {
+        const int key = keys_.wait_key();
+        if (key == kKeyEsc) return clear_message_window(kChoiceEsc);
+        if (key <= 0 || key > 0xFF) continue;
+        const char upper = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
+        const std::size_t at = choices.find(upper);
+        if (at == std::string_view::npos) continue;
+        show_msg(" %c\n", upper);
+        clear_message_window(0);
+        return static_cast<int>(at);
+    }
+}
+
 void Console::print(std::string_view text) { platform::write_stdout(text); }
 
 void Console::printf(const char* format, ...) {

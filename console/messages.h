@@ -15,6 +15,9 @@
 
 namespace zefra {
 
+// What ask_choice returns for Esc.
+constexpr int kChoiceEsc = 11;
+
 class Console {
 public:
     Console(const CopyOptions& options, Keys& keys) : options_(options), keys_(keys) {}
@@ -25,6 +28,10 @@ public:
     void report_text(std::string_view text);
     // Clears the message window after a question; returns the key it is given.
     int clear_message_window(int key);
+
+    // Prompts with the formatted text (when not empty) and waits for one of
+    // the letters: returns its position, or kChoiceEsc for Esc.
+    int ask_choice(const char* letters, const char* format, ...) ZEFRA_PRINTF(3, 4);
 
     // Text printed straight to standard output whatever the display mode
     // (the messages the design says are "printed").
