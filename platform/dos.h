@@ -113,6 +113,19 @@ public:
     // Creates or truncates (AH=3Ch) with the given attributes.
     virtual Result<std::unique_ptr<File>> create(const std::string& path,
                                                  std::uint8_t attr = 0) = 0;
+    // Creates a file that must not exist yet (AH=5Bh): kFileExists when it does.
+    virtual Result<std::unique_ptr<File>> create_new(const std::string& path,
+                                                     std::uint8_t attr = 0) {
+        if (get_attributes(path).ok()) return kFileExists;
+        return create(path, attr);
+    }
+    // Puts a finished file in the place of another in one step where the
+    // drive can (host directories); elsewhere removes the old one first.
+    virtual Status replace(const std::string& from, const std::string& to) {
+        const Status gone = remove(to);
+        if (!gone.ok() && gone.error() != kFileNotFound) return gone;
+        return rename(from, to);
+    }
     virtual Result<std::uint8_t> get_attributes(const std::string& path) const = 0;
     virtual Status set_attributes(const std::string& path, std::uint8_t attr) = 0;
     virtual Status rename(const std::string& from, const std::string& to) = 0;
