@@ -27,7 +27,7 @@ void run_summary(Program& p) {
         p.console.print(summary);
         if (opt.test) p.console.print("\nTEST specified so no files were actually processed\n");
     }
-    if (opt.verify) p.dos().set_verify(p.start.verify_at_start);
+    if (opt.verify) p.verify.set_dos_verify(DosVerify::kRestore);
 }
 
 void end_run(Program& p) {

@@ -8,6 +8,7 @@
 #include "console/messages.h"
 #include "driver/run_totals.h"
 #include "options/copy_options.h"
+#include "options/verify.h"
 #include "platform/host.h"
 
 namespace zefra {
@@ -25,7 +26,6 @@ struct StartupState {
     std::string saved_target_dir;  // target drive's directory, taken at the same time
     char target_drive = 'C';       // upper-case letter of the current target drive
     bool network_present = false;  // never on the host: there is no network
-    bool verify_at_start = false;  // DOS verify flag found at start, put back at the end
     int installed_window_default = 1;
     int menus_state = 0;           // 1 menus running or left with Esc, 2 menus confirmed
     // Per-file defaults: the existing-target question and the split decision
@@ -49,6 +49,7 @@ struct Program {
     StartupState start;
     Keys keys{options};
     Console console{options, keys};
+    DosVerify verify{[this] { return host.dos->verify(); }, [this](bool on) { host.dos->set_verify(on); }};
     int exit_code = 0;  // the program's exit code
 };
 

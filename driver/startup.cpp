@@ -16,8 +16,7 @@ namespace {
 constexpr std::size_t kGlueScan = 200;
 
 std::string folded(std::string text) {
-    upper_case(text);
-    fold_national(text);
+    upper_and_fold(text);
     return text;
 }
 
@@ -122,10 +121,10 @@ int run_program(int argc, char** argv) {
         command_error_exit(p);
     }
     if (variable) {
-        upper_case(start.switch_text);
+        upper_case_ascii(start.switch_text);
         start.switch_text += *variable;
     }
-    upper_case(start.switch_text);
+    upper_case_ascii(start.switch_text);
     if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
         start.source_spec.empty()) {
         show_help_and_end();
