@@ -18,6 +18,7 @@ enum : int { kSizeLess = 0, kSizeGreater = 1, kSizeEqual = 2 };
 struct DateSelection {
     int kind = kAfter;       // kBefore, kOn or kAfter
     std::uint16_t date = 0;  // DOS packed date
+    bool operator==(const DateSelection&) const = default;
 };
 
 struct CopyOptions {
@@ -124,6 +125,8 @@ struct CopyOptions {
     std::string command_text;
     bool command_file_on = false;   // /CF:
     std::string command_file;
+
+    bool operator==(const CopyOptions&) const = default;
 };
 
 }  // namespace zefra
