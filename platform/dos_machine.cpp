@@ -1,0 +1,222 @@
+#include "platform/dos_machine.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+
+namespace zefra::platform {
+namespace {
+
+bool valid_letter(int drive) {
+    return drive >= 0 && drive < 26;
+}
+
+// Whether `path` is `root` or lies below it; sets the remainder.
+bool below(const std::string& path, const std::string& root, std::string& rest) {
+    if (root == "/") {
+        rest = path.substr(1);
+        return !path.empty() && path[0] == '/';
+    }
+    if (path.compare(0, root.size(), root) != 0) return false;
+    if (path.size() == root.size()) {
+        rest.clear();
+        return true;
+    }
+    if (path[root.size()] != '/') return false;
+    rest = path.substr(root.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+DosMachine::DosMachine(DriveArray drives, std::shared_ptr<MachineFlags> flags)
+    : drives_(std::move(drives)), flags_(std::move(flags)) {
+    current_ = 0;
+    for (int i = 0; i < 26; ++i) {
+        if (drives_[i] != nullptr) {
+            current_ = i;
+            break;
+        }
+    }
+}
+
+void DosMachine::set_start(int drive, DosPath directory) {
+    current_ = drive;
+    current_dirs_[drive] = std::move(directory);
+}
+
+Drive* DosMachine::drive(int letter) const {
+    return valid_letter(letter) ? drives_[letter].get() : nullptr;
+}
+
+std::pair<int, DosPath> DosMachine::locate_host_path(const std::string& host_path) const {
+    int best = -1;
+    std::string best_rest;
+    std::size_t best_len = 0;
+    for (int i = 0; i < 26; ++i) {
+        if (drives_[i] == nullptr) continue;
+        auto root = drives_[i]->host_root();
+        if (!root) continue;
+        if (!real_roots_[i]) {
+            char buffer[PATH_MAX];
+            if (::realpath(root->c_str(), buffer) == nullptr) continue;
+            real_roots_[i] = buffer;
+        }
+        std::string rest;
+        if (below(host_path, *real_roots_[i], rest) &&
+            (best < 0 || real_roots_[i]->size() > best_len)) {
+            best = i;
+            best_len = real_roots_[i]->size();
+            best_rest = rest;
+        }
+    }
+    if (best < 0) return {-1, {}};
+    return {best, drives_[best]->dos_path_of_host(best_rest)};
+}
+
+Result<DosMachine::Located> DosMachine::locate(const std::string& path) const {
+    auto split = split_drive(path);
+    if (!split.ok()) return split.error();
+    Located where;
+    where.letter = split->first < 0 ? current_ : split->first;
+    where.drive = drive(where.letter);
+    if (where.drive == nullptr) return kInvalidDrive;
+    auto normal = normalise_path(split->second, current_dirs_[where.letter]);
+    if (!normal.ok()) return normal.error();
+    where.path = std::move(*normal);
+    return where;
+}
+
+Status DosMachine::set_current_drive(int drive_number) {
+    if (drive(drive_number) == nullptr) return kInvalidDrive;
+    current_ = drive_number;
+    return {};
+}
+
+DriveKind DosMachine::drive_kind(int drive_number) const {
+    const Drive* d = drive(drive_number);
+    return d == nullptr ? DriveKind::kNone : d->kind();
+}
+
+Result<std::string> DosMachine::current_directory(int drive_number) const {
+    if (drive(drive_number) == nullptr) return kInvalidDrive;
+    return join_path(current_dirs_[drive_number]);
+}
+
+Status DosMachine::change_directory(const std::string& path) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    auto canonical = where->drive->resolve_directory(where->path);
+    if (!canonical.ok()) return canonical.error();
+    current_dirs_[where->letter] = std::move(*canonical);
+    return {};
+}
+
+Status DosMachine::make_directory(const std::string& path) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    return where->drive->make_directory(where->path);
+}
+
+Status DosMachine::remove_directory(const std::string& path) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    auto canonical = where->drive->resolve_directory(where->path);
+    if (!canonical.ok()) return canonical.error();
+    // DOS refuses to remove a drive's current directory (or one above it).
+    const DosPath& cwd = current_dirs_[where->letter];
+    if (canonical->size() <= cwd.size() &&
+        std::equal(canonical->begin(), canonical->end(), cwd.begin()))
+        return kCurrentDirectory;
+    return where->drive->remove_directory(where->path);
+}
+
+Result<std::string> DosMachine::true_name(const std::string& path) const {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    int letter = where->letter;
+    DosPath canonical = where->path;
+    auto name = where->drive->true_name(where->path);
+    if (name.ok()) {
+        canonical = name->path;
+        if (name->resolved_host_path) {
+            auto [found, dos] = locate_host_path(*name->resolved_host_path);
+            // A link leading outside every drive keeps its path on this one.
+            if (found >= 0) {
+                letter = found;
+                canonical = std::move(dos);
+            }
+        }
+    } else if (name.error() != kNotReady) {
+        return name.error();
+    }
+    return std::string(1, static_cast<char>('A' + letter)) + ":\\" + join_path(canonical);
+}
+
+Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spec,
+                                                          std::uint8_t attributes,
+                                                          SearchKind kind) {
+    // The last component is the pattern; only the directory part is a path.
+    auto split = split_drive(spec);
+    if (!split.ok()) return split.error();
+    const std::string& rest = split->second;
+    const std::size_t slash = rest.rfind('\\');
+    const std::string dir_part = slash == std::string::npos ? "" : rest.substr(0, slash + 1);
+    const std::string pattern = slash == std::string::npos ? rest : rest.substr(slash + 1);
+    std::string dir_spec =
+        split->first < 0 ? "" : std::string(1, static_cast<char>('A' + split->first)) + ":";
+    auto where = locate(dir_spec + dir_part);
+    if (!where.ok()) return where.error();
+    return where->drive->find_first(where->path, cp437_upper(pattern), attributes, kind);
+}
+
+Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode mode,
+                                               ShareMode share) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (where->path.empty()) return kAccessDenied;
+    return where->drive->open(where->path, mode, share);
+}
+
+Result<std::unique_ptr<File>> DosMachine::create(const std::string& path, std::uint8_t attr) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (where->path.empty()) return kAccessDenied;
+    return where->drive->create(where->path, attr);
+}
+
+Result<std::uint8_t> DosMachine::get_attributes(const std::string& path) const {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    return where->drive->get_attributes(where->path);
+}
+
+Status DosMachine::set_attributes(const std::string& path, std::uint8_t attr) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    return where->drive->set_attributes(where->path, attr);
+}
+
+Status DosMachine::rename(const std::string& from, const std::string& to) {
+    auto source = locate(from);
+    if (!source.ok()) return source.error();
+    auto target = locate(to);
+    if (!target.ok()) return target.error();
+    if (source->letter != target->letter) return kNotSameDevice;
+    return source->drive->rename(source->path, target->path);
+}
+
+Status DosMachine::remove(const std::string& path) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    return where->drive->remove(where->path);
+}
+
+Result<DiskSpace> DosMachine::disk_space(int drive_number) const {
+    Drive* d = drive(drive_number);
+    if (d == nullptr) return kInvalidDrive;
+    return d->disk_space();
+}
+
+}  // namespace zefra::platform

@@ -1,0 +1,68 @@
+// The Dos facade over a table of drives: drive letters, the current drive,
+// each drive's current directory, and DOS path parsing. The host process's
+// working directory is never changed.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "platform/dos.h"
+#include "platform/drive.h"
+
+namespace zefra::platform {
+
+class DosMachine final : public Dos {
+  public:
+    using DriveArray = std::array<std::unique_ptr<Drive>, 26>;
+    DosMachine(DriveArray drives, std::shared_ptr<MachineFlags> flags);
+
+    // Start-up position: a drive and its current directory (canonical names).
+    void set_start(int drive, DosPath directory);
+    // The drive whose host directory holds `host_path` most closely (links
+    // resolved), and the DOS path there; -1 when none does.
+    std::pair<int, DosPath> locate_host_path(const std::string& host_path) const;
+    Drive* drive(int letter) const;
+
+    int current_drive() const override { return current_; }
+    Status set_current_drive(int drive) override;
+    DriveKind drive_kind(int drive) const override;
+    Result<std::string> current_directory(int drive) const override;
+    Status change_directory(const std::string& path) override;
+    Status make_directory(const std::string& path) override;
+    Status remove_directory(const std::string& path) override;
+    Result<std::string> true_name(const std::string& path) const override;
+
+    Result<std::unique_ptr<DirSearch>> find_first(const std::string& spec, std::uint8_t attributes,
+                                                  SearchKind kind) override;
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
+                                       ShareMode share = ShareMode::kCompat) override;
+    Result<std::unique_ptr<File>> create(const std::string& path, std::uint8_t attr = 0) override;
+    Result<std::uint8_t> get_attributes(const std::string& path) const override;
+    Status set_attributes(const std::string& path, std::uint8_t attr) override;
+    Status rename(const std::string& from, const std::string& to) override;
+    Status remove(const std::string& path) override;
+
+    Result<DiskSpace> disk_space(int drive) const override;
+
+    bool verify() const override { return flags_->verify; }
+    void set_verify(bool on) override { flags_->verify = on; }
+    int version() const override { return 622; }
+
+  private:
+    struct Located {
+        int letter = 0;
+        Drive* drive = nullptr;
+        DosPath path;
+    };
+    // Parses a DOS path against the current drive and directories.
+    Result<Located> locate(const std::string& path) const;
+
+    DriveArray drives_;
+    std::array<DosPath, 26> current_dirs_;
+    int current_ = 2;
+    std::shared_ptr<MachineFlags> flags_;
+    mutable std::array<std::optional<std::string>, 26> real_roots_;  // roots, links resolved
+};
+
+}  // namespace zefra::platform

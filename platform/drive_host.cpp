@@ -1,0 +1,398 @@
+// A host directory as a DOS drive: DOS paths resolve component by component
+// through the 8.3 view of each host directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/drive.h"
+#include "platform/host_attrs.h"
+#include "platform/host_errors.h"
+#include "platform/host_file.h"
+#include "platform/short_names.h"
+
+namespace zefra::platform {
+namespace {
+
+std::string join_host(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string parent_host(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == 0 || slash == std::string::npos) return "/";
+    return path.substr(0, slash);
+}
+
+// A path resolved on the host: the host path, the DOS names of its
+// components, and whether the last component exists.
+struct Resolved {
+    std::string host;
+    std::string parent;
+    std::string host_name;  // last component's host name
+    DosPath dos;
+    bool exists = true;
+};
+
+constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+FoundEntry make_entry(const std::string& name, const struct stat& st, std::uint8_t attr,
+                      SearchKind kind) {
+    FoundEntry entry;
+    entry.name = name;
+    entry.attr = attr;
+    const DosStamp stamp = dos_stamp(st.st_mtime);
+    entry.date = stamp.date;
+    entry.time = stamp.time;
+    entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    if (kind == SearchKind::kDirectoryEntry) entry.access_date = dos_stamp(st.st_atime).date;
+    return entry;
+}
+
+class HostSearch final : public DirSearch {
+  public:
+    HostSearch(std::string host_dir, std::shared_ptr<const ShortListing> listing,
+               std::string pattern11, std::uint8_t attributes, SearchKind kind, bool with_dots)
+        : dir_(std::move(host_dir)),
+          listing_(std::move(listing)),
+          pattern_(std::move(pattern11)),
+          attributes_(attributes),
+          kind_(kind),
+          dot_entries_(with_dots ? 2 : 0) {}
+
+    Result<FoundEntry> next() override {
+        while (dot_entries_ > 0) {
+            const bool parent = dot_entries_-- == 1;
+            const std::string name = parent ? ".." : ".";
+            struct stat st {};
+            if (!fcb_match(pattern_, fcb_name(name))) continue;
+            if (::stat((parent ? parent_host(dir_) : dir_).c_str(), &st) != 0) continue;
+            return make_entry(name, st, kAttrDirectory, kind_);
+        }
+        const auto& entries = listing_->entries();
+        while (index_ < entries.size()) {
+            const ShortEntry& e = entries[index_++];
+            if (!fcb_match(pattern_, fcb_name(e.dos_name))) continue;
+            const std::string path = join_host(dir_, e.host_name);
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0) continue;  // gone since listed, or broken
+            const std::uint8_t attr = read_attributes(path, e.host_name, st);
+            // DOS: hidden, system and directory entries only when asked for.
+            if ((attr & kSelectable & ~attributes_) != 0) continue;
+            return make_entry(e.dos_name, st, attr, kind_);
+        }
+        return kNoMoreFiles;
+    }
+
+  private:
+    std::string dir_;
+    std::shared_ptr<const ShortListing> listing_;
+    std::string pattern_;
+    std::uint8_t attributes_;
+    SearchKind kind_;
+    int dot_entries_;  // "." and ".." still to give
+    std::size_t index_ = 0;
+};
+
+class HostDrive final : public Drive {
+  public:
+    HostDrive(std::string root, std::shared_ptr<const MachineFlags> flags)
+        : root_(std::move(root)), flags_(std::move(flags)) {}
+
+    DriveKind kind() const override { return DriveKind::kHostDirectory; }
+    std::optional<std::string> host_root() const override { return root_; }
+
+    Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,
+                                                  std::uint8_t attributes,
+                                                  SearchKind kind) override {
+        auto where = resolve_dir(dir);
+        if (!where.ok()) return where.error();
+        auto listing = cache_.listing(*where);
+        if (!listing.ok()) return listing.error();
+        // Only a volume label is asked for: a host directory has none.
+        if (attributes == kAttrVolume) return kNoMoreFiles;
+        std::string fcb;
+        if (!has_wildcards(pattern) && pattern != "." && pattern != ".." &&
+            !valid_dos_name(pattern)) {
+            // A host name typed in full finds its entry; any other long
+            // name finds nothing (never a truncated neighbour).
+            const ShortEntry* e = (*listing)->find(pattern);
+            if (e == nullptr) return kNoMoreFiles;
+            fcb = fcb_name(e->dos_name);
+        } else {
+            fcb = fcb_pattern(pattern);
+        }
+        auto search = std::make_unique<HostSearch>(*where, *listing, fcb, attributes, kind,
+                                                   !dir.empty() && (attributes & kAttrDirectory));
+        auto first = search->next();
+        if (!first.ok()) return first.error();
+        // The search was consumed by one step: hand back one that starts
+        // over with the same snapshot, so the caller's first next() sees it.
+        return std::unique_ptr<DirSearch>(
+            std::make_unique<FirstThen>(std::move(*first), std::move(search)));
+    }
+
+    Result<DosPath> resolve_directory(const DosPath& dir) override {
+        auto r = resolve(dir);
+        if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
+        if (!r->exists || !is_dir(r->host)) return kPathNotFound;
+        return r->dos;
+    }
+
+    Status make_directory(const DosPath& path) override {
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve_new(path);
+        if (!r.ok()) return r.error();
+        if (r->exists) return kAccessDenied;
+        if (::mkdir(r->host.c_str(), 0777) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        cache_.invalidate(r->parent);
+        return {};
+    }
+
+    Status remove_directory(const DosPath& path) override {
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok() || !r->exists || !is_dir(r->host)) return kPathNotFound;
+        struct stat lst {};
+        if (::lstat(r->host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return kAccessDenied;
+        if (::rmdir(r->host.c_str()) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        cache_.invalidate(r->parent);
+        cache_.invalidate(r->host);
+        return {};
+    }
+
+    Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
+                                       ShareMode share) override {
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        struct stat st {};
+        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if (S_ISDIR(st.st_mode)) return kAccessDenied;
+        // We may run as root, which the host would let write anything.
+        if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        return open_host_file(r->host, mode, share, false, flags_);
+    }
+
+    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr) override {
+        if ((attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
+        auto r = resolve_new(path);
+        if (!r.ok()) return r.error();
+        struct stat st {};
+        if (r->exists && ::stat(r->host.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        }
+        auto file = open_host_file(r->host, OpenMode::kReadWrite, ShareMode::kCompat, true, flags_);
+        if (!file.ok()) return file.error();
+        cache_.invalidate(r->parent);
+        if (::stat(r->host.c_str(), &st) == 0) write_attributes(r->host, st, attr | kAttrArchive);
+        return file;
+    }
+
+    Result<std::uint8_t> get_attributes(const DosPath& path) override {
+        if (path.empty()) return kAttrDirectory;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        struct stat st {};
+        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        return read_attributes(r->host, r->host_name, st);
+    }
+
+    Status set_attributes(const DosPath& path, std::uint8_t attr) override {
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        struct stat st {};
+        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if ((attr & kAttrVolume) || ((attr & kAttrDirectory) && !S_ISDIR(st.st_mode)))
+            return kAccessDenied;
+        return write_attributes(r->host, st, attr);
+    }
+
+    Status rename(const DosPath& from, const DosPath& to) override {
+        if (from.empty() || to.empty()) return kAccessDenied;
+        auto src = resolve(from);
+        if (!src.ok()) return src.error();
+        if (!src->exists) return kFileNotFound;
+        auto dst = resolve_new(to);
+        if (!dst.ok()) return dst.error();
+        if (dst->exists) return kAccessDenied;
+        if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(),
+                        RENAME_NOREPLACE) != 0) {
+            const int err = errno;
+            if (err != EINVAL && err != ENOSYS)
+                return err == EEXIST ? kAccessDenied : dos_error_from_errno(err);
+            if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
+                return dos_error_from_errno(errno);
+        }
+        cache_.invalidate(src->parent);
+        cache_.invalidate(dst->parent);
+        cache_.invalidate(src->host);
+        return {};
+    }
+
+    Status remove(const DosPath& path) override {
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        struct stat st {};
+        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
+        cache_.invalidate(r->parent);
+        return {};
+    }
+
+    Result<TrueName> true_name(const DosPath& path) override {
+        auto r = resolve_new(path, /*checked_name=*/false);
+        if (!r.ok()) return r.error();
+        TrueName name{r->dos, std::nullopt};
+        char buffer[PATH_MAX];
+        if (r->exists && ::realpath(r->host.c_str(), buffer) != nullptr) {
+            name.resolved_host_path = buffer;
+        } else if (::realpath(r->parent.c_str(), buffer) != nullptr) {
+            name.resolved_host_path = join_host(buffer, r->host_name);
+        }
+        return name;
+    }
+
+    Result<DiskSpace> disk_space() override {
+        struct statvfs vfs {};
+        if (::statvfs(root_.c_str(), &vfs) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        DiskSpace space;
+        space.free_bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        space.total_bytes = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+        space.cluster_size = static_cast<std::uint32_t>(vfs.f_bsize);
+        return space;
+    }
+
+    DosPath dos_path_of_host(const std::string& relative) override {
+        DosPath path;
+        std::string dir = root_;
+        std::size_t start = 0;
+        while (start < relative.size()) {
+            std::size_t end = relative.find('/', start);
+            if (end == std::string::npos) end = relative.size();
+            const std::string part = relative.substr(start, end - start);
+            start = end + 1;
+            if (part.empty() || part == ".") continue;
+            auto listing = cache_.listing(dir);
+            const ShortEntry* e = listing.ok() ? (*listing)->find_host(part) : nullptr;
+            path.push_back(e != nullptr ? e->dos_name : predicted_name(dir, part));
+            dir = join_host(dir, part);
+        }
+        return path;
+    }
+
+  private:
+    // Hands out an already found first entry, then continues the search.
+    class FirstThen final : public DirSearch {
+      public:
+        FirstThen(FoundEntry first, std::unique_ptr<DirSearch> rest)
+            : first_(std::move(first)), rest_(std::move(rest)) {}
+        Result<FoundEntry> next() override {
+            if (first_) {
+                FoundEntry e = std::move(*first_);
+                first_.reset();
+                return e;
+            }
+            return rest_->next();
+        }
+
+      private:
+        std::optional<FoundEntry> first_;
+        std::unique_ptr<DirSearch> rest_;
+    };
+
+    static bool is_dir(const std::string& host) {
+        struct stat st {};
+        return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    // The name a not yet existing host entry will show under (for the
+    // program's own directory before it is made).
+    std::string predicted_name(const std::string& dir, const std::string& host_name) {
+        std::vector<std::string> names{host_name};
+        auto listing = cache_.listing(dir);
+        if (listing.ok()) {
+            for (const ShortEntry& e : (*listing)->entries()) names.push_back(e.host_name);
+        }
+        return ShortListing(std::move(names)).find_host(host_name)->dos_name;
+    }
+
+    Result<std::string> resolve_dir(const DosPath& dir) {
+        auto r = resolve(dir);
+        if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
+        if (!r->exists || !is_dir(r->host)) return kPathNotFound;
+        return r->host;
+    }
+
+    // Walks the components; a missing last component is not an error here
+    // (exists = false, its name kept as given).
+    Result<Resolved> resolve(const DosPath& path) {
+        Resolved r;
+        r.host = root_;
+        r.parent = root_;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const bool last = i + 1 == path.size();
+            auto listing = cache_.listing(r.host);
+            if (!listing.ok())
+                return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
+            const ShortEntry* e = (*listing)->find(path[i]);
+            r.parent = r.host;
+            if (e == nullptr) {
+                if (!last) return kPathNotFound;
+                r.exists = false;
+                r.host_name = path[i];
+                r.host = join_host(r.parent, path[i]);
+                r.dos.push_back(path[i]);
+                return r;
+            }
+            r.host_name = e->host_name;
+            r.host = join_host(r.parent, e->host_name);
+            r.dos.push_back(e->dos_name);
+            if (!last && !is_dir(r.host)) return kPathNotFound;
+        }
+        return r;
+    }
+
+    // As resolve, and a missing last component must be a valid DOS name,
+    // which is then its host name: new entries get the DOS name they are
+    // given.
+    Result<Resolved> resolve_new(const DosPath& path, bool checked_name = true) {
+        auto r = resolve(path);
+        if (!r.ok() || r->exists || path.empty()) return r;
+        auto name = valid_dos_name(path.back());
+        if (!name) {
+            if (!checked_name) return r;
+            return has_wildcards(path.back()) ? kPathNotFound : kAccessDenied;
+        }
+        r->host_name = cp437_to_utf8(*name);
+        r->host = join_host(r->parent, r->host_name);
+        r->dos.back() = *name;
+        return r;
+    }
+
+    std::string root_;
+    std::shared_ptr<const MachineFlags> flags_;
+    ShortNameCache cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> make_host_drive(const std::string& host_root,
+                                       std::shared_ptr<const MachineFlags> flags) {
+    return std::make_unique<HostDrive>(host_root, std::move(flags));
+}
+
+}  // namespace zefra::platform

@@ -1,0 +1,230 @@
+#include "platform/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/host_attrs.h"
+#include "platform/host_errors.h"
+
+namespace zefra::platform {
+namespace {
+
+// Sharing is kept as shared OFD locks on four bytes far beyond any data:
+// "has read access", "has write access", "denies read", "denies write".
+// An open conflicts when another handle denies an access it wants, or holds
+// an access it denies.
+constexpr off_t kLockBase = INT64_MAX - 16;
+enum LockByte { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite };
+
+struct Sharing {
+    bool read, write, deny_read, deny_write;
+};
+
+Sharing sharing_of(OpenMode mode, ShareMode share) {
+    Sharing s{mode != OpenMode::kWrite, mode != OpenMode::kRead, false, false};
+    s.deny_read = share == ShareMode::kDenyAll || share == ShareMode::kDenyRead;
+    s.deny_write = share == ShareMode::kDenyAll || share == ShareMode::kDenyWrite;
+    return s;
+}
+
+// Whether another open file description holds a lock on the byte; nothing
+// when the file system has no such locks.
+std::optional<bool> byte_held(int fd, LockByte byte) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockBase + byte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return std::nullopt;
+    return lock.l_type != F_UNLCK;
+}
+
+void hold_byte(int fd, LockByte byte) {
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockBase + byte;
+    lock.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+Status take_sharing(int fd, const Sharing& s) {
+    const std::pair<bool, LockByte> checks[] = {{s.read, kDeniesRead},
+                                                {s.write, kDeniesWrite},
+                                                {s.deny_read, kHasRead},
+                                                {s.deny_write, kHasWrite}};
+    for (const auto& [needed, byte] : checks) {
+        if (!needed) continue;
+        auto held = byte_held(fd, byte);
+        if (!held) return {};  // no locks here: nothing to share or to deny
+        if (*held) return kSharingViolation;
+    }
+    const std::pair<bool, LockByte> holds[] = {{s.read, kHasRead},
+                                               {s.write, kHasWrite},
+                                               {s.deny_read, kDeniesRead},
+                                               {s.deny_write, kDeniesWrite}};
+    for (const auto& [wanted, byte] : holds) {
+        if (wanted) hold_byte(fd, byte);
+    }
+    return {};
+}
+
+class HostFile final : public File {
+  public:
+    HostFile(int fd, OpenMode mode, bool readable, std::shared_ptr<const MachineFlags> flags)
+        : fd_(fd), mode_(mode), readable_(readable), flags_(std::move(flags)) {}
+    ~HostFile() override { close(); }
+
+    Result<std::size_t> read(void* buffer, std::size_t size) override {
+        if (fd_ < 0) return kInvalidHandle;
+        if (mode_ == OpenMode::kWrite) return kAccessDenied;
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd_, static_cast<char*>(buffer) + done, size - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return errno == EIO ? kReadFault : dos_error_from_errno(errno);
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    Result<std::size_t> write(const void* buffer, std::size_t size) override {
+        if (fd_ < 0) return kInvalidHandle;
+        if (mode_ == OpenMode::kRead) return kAccessDenied;
+        const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t put = ::write(fd_, static_cast<const char*>(buffer) + done, size - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return errno == EIO ? kWriteFault : dos_error_from_errno(errno);
+            done += static_cast<std::size_t>(put);
+        }
+        if (!archived_ && size > 0) {
+            mark_archive(fd_);
+            archived_ = true;
+        }
+        if (flags_->verify && size > 0) {
+            if (Status s = verify_range(start, buffer, size); !s.ok()) return s.error();
+        }
+        return done;
+    }
+
+    Result<std::uint64_t> seek(std::int64_t offset, Whence whence) override {
+        if (fd_ < 0) return kInvalidHandle;
+        const int how = whence == Whence::kStart     ? SEEK_SET
+                        : whence == Whence::kCurrent ? SEEK_CUR
+                                                     : SEEK_END;
+        const off_t pos = ::lseek(fd_, offset, how);
+        if (pos < 0) return kSeekError;
+        return static_cast<std::uint64_t>(pos);
+    }
+
+    Status truncate(std::uint64_t size) override {
+        if (fd_ < 0) return kInvalidHandle;
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return dos_error_from_errno(errno);
+        return {};
+    }
+
+    Result<std::pair<std::uint16_t, std::uint16_t>> get_date_time() override {
+        if (fd_ < 0) return kInvalidHandle;
+        if (pending_) return std::pair{pending_->date, pending_->time};
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return dos_error_from_errno(errno);
+        const DosStamp stamp = dos_stamp(st.st_mtime);
+        return std::pair{stamp.date, stamp.time};
+    }
+
+    // DOS writes the stamp into the directory entry at close; later writes
+    // on this handle must not overwrite it.
+    Status set_date_time(std::uint16_t date, std::uint16_t time) override {
+        if (fd_ < 0) return kInvalidHandle;
+        pending_ = DosStamp{date, time};
+        return {};
+    }
+
+    Status close() override {
+        if (fd_ < 0) return {};
+        Status status;
+        if (pending_) {
+            timespec times[2] = {{0, UTIME_OMIT}, {host_time(pending_->date, pending_->time), 0}};
+            if (::futimens(fd_, times) != 0) status = dos_error_from_errno(errno);
+        }
+        if (::close(fd_) != 0 && status.ok())
+            status = errno == ENOSPC || errno == EDQUOT ? kDiskFull : kWriteFault;
+        fd_ = -1;
+        return status;
+    }
+
+  private:
+    // The verify flag: flush, read the bytes back and compare, as drivers
+    // verified with verify on; a mismatch is a write fault.
+    Status verify_range(off_t start, const void* expected, std::size_t size) {
+        if (::fdatasync(fd_) != 0) return kWriteFault;
+        if (!readable_ || start < 0) return {};
+        std::vector<char> back(size);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got =
+                ::pread(fd_, back.data() + done, size - done, start + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return kWriteFault;
+            done += static_cast<std::size_t>(got);
+        }
+        if (std::memcmp(back.data(), expected, size) != 0) return kWriteFault;
+        return {};
+    }
+
+    int fd_;
+    OpenMode mode_;
+    bool readable_;
+    bool archived_ = false;
+    std::optional<DosStamp> pending_;
+    std::shared_ptr<const MachineFlags> flags_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
+                                             ShareMode share, bool create,
+                                             std::shared_ptr<const MachineFlags> flags) {
+    // Write-only handles are opened for reading too where allowed, so the
+    // verify flag can read back what was written.
+    int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
+    int extra = O_CLOEXEC | O_NOCTTY;
+    if (create) extra |= O_CREAT;
+    int fd = -1;
+    for (;;) {
+        fd = ::open(host_path.c_str(), access | extra, 0666);
+        if (fd >= 0 || errno != EINTR) break;
+    }
+    if (fd < 0 && errno == EACCES && mode == OpenMode::kWrite) {
+        access = O_WRONLY;
+        fd = ::open(host_path.c_str(), access | extra, 0666);
+    }
+    if (fd < 0) return dos_error_from_errno(errno);
+
+    const Sharing sharing = sharing_of(create ? OpenMode::kReadWrite : mode, share);
+    if (Status s = take_sharing(fd, sharing); !s.ok()) {
+        ::close(fd);
+        return s.error();
+    }
+    // Truncate only once the sharing check passed: a denied create must not
+    // destroy another handle's file.
+    if (create && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return dos_error_from_errno(err);
+    }
+    return std::unique_ptr<File>(std::make_unique<HostFile>(
+        fd, create ? OpenMode::kReadWrite : mode, access == O_RDWR, std::move(flags)));
+}
+
+}  // namespace zefra::platform
