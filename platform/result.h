@@ -50,6 +50,7 @@ public:
     T& value() { return value_; }
     const T& value() const { return value_; }
     T& operator*() { return value_; }
+    const T& operator*() const { return value_; }
     T* operator->() { return &value_; }
     const T* operator->() const { return &value_; }
 
