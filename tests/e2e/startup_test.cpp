@@ -14,6 +14,7 @@ const std::string kHelpPointer =
 const std::string kEmptySummary = "Selected 0 files containing 0 characters\n";
 
 struct CommandCase {
+    std::string name;
     std::vector<std::string> args;
     std::string zefra_variable;  // empty: unset
     std::string expected_out;
@@ -35,32 +36,32 @@ TEST_P(CommandErrors, ShowTheirTextAndExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandErrors,
     ::testing::Values(
-        CommandCase{{"*.*", "D:", "/SAX"}, "",
+        CommandCase{"InvalidSwitchLetter", {"*.*", "D:", "/SAX"}, "",
                     "(X) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary, 1},
-        CommandCase{{"*.*", "D:", "C:"}, "",
+        CommandCase{"SecondTargetArgument", {"*.*", "D:", "C:"}, "",
                     "ZEFRA ERROR --- C: is an invalid command line parameter\n" + kHelpPointer +
                         kEmptySummary,
                     1},
         // The variable's switches come after the command's own.
-        CommandCase{{"*.*", "D:", "/S/Z"}, "/u",
+        CommandCase{"VariableAfterCommand", {"*.*", "D:", "/S/Z"}, "/u",
                     "(Z/U) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary, 1},
         // /QA without its colon ends at once with 255, before anything else.
-        CommandCase{{"*.*", "D:", "/QA", "/X"}, "",
+        CommandCase{"QuitAfterWithoutColon", {"*.*", "D:", "/QA", "/X"}, "",
                     "Invalid /QA parameter.  Proper usage is /QA:xx\n", 255},
-        CommandCase{{"*.*", "D:"}, "/QA", "Invalid /QA parameter.  Proper usage is /QA:xx\n",
+        CommandCase{"QuitAfterInVariable", {"*.*", "D:"}, "/QA", "Invalid /QA parameter.  Proper usage is /QA:xx\n",
                     255},
         // A first argument that is a switch leaves no source.
-        CommandCase{{"/BA"}, "",
+        CommandCase{"NoSourceSpecification", {"/BA"}, "",
                     "Error, source file specification not entered\n" + kHelpPointer +
                         kEmptySummary,
                     1},
-        CommandCase{{"A:X", "/H"}, "",
+        CommandCase{"HelpWithSource", {"A:X", "/H"}, "",
                     "(H) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary, 1},
-        CommandCase{{"*.*", "D:", "/D:12-25-1O"}, "",
+        CommandCase{"BadDate", {"*.*", "D:", "/D:12-25-1O"}, "",
                     "Date entered ===>D:12-25-1O<=== is not valid.\n" + kHelpPointer +
                         kEmptySummary,
                     1},
-        CommandCase{{"*.*", "D:", "/DD/U"}, "",
+        CommandCase{"DateDiffersWithUpdate", {"*.*", "D:", "/DD/U"}, "",
                     "Cannot use the /DD switch with /U or /DY\n" + kHelpPointer + kEmptySummary,
                     1}));
 
@@ -112,7 +113,7 @@ TEST(StartUp, CommandErrorWaitsForAKeyUnlessBatch) {
 
 TEST(StartUp, LogGetsTheCommandEchoFolded) {
     Sandbox box;
-    const RunResult r = box.run({"b:\xC3\xA9tat.txt", "D:", "/LG", "/BA"});
+    const RunResult r = box.run({"b:\\\xC3\xA9" "tat.txt", "D:", "/LG", "/BA"});
     std::ifstream in(box.home() / "ZEFRA.LOG");
     ASSERT_TRUE(in) << r.out;
     std::stringstream log;
