@@ -1,0 +1,329 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/host.h"
+
+namespace zefra::platform {
+namespace {
+
+// A fresh tree mapped as C: (root) and D: (other), the program's home
+// outside both, and the working directory in C:\SUB.
+class PlatformHostDrive : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_host_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        top_ = tmpl;
+        for (const char* d : {"/root", "/root/sub", "/other", "/other/deep"})
+            std::filesystem::create_directory(top_ + d);
+        for (const char* f : {"readme.txt", "README.TXT", "ReadMe.txt", "verylongfilename.txt",
+                              "a.b.c", ".hidden", "\xC3\xA9tat.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                              "ro.txt", "sub/inner.txt", "NOEXT"})
+            write(std::string("root/") + f, "x");
+        write("other/deep/far.txt", "far");
+        ::chmod(path("root/ro.txt").c_str(), 0444);
+        std::filesystem::create_symlink("readme.txt", path("root/linkfile"));
+        std::filesystem::create_symlink("sub", path("root/linkdir"));
+        std::filesystem::create_symlink("nowhere", path("root/broken"));
+        std::filesystem::create_symlink("loop", path("root/loop"));
+        std::filesystem::create_symlink(top_ + "/other/deep", path("root/todeep"));
+        setenv("TZ", "UTC0", 1);
+        tzset();
+        dos_ = make();
+        ASSERT_NE(dos_, nullptr);
+    }
+    void TearDown() override {
+        dos_.reset();
+        std::filesystem::remove_all(top_);
+    }
+
+    std::string path(const std::string& rel) const { return top_ + "/" + rel; }
+    void write(const std::string& rel, const std::string& text) const {
+        std::ofstream(path(rel)) << text;
+    }
+    std::unique_ptr<Dos> make(std::string* program_path = nullptr) {
+        std::string error;
+        const std::string drives = "C=" + path("root") + ";D=" + path("other");
+        HostSetup setup = set_up_host(drives.c_str(), path("home/zefra"), path("root/sub"), error);
+        EXPECT_EQ(error, "");
+        if (program_path != nullptr) *program_path = setup.program_path;
+        return std::move(setup.dos);
+    }
+    // Names found by a search, joined by spaces; the error when none.
+    std::string names(const std::string& spec, std::uint8_t attr,
+                      SearchKind kind = SearchKind::kHandle) {
+        auto search = dos_->find_first(spec, attr, kind);
+        if (!search.ok()) return "error " + std::to_string(search.error());
+        std::string out;
+        for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
+            if (!out.empty()) out += ' ';
+            out += e->name;
+        }
+        return out;
+    }
+    FoundEntry entry(const std::string& spec, std::uint8_t attr = 0x16,
+                     SearchKind kind = SearchKind::kHandle) {
+        auto search = dos_->find_first(spec, attr, kind);
+        EXPECT_TRUE(search.ok()) << spec;
+        if (!search.ok()) return {};
+        return *(*search)->next();
+    }
+    static bool xattrs_work(const std::string& file) {
+        return ::setxattr(file.c_str(), "user.zefratest", "1", 1, 0) == 0;
+    }
+
+    std::string top_;
+    std::unique_ptr<Dos> dos_;
+};
+
+TEST_F(PlatformHostDrive, StartUpPosition) {
+    std::string program;
+    auto dos = make(&program);
+    EXPECT_EQ(dos->current_drive(), 2);
+    EXPECT_EQ(*dos->current_directory(2), "SUB");
+    EXPECT_EQ(*dos->current_directory(3), "");
+    EXPECT_EQ(program, "Z:\\ZEFRA.EXE");  // home lies outside both drives
+    EXPECT_EQ(dos->drive_kind(25), DriveKind::kHostDirectory);
+    EXPECT_EQ(dos->drive_kind(4), DriveKind::kNone);
+    EXPECT_EQ(dos->version(), 622);
+
+    std::string error;
+    const std::string drives = "D=" + path("other");
+    EXPECT_EQ(set_up_host(drives.c_str(), path("home"), path("root"), error).dos, nullptr);
+    EXPECT_NE(error.find("outside every drive"), std::string::npos) << error;
+    // A home inside a drive is seen there, names of missing parts predicted.
+    const std::string c = "C=" + path("root");
+    HostSetup inside = set_up_host(c.c_str(), path("root/.config/zefra"), path("root"), error);
+    EXPECT_EQ(inside.program_path, "C:\\CONFIG~1\\ZEFRA\\ZEFRA.EXE");
+    ASSERT_TRUE(make_program_directory(inside).ok());
+    EXPECT_TRUE(inside.dos->change_directory("C:\\CONFIG~1\\ZEFRA").ok());
+}
+
+TEST_F(PlatformHostDrive, SearchesByPatternAndAttributes) {
+    struct Case {
+        const char* spec;
+        std::uint8_t attr;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\*.*", 0x00,
+         "NOEXT README.TXT README~1.TXT AB~1.C LINKFILE README~2.TXT RO.TXT VERYLO~1.TXT "
+         "\x90TAT.TXT __~1.TXT"},
+        {"C:\\*.*", 0x10,
+         "NOEXT README.TXT README~1.TXT AB~1.C LINKDIR LINKFILE README~2.TXT RO.TXT SUB TODEEP "
+         "VERYLO~1.TXT \x90TAT.TXT __~1.TXT"},
+        {"C:\\*", 0x02, "HIDDEN~1 NOEXT LINKFILE"},
+        {"C:\\R*.T?T", 0x00, "README.TXT README~1.TXT README~2.TXT RO.TXT"},
+        {"\\readme.txt", 0x00, "README.TXT"},
+        {"C:\\VERYLONGFILENAME.TXT", 0x00, "VERYLO~1.TXT"},
+        {"C:\\VERYLONGFILENAMX.TXT", 0x00, "error 18"},
+        {"*.*", 0x10, ". .. INNER.TXT"},
+        {"C:\\SUB\\*.*", 0x00, "INNER.TXT"},
+        {"C:LINKDIR\\*.TXT", 0x00, "error 3"},  // relative to C:\SUB
+        {"C:\\LINKDIR\\*.TXT", 0x00, "INNER.TXT"},
+        {"C:\\NONE\\*.*", 0x00, "error 3"},
+        {"C:\\*.XYZ", 0x00, "error 18"},
+        {"C:\\*.*", 0x08, "error 18"},
+        {"Q:\\*.*", 0x00, "error 15"},
+        {"D:\\DEEP\\..\\DEEP\\*.*", 0x00, "FAR.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        EXPECT_EQ(names(c.spec, c.attr), c.expected);
+    }
+}
+
+TEST_F(PlatformHostDrive, EntryFieldsAndStability) {
+    const FoundEntry far = entry("D:\\DEEP\\FAR.TXT", 0, SearchKind::kDirectoryEntry);
+    EXPECT_EQ(far.size, 3u);
+    EXPECT_EQ(far.attr & kAttrArchive, kAttrArchive);
+    EXPECT_NE(far.access_date, 0);
+    EXPECT_EQ(std::string(far.access_program.begin(), far.access_program.end()), "        ");
+    EXPECT_EQ(entry("C:\\SUB", 0x10).attr, kAttrDirectory);
+    EXPECT_EQ(entry("C:\\LINKFILE", 0).size, 1u);  // a link to a file is that file
+
+    // Aliases are the same on a second search and from a second machine.
+    const std::string first = names("C:\\*.*", 0x16);
+    EXPECT_EQ(names("C:\\*.*", 0x16), first);
+    dos_ = make();
+    EXPECT_EQ(names("C:\\*.*", 0x16), first);
+    EXPECT_EQ(first.find("BROKEN"), std::string::npos);
+    EXPECT_EQ(first.find("LOOP"), std::string::npos);
+}
+
+TEST_F(PlatformHostDrive, LookUpByAliasOrHostName) {
+    for (const char* name :
+         {"C:\\README~2.TXT", "C:\\readme.txt", "C:\\README.TXT", "C:\\VERYLO~1.TXT",
+          "C:\\VeryLongFileName.TXT", "C:\\.HIDDEN", "C:\\HIDDEN~1", "C:\\\x90TAT.TXT",
+          "C:\\__~1.TXT", "\\SUB\\INNER.TXT", "INNER.TXT", "..\\SUB\\.\\INNER.TXT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dos_->open(name, OpenMode::kRead).ok());
+    }
+    const std::pair<const char*, DosError> failures[] = {
+        {"C:\\MISSING.TXT", kFileNotFound}, {"C:\\MISSING\\A.TXT", kPathNotFound},
+        {"C:\\..\\A.TXT", kPathNotFound},   {"C:\\SUB", kAccessDenied},
+        {"E:\\A.TXT", kInvalidDrive},       {"C:\\README.TXT\\X", kPathNotFound},
+    };
+    for (const auto& [name, error] : failures) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dos_->open(name, OpenMode::kRead).error(), error);
+    }
+}
+
+TEST_F(PlatformHostDrive, FileInputOutputAndSharing) {
+    auto file = dos_->create("C:\\NEW.DAT");
+    ASSERT_TRUE(file.ok());
+    dos_->set_verify(true);
+    EXPECT_EQ(*(*file)->write("hello world", 11), 11u);
+    EXPECT_EQ(*(*file)->seek(6, File::Whence::kStart), 6u);
+    char buffer[16] = {};
+    EXPECT_EQ(*(*file)->read(buffer, sizeof buffer), 5u);
+    EXPECT_EQ(std::string(buffer), "world");
+    EXPECT_EQ(*(*file)->seek(0, File::Whence::kEnd), 11u);
+    EXPECT_TRUE((*file)->close().ok());
+    dos_->set_verify(false);
+    EXPECT_TRUE(std::filesystem::exists(path("root/NEW.DAT")));
+
+    auto first = dos_->open("C:\\NEW.DAT", OpenMode::kRead, ShareMode::kDenyWrite);
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(dos_->open("C:\\NEW.DAT", OpenMode::kWrite).error(), kSharingViolation);
+    EXPECT_EQ(dos_->create("C:\\NEW.DAT").error(), kSharingViolation);
+    EXPECT_EQ(std::filesystem::file_size(path("root/NEW.DAT")), 11u);  // not truncated
+    EXPECT_TRUE(dos_->open("C:\\NEW.DAT", OpenMode::kRead).ok());
+    EXPECT_EQ((*first)->write("x", 1).error(), kAccessDenied);
+    (*first)->close();
+    EXPECT_TRUE(dos_->open("C:\\NEW.DAT", OpenMode::kWrite).ok());
+    auto all = dos_->open("C:\\NEW.DAT", OpenMode::kRead, ShareMode::kDenyAll);
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(dos_->open("C:\\NEW.DAT", OpenMode::kRead).error(), kSharingViolation);
+}
+
+TEST_F(PlatformHostDrive, AttributesAndDates) {
+    EXPECT_EQ(*dos_->get_attributes("C:\\RO.TXT"), kAttrReadOnly | kAttrArchive);
+    EXPECT_EQ(dos_->open("C:\\RO.TXT", OpenMode::kWrite).error(), kAccessDenied);
+    EXPECT_EQ(dos_->create("C:\\RO.TXT").error(), kAccessDenied);
+    EXPECT_EQ(dos_->remove("C:\\RO.TXT").error(), kAccessDenied);
+    EXPECT_TRUE(dos_->set_attributes("C:\\RO.TXT", 0).ok());
+    struct stat st {};
+    ::stat(path("root/ro.txt").c_str(), &st);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    EXPECT_TRUE(dos_->set_attributes("C:\\NOEXT", kAttrReadOnly).ok());
+    ::stat(path("root/NOEXT").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    EXPECT_EQ(dos_->set_attributes("C:\\NOEXT", kAttrDirectory).error(), kAccessDenied);
+
+    if (xattrs_work(path("root/README.TXT"))) {
+        EXPECT_TRUE(dos_->set_attributes("C:\\README.TXT", kAttrHidden | kAttrSystem).ok());
+        EXPECT_EQ(*dos_->get_attributes("C:\\README.TXT"), kAttrHidden | kAttrSystem);
+        EXPECT_EQ(names("C:\\README.TXT", 0), "error 18");
+        char value[64] = {};
+        ::getxattr(path("root/README.TXT").c_str(), "user.DOSATTRIB", value, sizeof value);
+        EXPECT_STREQ(value, "0x6");
+        // Samba's newer form: the text, a NUL, then binary data.
+        ::setxattr(path("root/a.b.c").c_str(), "user.DOSATTRIB", "0x22\0\x01\x02", 7, 0);
+        EXPECT_EQ(*dos_->get_attributes("C:\\AB~1.C"), kAttrHidden | kAttrArchive);
+        auto file = dos_->open("C:\\README.TXT", OpenMode::kWrite);
+        (*file)->write("y", 1);
+        (*file)->close();
+        EXPECT_EQ(*dos_->get_attributes("C:\\README.TXT"),
+                  kAttrHidden | kAttrSystem | kAttrArchive);
+    }
+    // Without an xattr a leading dot means hidden.
+    EXPECT_EQ(*dos_->get_attributes("C:\\HIDDEN~1"), kAttrHidden | kAttrArchive);
+    EXPECT_EQ(*dos_->get_attributes("C:\\SUB"), kAttrDirectory);
+
+    // 2026-07-04 12:34:56 UTC: date and time as DOS packs them.
+    const std::uint16_t date = ((2026 - 1980) << 9) | (7 << 5) | 4;
+    const std::uint16_t time = (12 << 11) | (34 << 5) | (56 / 2);
+    auto file = dos_->open("C:\\SUB\\INNER.TXT", OpenMode::kReadWrite);
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE((*file)->set_date_time(date, time).ok());
+    (*file)->write("later", 5);
+    EXPECT_TRUE((*file)->close().ok());
+    ::stat(path("root/sub/inner.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mtime, 1783168496);
+    const FoundEntry inner = entry("C:\\SUB\\INNER.TXT");
+    EXPECT_EQ(inner.date, date);
+    EXPECT_EQ(inner.time, time);
+    // An odd second rounds to DOS's two seconds; before 1980 holds at 1980.
+    const timespec odd[2] = {{0, UTIME_OMIT}, {1783168497, 0}};
+    ::utimensat(AT_FDCWD, path("root/sub/inner.txt").c_str(), odd, 0);
+    EXPECT_EQ(entry("C:\\SUB\\INNER.TXT").time, time + 1);
+    const timespec old[2] = {{0, UTIME_OMIT}, {0, 0}};
+    ::utimensat(AT_FDCWD, path("root/sub/inner.txt").c_str(), old, 0);
+    EXPECT_EQ(entry("C:\\SUB\\INNER.TXT").date, (1 << 5) | 1);
+}
+
+TEST_F(PlatformHostDrive, DirectoriesRenameDelete) {
+    EXPECT_TRUE(dos_->make_directory("C:\\NEWDIR").ok());
+    EXPECT_TRUE(std::filesystem::is_directory(path("root/NEWDIR")));
+    EXPECT_EQ(dos_->make_directory("C:\\NEWDIR").error(), kAccessDenied);
+    EXPECT_EQ(dos_->make_directory("C:\\NOPE\\X").error(), kPathNotFound);
+    EXPECT_EQ(dos_->make_directory("C:\\LONGDIRNAME").error(), kAccessDenied);
+    EXPECT_TRUE(dos_->change_directory("D:\\DEEP").ok());
+    EXPECT_EQ(*dos_->current_directory(3), "DEEP");
+    EXPECT_EQ(dos_->current_drive(), 2);  // changing D:'s directory keeps C: current
+    EXPECT_TRUE(dos_->open("D:FAR.TXT", OpenMode::kRead).ok());
+    EXPECT_EQ(dos_->remove_directory("D:\\DEEP").error(), kCurrentDirectory);
+    EXPECT_EQ(dos_->remove_directory("C:\\SUB").error(), kCurrentDirectory);
+    EXPECT_EQ(dos_->change_directory("C:\\README.TXT").error(), kPathNotFound);
+    EXPECT_TRUE(dos_->change_directory("C:\\linkdir").ok());
+    EXPECT_EQ(*dos_->current_directory(2), "LINKDIR");
+    EXPECT_TRUE(dos_->set_current_drive(3).ok());
+    EXPECT_EQ(dos_->set_current_drive(5).error(), kInvalidDrive);
+
+    EXPECT_TRUE(dos_->rename("C:\\NEWDIR", "C:\\OLDDIR").ok());
+    EXPECT_TRUE(dos_->rename("C:\\VERYLO~1.TXT", "C:\\SHORT.TXT").ok());
+    EXPECT_TRUE(std::filesystem::exists(path("root/SHORT.TXT")));
+    EXPECT_EQ(dos_->rename("C:\\SHORT.TXT", "C:\\NOEXT").error(), kAccessDenied);
+    EXPECT_EQ(dos_->rename("C:\\SHORT.TXT", "D:\\SHORT.TXT").error(), kNotSameDevice);
+    EXPECT_EQ(dos_->rename("C:\\GONE.TXT", "C:\\X.TXT").error(), kFileNotFound);
+    EXPECT_TRUE(dos_->remove("C:\\SHORT.TXT").ok());
+    EXPECT_EQ(dos_->remove("C:\\SHORT.TXT").error(), kFileNotFound);
+    EXPECT_EQ(dos_->remove("C:\\OLDDIR").error(), kAccessDenied);
+    EXPECT_TRUE(dos_->remove_directory("C:\\OLDDIR").ok());
+    EXPECT_EQ(dos_->remove_directory("C:\\SUB\\..\\LINKDIR").error(), kCurrentDirectory);
+    EXPECT_EQ(names("C:\\SHORT.TXT", 0), "error 18");
+}
+
+TEST_F(PlatformHostDrive, TrueNameFollowsLinks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"c:\\linkdir\\inner.txt", "C:\\SUB\\INNER.TXT"},
+        {"C:\\LINKFILE", "C:\\README~2.TXT"},
+        {"C:\\TODEEP\\FAR.TXT", "D:\\DEEP\\FAR.TXT"},
+        {"C:\\TODEEP\\NEW.TXT", "D:\\DEEP\\NEW.TXT"},
+        {"INNER.TXT", "C:\\SUB\\INNER.TXT"},
+        {"C:\\verylongfilename.txt", "C:\\VERYLO~1.TXT"},
+        {"D:", "D:\\"},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        auto got = dos_->true_name(name);
+        ASSERT_TRUE(got.ok()) << got.error();
+        EXPECT_EQ(*got, expected);
+    }
+    EXPECT_EQ(dos_->true_name("C:\\NONE\\X").error(), kPathNotFound);
+}
+
+TEST_F(PlatformHostDrive, DiskSpace) {
+    auto space = dos_->disk_space(2);
+    ASSERT_TRUE(space.ok());
+    EXPECT_GT(space->total_bytes, 0u);
+    EXPECT_GE(space->total_bytes, space->free_bytes);
+    EXPECT_GT(space->cluster_size, 0u);
+    EXPECT_EQ(dos_->disk_space(7).error(), kInvalidDrive);
+}
+
+}  // namespace
+}  // namespace zefra::platform
