@@ -207,6 +207,15 @@ Status DosMachine::rename(const std::string& from, const std::string& to) {
     return source->drive->rename(source->path, target->path);
 }
 
+Status DosMachine::replace(const std::string& from, const std::string& to) {
+    auto source = locate(from);
+    if (!source.ok()) return source.error();
+    auto target = locate(to);
+    if (!target.ok()) return target.error();
+    if (source->letter != target->letter) return kNotSameDevice;
+    return source->drive->replace(source->path, target->path);
+}
+
 Status DosMachine::remove(const std::string& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();

@@ -42,6 +42,7 @@ class DosMachine final : public Dos {
     Status set_attributes(const std::string& path, std::uint8_t attr) override;
     Status rename(const std::string& from, const std::string& to) override;
     Status remove(const std::string& path) override;
+    Status replace(const std::string& from, const std::string& to) override;
 
     Result<DiskSpace> disk_space(int drive) const override;
 

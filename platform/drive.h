@@ -51,6 +51,13 @@ class Drive {
     // Both paths on this drive.
     virtual Status rename(const DosPath& from, const DosPath& to) = 0;
     virtual Status remove(const DosPath& path) = 0;
+    // Puts `from` in the place of `to` (which may exist); drives that cannot
+    // do it in one step remove the old file first.
+    virtual Status replace(const DosPath& from, const DosPath& to) {
+        const Status gone = remove(to);
+        if (!gone.ok() && gone.error() != kFileNotFound) return gone;
+        return rename(from, to);
+    }
     virtual Result<TrueName> true_name(const DosPath& path) = 0;
     virtual Result<DiskSpace> disk_space() = 0;
 

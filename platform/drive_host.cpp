@@ -240,6 +240,25 @@ class HostDrive final : public Drive {
         return {};
     }
 
+    // One rename(2): the old file stays whole until the new one takes its
+    // place. A read-only or directory target is refused as remove would.
+    Status replace(const DosPath& from, const DosPath& to) override {
+        if (from.empty() || to.empty()) return kAccessDenied;
+        auto src = resolve(from);
+        if (!src.ok()) return src.error();
+        if (!src->exists) return kFileNotFound;
+        auto dst = resolve_new(to);
+        if (!dst.ok()) return dst.error();
+        struct stat st {};
+        if (dst->exists && ::stat(dst->host.c_str(), &st) == 0 &&
+            (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+            return kAccessDenied;
+        if (::rename(src->host.c_str(), dst->host.c_str()) != 0) return dos_error_from_errno(errno);
+        cache_.invalidate(src->parent);
+        cache_.invalidate(dst->parent);
+        return {};
+    }
+
     Status remove(const DosPath& path) override {
         if (path.empty()) return kAccessDenied;
         auto r = resolve(path);

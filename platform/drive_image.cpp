@@ -26,6 +26,7 @@ class NotReadyDrive final : public Drive {
     Status set_attributes(const DosPath&, std::uint8_t) override { return kNotReady; }
     Status rename(const DosPath&, const DosPath&) override { return kNotReady; }
     Status remove(const DosPath&) override { return kNotReady; }
+    Status replace(const DosPath&, const DosPath&) override { return kNotReady; }
     Result<TrueName> true_name(const DosPath&) override { return kNotReady; }
     Result<DiskSpace> disk_space() override { return kNotReady; }
 };

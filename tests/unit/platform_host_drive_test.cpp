@@ -289,6 +289,10 @@ TEST_F(PlatformHostDrive, DirectoriesRenameDelete) {
     EXPECT_EQ(dos_->rename("C:\\SHORT.TXT", "C:\\NOEXT").error(), kAccessDenied);
     EXPECT_EQ(dos_->rename("C:\\SHORT.TXT", "D:\\SHORT.TXT").error(), kNotSameDevice);
     EXPECT_EQ(dos_->rename("C:\\GONE.TXT", "C:\\X.TXT").error(), kFileNotFound);
+    EXPECT_TRUE(dos_->replace("C:\\SHORT.TXT", "C:\\readme.txt").ok());
+    EXPECT_EQ(names("C:\\README*.*", 0), "README.TXT README~1.TXT README~2.TXT");
+    EXPECT_EQ(dos_->replace("C:\\NOEXT", "C:\\RO.TXT").error(), kAccessDenied);
+    EXPECT_TRUE(dos_->rename("C:\\README~2.TXT", "C:\\SHORT.TXT").ok());
     EXPECT_TRUE(dos_->remove("C:\\SHORT.TXT").ok());
     EXPECT_EQ(dos_->remove("C:\\SHORT.TXT").error(), kFileNotFound);
     EXPECT_EQ(dos_->remove("C:\\OLDDIR").error(), kAccessDenied);
