@@ -1,0 +1,113 @@
+// The stream of candidate files of one source item: from one directory,
+// from whole trees (/S) visited through the directory name store, from
+// several drives in turn (/DR), or from a list file. Each call of
+// next_candidate delivers one file; the selection tests decide about it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "console/messages.h"
+#include "options/copy_options.h"
+#include "platform/dos.h"
+#include "select/dir_entry.h"
+#include "select/dir_store.h"
+#include "select/search.h"
+
+namespace zefra {
+
+// Results of next_candidate.
+inline constexpr int kCandidate = 0;
+inline constexpr int kNoMoreCandidates = 2;
+inline constexpr int kListUnusable = 99;
+
+// What the scan asks of other modules. Every default lets the scan run alone.
+struct ScanHooks {
+    // Exclude test of a file's full path: 0 keep, 1 leave out, 2 leave out
+    // the rest of its directory. Called only under /EX.
+    std::function<int(const std::string& path)> exclude = [](const std::string&) { return 0; };
+    // List mode without /S: the next file of the list into (dir, entry):
+    // 0 delivered, 99 the list is not usable, anything else the list is done.
+    std::function<int(std::string& dir, DirEntry& entry)> list_next = [](std::string&, DirEntry&) {
+        return kNoMoreCandidates;
+    };
+    // List mode without /S: rewind the list for a new scan.
+    std::function<void()> list_reset = [] {};
+    // List mode under /S: whether a name matches any pattern of the list.
+    std::function<bool(const std::string& name)> list_matches = [](const std::string&) {
+        return false;
+    };
+    // The scan enters a source directory (tree scan under /DY or /DCA, the
+    // single-directory scan under /DY): the matching target directory is
+    // built, made under /DCA, and synchronised under /DY. Nonzero when the
+    // directory could not be made under /DCA, which ends a tree scan.
+    std::function<int(const std::string& source_dir)> enter_directory = [](const std::string&) {
+        return 0;
+    };
+    // The /L: file has just been met (best-fit collection turns to taking).
+    std::function<void()> last_file_met = [] {};
+};
+
+class Scanner {
+  public:
+    Scanner(platform::Dos& dos, Console& console, CopyOptions& options);
+
+    // The starting directory of a source item (its resolved directory) and
+    // whether the item named a directory; under /S the tree starts there when
+    // it did or under /DS, else at the drive's root.
+    void set_source_base(const std::string& dir, bool named_dir);
+    // Length of the source base directory, remembered for /DS target paths.
+    std::size_t ds_base_length() const { return ds_base_length_; }
+
+    // List mode: the source item is a list file.
+    void set_list_mode(bool on) { list_mode_ = on; }
+
+    // Asks the next call to begin a new search (a new item, a new input disk).
+    void restart() { restart_ = true; }
+
+    // kCandidate: `entry` is the next file and `source_dir` its directory.
+    // kNoMoreCandidates: the item is done (or Esc, or the /L: file was the
+    // last). kListUnusable: the list file failed (its message is shown).
+    int next_candidate(std::string& source_dir, const std::string& pattern, DirEntry& entry);
+
+    // Ends a tree: forgets the stored directories and the running search.
+    void discard_tree();
+
+    ScanHooks hooks;
+
+  private:
+    int dir_next(std::string& source_dir, const std::string& pattern, DirEntry& entry);
+    int tree_next(std::string& source_dir, const std::string& pattern, DirEntry& entry);
+    int enter_next_directory(std::string& source_dir);
+    void start_drive(std::string& source_dir);
+    bool key_check();
+    bool drive_list_present() const;
+    bool is_candidate(const std::string& name, const std::string& pattern) const;
+
+    platform::Dos& dos_;
+    Console& console_;
+    CopyOptions& options_;
+
+    bool restart_ = true;
+    bool first_search_ = true;  // single-directory scan
+    bool new_drive_ = true;
+    bool new_directory_ = true;    // tree scan
+    bool tree_started_ = false;    // the tree's first directory was handed out
+    bool tree_first_read_ = true;  // the current tree directory is not read yet
+    bool list_mode_ = false;
+    char tree_drive_ = 'C';
+
+    std::string base_dir_;
+    bool base_named_dir_ = false;
+    std::size_t ds_base_length_ = 0;
+
+    std::string scan_dir_;  // directory of the single-directory scan
+    std::string tree_dir_;  // directory being read by the tree scan
+    std::string list_dir_;  // directory of the list reader's last file
+
+    DirStore store_;
+    Search dir_search_;
+    Search tree_search_;
+};
+
+}  // namespace zefra

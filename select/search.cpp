@@ -1,0 +1,45 @@
+#include "select/search.h"
+
+#include "select/dos_path.h"
+
+namespace zefra {
+
+void fill_entry(const platform::FoundEntry& found, DirEntry& entry) {
+    entry.attr = found.attr;
+    entry.time = found.time;
+    entry.date = found.date;
+    entry.size = found.size;
+    entry.name = found.name;
+    entry.access_date = found.access_date;
+    std::string program;
+    for (const std::uint8_t c : found.access_program) {
+        if (c == ' ' || c == '\0') break;
+        program += static_cast<char>(c);
+    }
+    entry.access_program = dos_upper(program);
+}
+
+int Search::find_first(const std::string& spec, std::uint8_t attribute, DirEntry& entry) {
+    search_.reset();
+    auto started = dos_.find_first(spec, attribute, platform::SearchKind::kDirectoryEntry);
+    if (!started.ok()) {
+        const platform::DosError e = started.error();
+        return e == platform::kFileNotFound || e == platform::kNoMoreFiles ? kSearchNothingFound
+                                                                           : kSearchNoDirectory;
+    }
+    search_ = std::move(started.value());
+    return find_next(entry);
+}
+
+int Search::find_next(DirEntry& entry) {
+    if (!search_) return kSearchNothingFound;
+    auto found = search_->next();
+    if (!found.ok()) {
+        search_.reset();
+        return kSearchNothingFound;
+    }
+    fill_entry(*found, entry);
+    return 0;
+}
+
+}  // namespace zefra
