@@ -81,6 +81,34 @@ public:
     virtual Result<std::pair<std::uint16_t, std::uint16_t>> get_date_time() = 0;  // {date, time}
     virtual Status set_date_time(std::uint16_t date, std::uint16_t time) = 0;
     virtual Status close() = 0;
+
+    // One chunk of a file copy: up to `size` bytes from `source`'s position to
+    // this file's position. `buffer` (at least `size` bytes) carries the data
+    // for files that move it through memory; files that can have the host
+    // move it directly override this. A short `read` means the source ended.
+    struct Transfer {
+        std::size_t read = 0;        // bytes taken from the source
+        std::size_t written = 0;     // bytes put into this file
+        DosError read_error = kOk;   // the source failed: nothing more was written
+        DosError write_error = kOk;  // this file failed (kDiskFull for no room)
+    };
+    virtual Transfer copy_from(File& source, void* buffer, std::size_t size) {
+        Transfer t;
+        Result<std::size_t> got = source.read(buffer, size);
+        if (!got.ok()) {
+            t.read_error = got.error();
+            return t;
+        }
+        t.read = *got;
+        if (t.read == 0) return t;
+        Result<std::size_t> put = write(buffer, t.read);
+        if (!put.ok()) {
+            t.write_error = put.error();
+            return t;
+        }
+        t.written = *put;
+        return t;
+    }
 };
 
 // Drive kinds visible to the program.

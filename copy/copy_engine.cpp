@@ -1,0 +1,275 @@
+#include "copy/copy_engine.h"
+
+#include <algorithm>
+#include <new>
+
+#include "copy/error_text.h"
+
+namespace zefra {
+namespace {
+
+using platform::DosError;
+using platform::File;
+
+constexpr std::uint8_t kProtectionBits =
+    platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem;
+constexpr unsigned char kCtrlZ = 0x1A;
+
+// Source sharing by /SH: none, /SHN, /SHR, /SHA.
+platform::ShareMode share_mode_of(int mode) {
+    static constexpr platform::ShareMode kModes[] = {
+        platform::ShareMode::kCompat, platform::ShareMode::kDenyAll,
+        platform::ShareMode::kDenyWrite, platform::ShareMode::kDenyNone};
+    return mode >= 0 && mode < 4 ? kModes[mode] : platform::ShareMode::kCompat;
+}
+
+// DOS open and create answer 5 for sharing and lock conflicts; the extended
+// error alone tells them apart.
+int as_dos_open_error(DosError err) {
+    if (err == platform::kSharingViolation || err == platform::kLockViolation)
+        return platform::kAccessDenied;
+    return err;
+}
+
+}  // namespace
+
+CopyEngine::CopyEngine(platform::Dos& dos, Console& console, CopyOptions& options)
+    : ask(console_ask(console)), dos_(dos), console_(console), options_(options), state_(dos) {}
+
+void CopyEngine::blank_progress() {
+    if (panel.put_layout) panel.put_layout("0319+        ");
+    state_.progress_shown = ' ';
+}
+
+bool CopyEngine::obtain_buffer() {
+    if (!state_.buffer.empty()) return true;
+    try {
+        state_.buffer.resize(kChunkSize);
+    } catch (const std::bad_alloc&) {
+        console_.report_line(" -- memory error\n");
+        console_.show_msg(
+            "ERROR - Insufficient memory for ZEFRA processing (%d). <PRESS ANY KEY>\n", -1);
+        console_.keys().play_sound(3);
+        if (!options_.batch) console_.keys().wait_key();
+        return false;
+    }
+    state_.chunk_size = kChunkSize;
+    return true;
+}
+
+int CopyEngine::copy_file(std::string& source_path, const std::string& target_path,
+                          DirEntry& entry) {
+    state_.part_names_made = 0;
+    state_.split_input_counter = 0;
+    state_.split_output = false;
+    if (state_.split_countdown > 0) {
+        state_.split_output = true;
+        state_.output_part = 1;
+        console_.report_line(" splitting file...\n");
+    }
+    if (window_mode() && state_.progress_shown != ' ') blank_progress();
+    if (!obtain_buffer()) return kCopyFatal;
+
+    if (const int opened = open_source(source_path); opened != kCopyDone) return opened;
+    const auto stamp = state_.source->get_date_time();
+    if (!stamp.ok()) {
+        console_.show_msg("DOS error %d getting file's date stamp %s\n",
+                          static_cast<int>(stamp.error()), source_path.c_str());
+        return fail(kCopyFailed);
+    }
+    const auto [date, time] = stamp.value();
+
+    if (const int opened = open_target(target_path); opened != kCopyDone) return fail(opened);
+    if (const int copied = copy_data(source_path, target_path, entry); copied != kCopyDone)
+        return fail(copied);
+    state_.source->close();
+    state_.source.reset();
+
+    if (const int finished = finish_target(target_path, entry, date, time); finished != kCopyDone)
+        return fail(finished);
+
+    if (window_mode() && state_.progress_shown != ' ') blank_progress();
+    if (state_.split_output) console_.report_line("    %s -- ", target_path.c_str());
+    return kCopyDone;
+}
+
+int CopyEngine::open_source(const std::string& source_path) {
+    for (;;) {
+        auto opened =
+            dos_.open(source_path, platform::OpenMode::kRead, share_mode_of(options_.share_mode));
+        if (opened.ok()) {
+            state_.source = std::move(opened.value());
+            return kCopyDone;
+        }
+        const int err = as_dos_open_error(opened.error());
+        console_.show_msg("\nError %d (%s) reading input file %s\n", err, dos_error_text(err),
+                          source_path.c_str());
+        console_.keys().play_sound(3);
+        if (err != platform::kAccessDenied || options_.batch) return kCopyFailed;
+        if (ask("RN", "Press <R> to retry file access, otherwise <N>? ") != 0) return kCopyFailed;
+    }
+}
+
+int CopyEngine::open_target(const std::string& target_path) {
+    const std::string& name = target_path;
+    const bool append = options_.append_mode != 0;
+    for (int attempt = 0;; ++attempt) {
+        const int err = as_dos_open_error(state_.target.open(name, append, attempt > 0));
+        if (err == platform::kOk) break;
+        if (err != platform::kAccessDenied || attempt > 0) {
+            console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
+                              name.c_str());
+            return kCopyFailed;
+        }
+        if (!options_.read_only && !options_.sys_hidden) {
+            if (!dos_.get_attributes(name).ok()) return kCopyNoEntry;
+            console_.show_msg("Target file %s protected. Need /RO or /SF parameter.\n",
+                              name.c_str());
+            return kCopyFailed;
+        }
+        const platform::Status lifted = state_.target.lift_protection(name, append);
+        if (!lifted.ok()) {
+            const int code = lifted.error();
+            console_.show_msg("DOS error %d (%s) setting attribute for %s\n", code,
+                              dos_error_text(code), name.c_str());
+            return kCopyFailed;
+        }
+    }
+    if (state_.target.kind() != TargetOutput::Kind::kAppend) return kCopyDone;
+    return position_for_append(name);
+}
+
+int CopyEngine::position_for_append(const std::string& name) {
+    File& file = state_.target.file();
+    const auto end = file.seek(0, File::Whence::kEnd);
+    if (!end.ok()) {
+        const int err = end.error();
+        console_.show_msg("\nError %d (%s) positioning to end of output file %s\n", err,
+                          dos_error_text(err), name.c_str());
+        return kCopyFailed;
+    }
+    std::uint64_t start = *end;
+    bool over_ctrl_z = false;
+    if (options_.append_mode == 2 && start > 0) {
+        // /AZ: a final Ctrl-Z marks the end of a text file; the new data
+        // takes its place.
+        bool positioned = false;
+        unsigned char last = 0;
+        if (file.seek(-1, File::Whence::kEnd).ok()) {
+            const auto got = file.read(&last, 1);
+            positioned = got.ok() && *got == 1;
+        }
+        if (positioned && last == kCtrlZ && file.seek(-1, File::Whence::kEnd).ok()) {
+            --start;
+            over_ctrl_z = true;
+        }
+        // A probe that failed part-way must not leave the data to be written
+        // over the file's last byte.
+        if (!positioned && !file.seek(0, File::Whence::kEnd).ok()) {
+            console_.show_msg("\nError %d (%s) positioning to end of output file %s\n",
+                              static_cast<int>(platform::kSeekError),
+                              dos_error_text(platform::kSeekError), name.c_str());
+            return kCopyFailed;
+        }
+    }
+    state_.target.set_append_start(start, over_ctrl_z);
+    return kCopyDone;
+}
+
+int CopyEngine::copy_data(const std::string& source_path, const std::string& target_path,
+                          DirEntry& entry) {
+    std::uint64_t written = 0;
+    for (;;) {
+        state_.request_size = state_.chunk_size;
+        if (state_.split_output && state_.split_countdown > 0) {
+            state_.request_size = static_cast<std::size_t>(
+                std::min<std::uint64_t>(state_.request_size, state_.split_countdown));
+        }
+        const File::Transfer t = state_.target.file().copy_from(
+            *state_.source, state_.buffer.data(), state_.request_size);
+        if (t.read_error != platform::kOk) {
+            console_.show_msg("DOS Read error %d on input file %s.\n",
+                              static_cast<int>(t.read_error), source_path.c_str());
+            return kCopyFailed;
+        }
+        if (t.read == 0) break;
+        const bool short_write = t.write_error == platform::kOk && t.written < t.read;
+        if (t.write_error == platform::kDiskFull || short_write) {
+            console_.show_msg("Insufficient space on target volume for file %s\n",
+                              target_path.c_str());
+            return kCopyDiskFull;
+        }
+        if (t.write_error != platform::kOk) {
+            console_.show_msg("DOS Write error %d on output file %s.\n",
+                              static_cast<int>(t.write_error), target_path.c_str());
+            return kCopyFailed;
+        }
+
+        written += t.written;
+        if (window_mode() && panel.show_number) {
+            panel.show_number("0319%", written);
+            if (written > entry.size) panel.show_number("0309%", written);
+        }
+        if (written > entry.size) entry.size = written;
+
+        if (t.read != state_.request_size) break;
+        state_.progress_shown = 'x';
+        if (state_.split_output) state_.split_countdown -= t.read;
+    }
+    if (window_mode() && state_.progress_shown != ' ' && panel.show_number)
+        panel.show_number("0319%", written);
+    return kCopyDone;
+}
+
+int CopyEngine::finish_target(const std::string& target_path, const DirEntry& entry,
+                              std::uint16_t date, std::uint16_t time) {
+    if (!options_.reset_date) {
+        const platform::Status stamped = state_.target.file().set_date_time(date, time);
+        if (!stamped.ok()) {
+            console_.show_msg("DOS error %d setting file's date stamp %s\n",
+                              static_cast<int>(stamped.error()), target_path.c_str());
+            return kCopyFailed;
+        }
+    }
+    // A full disk may first show when the file is closed.
+    const platform::Status closed = state_.target.close();
+    if (closed.error() == platform::kDiskFull) {
+        console_.show_msg("Insufficient space on target volume for file %s\n", target_path.c_str());
+        return kCopyDiskFull;
+    }
+    if (!closed.ok()) {
+        console_.show_msg("DOS Write error %d on output file %s.\n",
+                          static_cast<int>(closed.error()), target_path.c_str());
+        return kCopyFailed;
+    }
+
+    if ((options_.read_only || options_.sys_hidden) && (entry.attr & kProtectionBits) != 0) {
+        const std::uint8_t attr = entry.attr | platform::kAttrArchive;
+        const platform::Status set = dos_.set_attributes(state_.target.written_path(), attr);
+        if (!set.ok()) {
+            console_.show_msg("DOS error %d changing file attribute on %s\n",
+                              static_cast<int>(set.error()), target_path.c_str());
+            return kCopyFailed;
+        }
+    }
+
+    const platform::Status put = state_.target.commit();
+    if (!put.ok()) {
+        const int err = put.error();
+        console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
+                          target_path.c_str());
+        return kCopyFailed;
+    }
+    return kCopyDone;
+}
+
+int CopyEngine::fail(int result) {
+    if (state_.source) {
+        state_.source->close();
+        state_.source.reset();
+    }
+    state_.target.abandon();
+    return result;
+}
+
+}  // namespace zefra

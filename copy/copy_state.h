@@ -1,0 +1,40 @@
+// CopyState: the copy engine's run-wide state, the copy buffer and the
+// counters of split output and input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "copy/target_output.h"
+#include "platform/dos.h"
+
+namespace zefra {
+
+// The largest single read: what the user sees as one step of progress and,
+// with split output, the unit a part is filled by.
+constexpr std::size_t kChunkSize = 65456;
+
+struct CopyState {
+    explicit CopyState(platform::Dos& dos) : target(dos) {}
+
+    std::vector<unsigned char> buffer;       // the copy buffer, obtained once per run
+    std::size_t chunk_size = 0;              // kChunkSize once the buffer exists
+    std::size_t request_size = 0;            // size of the next read (reduced at a split point)
+    std::unique_ptr<platform::File> source;  // the open source of the current copy
+    TargetOutput target;                     // the open target of the current copy
+    char progress_shown = ' ';  // ' ' progress field blank, 'x' once a full chunk was read
+
+    // Split output and input, set and counted by the split routines.
+    std::uint64_t split_countdown = 0;  // bytes the current part may still take; 0 none pending
+    bool split_output = false;          // the target is written as numbered parts
+    int output_part = 0;                // part being written, 1..9
+    int part_names_made = 0;            // part names generated for this file
+    char saved_ext_char = 0;            // extension character replaced by the part digit
+    char restored_ext_char = 0;         // character put back when a split input is rejoined
+    int split_input_counter = 0;        // 0 not a split input; else 1 + parts already read
+    bool any_split_joined = false;      // kept for the run once a split input was read
+};
+
+}  // namespace zefra

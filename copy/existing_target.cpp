@@ -1,0 +1,223 @@
+#include "copy/existing_target.h"
+
+#include <cstdio>
+
+#include "console/format.h"
+
+namespace zefra {
+namespace {
+
+// Search attribute for the target: read-only, hidden, system and directory
+// entries included.
+constexpr std::uint8_t kTargetSearch = 0x17;
+constexpr int kOldCopyNames = 99;
+
+}  // namespace
+
+Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date,
+                               std::uint16_t target_time, std::uint64_t target_size) {
+    if (source.date > target_date) return {kSourceNewer, "Newer file"};
+    if (source.date == target_date) {
+        if (source.time > target_time) return {kSourceNewer, "Newer file"};
+        if (source.time == target_time) {
+            if (source.size == target_size) return {kSameStamp, "Duplicate"};
+            return {kSameStampSize, "Size Diff."};
+        }
+    }
+    return {kSourceOlder, "Older"};
+}
+
+bool apply_duplicate_switches(CopyOptions& options, const RunTotals& totals, int comparison,
+                              FileWords& words, TargetDecision& decision) {
+    if (options.append_mode != 0) {
+        words.state_word = "Appended";
+        // /AP with /R: the first file replaces the target, the rest append.
+        if (totals.files_done == 0 && options.replace) {
+            options.append_mode = 0;
+            words.state_word = "Replaced";
+        }
+        return false;
+    }
+    if (options.replace) return false;
+    if (options.date_differs) {
+        if (comparison == kSameStamp || comparison == kSameStampSize) {
+            words.state_word = "Same date/time";
+            words.skip_reason = words.state_word;
+            decision.outcome = TargetOutcome::kSkip;
+        }
+        return false;
+    }
+    if (options.update) {
+        if (comparison == kSourceNewer) return false;
+        if (options.merge) {
+            decision.merge_delete = true;
+        } else {
+            words.skip_reason = words.state_word;
+            decision.outcome = TargetOutcome::kSkip;
+        }
+        return false;
+    }
+    if (options.dups_only) {
+        words.state_word = "Duplicate";
+        return false;
+    }
+    return true;
+}
+
+void apply_answer(int answer, CopyOptions& options, FileWords& words, TargetDecision& decision) {
+    decision.prompted = true;
+    switch (answer) {
+        case kAnswerSave:
+            if (decision.save_dups == 0) decision.save_dups = 2;
+            words.state_word = "Saved old";
+            break;
+        case kAnswerContinuous:
+            options.replace = true;
+            decision.continuous_replace = true;
+            [[fallthrough]];
+        case kAnswerReplace:
+            options.append_mode = 0;
+            words.state_word = "Replaced";
+            break;
+        case kAnswerAppend:
+            options.append_mode = 1;
+            words.state_word = "Appended";
+            break;
+        case kAnswerNo:
+            words.skip_reason = "Exists";
+            decision.outcome = TargetOutcome::kSkip;
+            break;
+        default:  // Esc
+            decision.outcome = TargetOutcome::kEndSpec;
+            break;
+    }
+}
+
+ExistingTargets::ExistingTargets(platform::Dos& dos, Console& console, CopyOptions& options,
+                                 const RunTotals& totals)
+    : ask(console_ask(console)), dos_(dos), console_(console), options_(options), totals_(totals) {}
+
+TargetDecision ExistingTargets::check(const std::string& target_file, const DirEntry& entry,
+                                      FileWords& words) {
+    TargetDecision decision;
+    decision.save_dups = options_.save_dups ? 1 : 0;
+    words.state_word = "New";
+
+    bool found = false;
+    auto search = dos_.find_first(target_file, kTargetSearch, platform::SearchKind::kHandle);
+    if (search.ok()) {
+        auto first = search.value()->next();
+        if (first.ok()) {
+            found = true;
+            decision.target_size = first->size;
+        }
+    }
+    if (!found) {
+        if (options_.dups_only) {
+            words.skip_reason = "Not dupe";
+            decision.outcome = TargetOutcome::kSkip;
+        }
+        return decision;
+    }
+    decision.target_exists = true;
+    if (options_.new_only) {
+        words.skip_reason = "Not new";
+        decision.outcome = TargetOutcome::kSkip;
+        return decision;
+    }
+
+    TargetInfo target;
+    if (target_file_info(target_file, target) != 0) {
+        console_.show_msg("DOS error getting data for file %s\n", target_file.c_str());
+        decision.outcome = TargetOutcome::kEndSpecError;
+        return decision;
+    }
+    const Comparison cmp = compare_with_target(entry, target.date, target.time, target.size);
+    words.state_word = cmp.state_word;
+    if (!apply_duplicate_switches(options_, totals_, cmp.result, words, decision)) return decision;
+    apply_answer(ask_user(cmp.result, target_file, entry, target), options_, words, decision);
+    return decision;
+}
+
+int ExistingTargets::ask_user(int comparison, const std::string& target_file, const DirEntry& entry,
+                              const TargetInfo& target) {
+    if (options_.command_on) return kAnswerReplace;
+    if (options_.save_dups) return kAnswerSave;
+    if (options_.batch) return kAnswerNo;
+
+    // The word describes the existing copy.
+    const char* word = "Older";
+    if (comparison == kSourceOlder) word = "Newer";
+    if (comparison == kSameStamp) word = "Exact";
+    if (comparison == kSameStampSize) word = "Unequal size";
+    std::string target_date, target_time, source_date, source_time;
+    format_dos_date_time(target.date, target.time, target_date, target_time);
+    format_dos_date_time(entry.date, entry.time, source_date, source_time);
+    console_.show_msg("%s copy of %s already exists--\n", word, target_file.c_str());
+    console_.show_msg("     Exists: %s %s (%lld)       Copy: %s %s (%lld)\n", target_date.c_str(),
+                      target_time.c_str(), static_cast<long long>(target.size), source_date.c_str(),
+                      source_time.c_str(), static_cast<long long>(entry.size));
+    return ask("SRNCA",
+               "<S>ave  <R>eplace  <N>o action  <C>ontinuous Replace  <A>ppend  <Escape>? ");
+}
+
+int ExistingTargets::target_file_info(const std::string& path, TargetInfo& info) {
+    auto opened = dos_.open(path, platform::OpenMode::kRead);
+    if (!opened.ok()) return -1;
+    platform::File& file = *opened.value();
+    const auto stamp = file.get_date_time();
+    const auto size = file.seek(0, platform::File::Whence::kEnd);
+    file.close();
+    if (!stamp.ok() || !size.ok()) return -1;
+    info.date = stamp->first;
+    info.time = stamp->second;
+    info.size = *size;
+    return 0;
+}
+
+int ExistingTargets::save_old_copy(const std::string& path, std::string& out) {
+    std::size_t name_at = path.rfind('\\');
+    if (name_at != std::string::npos) {
+        ++name_at;
+    } else {
+        name_at = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    }
+    const std::string dir = path.substr(0, name_at);
+    const std::size_t dot = path.find('.', name_at);
+    const std::string base = path.substr(name_at, dot == std::string::npos ? dot : dot - name_at);
+    const char first = dot != std::string::npos && dot + 1 < path.size() ? path[dot + 1] : 'Q';
+
+    std::string chosen;
+    for (int n = 1; n <= kOldCopyNames && chosen.empty(); ++n) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%c%02d", first, n);
+        const std::string candidate = dir + base + ext;
+        const auto attr = dos_.get_attributes(candidate);
+        if (attr.ok()) continue;
+        if (attr.error() != platform::kFileNotFound) {
+            console_.show_msg("DOS Error %d in locating file %s\n", static_cast<int>(attr.error()),
+                              candidate.c_str());
+            return 1;
+        }
+        chosen = base + ext;
+    }
+    if (chosen.empty()) {
+        console_.show_msg(
+            "No free name to save the old copy of %s: %s%s.%c01 to .%c99 all exist.\n",
+            path.c_str(), dir.c_str(), base.c_str(), first, first);
+        return 1;
+    }
+    if (!options_.test) {
+        const std::string renamed = dir + chosen;
+        const platform::Status moved = dos_.rename(path, renamed);
+        if (!moved.ok()) {
+            console_.show_msg("DOS Error %d renaming file %s to %s.\n",
+                              static_cast<int>(moved.error()), path.c_str(), renamed.c_str());
+            return 1;
+        }
+    }
+    out = chosen;
+    return 0;
+}
+
+}  // namespace zefra

@@ -1,0 +1,99 @@
+// Existing targets: before a file is transferred, find out whether its
+// target exists, compare date, time and size, name the result in the state
+// word, apply the duplicate switches and, when none decides, ask. Also keeps
+// an old target under a numbered name (*.?01 to *.?99).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/messages.h"
+#include "copy/ask.h"
+#include "driver/file_words.h"
+#include "driver/run_totals.h"
+#include "options/copy_options.h"
+#include "platform/dos.h"
+#include "select/dir_entry.h"
+
+namespace zefra {
+
+// How the existing-target step ends.
+enum class TargetOutcome {
+    kGoOn,          // transfer the file
+    kSkip,          // skip_reason is set
+    kEndSpec,       // Esc: end the current source specification
+    kEndSpecError,  // the target's data cannot be read: end it with exit code 1
+};
+
+// What the step hands on to the transfer, for this file only.
+struct TargetDecision {
+    TargetOutcome outcome = TargetOutcome::kGoOn;
+    bool target_exists = false;
+    std::uint64_t target_size = 0;    // from the target's directory entry
+    bool merge_delete = false;        // /ME: delete the source without copying
+    bool prompted = false;            // the question was answered: no /P question
+    int save_dups = 0;                // 1 /SA in force, 2 chosen by S for this file
+    bool continuous_replace = false;  // C: replace every later target; keep replace's default on
+};
+
+// Source against target by DOS date, time (unsigned) and size.
+enum : int {
+    kSourceNewer = 1,
+    kSourceOlder = 0,
+    kSameStamp = -1,      // same date, time and size
+    kSameStampSize = -2,  // same date and time, different size
+};
+struct Comparison {
+    int result;
+    const char* state_word;
+};
+Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date,
+                               std::uint16_t target_time, std::uint64_t target_size);
+
+// The duplicate switches, first rule that applies. Sets words and, for the
+// first file under /AP with /R, clears append_mode. Returns true when the
+// rules leave the decision to the question.
+bool apply_duplicate_switches(CopyOptions& options, const RunTotals& totals, int comparison,
+                              FileWords& words, TargetDecision& decision);
+
+// Answers of the question, in the order of its letters "SRNCA".
+enum : int { kAnswerSave, kAnswerReplace, kAnswerNo, kAnswerContinuous, kAnswerAppend };
+// Acts on an answer (or kChoiceEsc).
+void apply_answer(int answer, CopyOptions& options, FileWords& words, TargetDecision& decision);
+
+// The target's date, time and size as read from the open file.
+struct TargetInfo {
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    std::uint64_t size = 0;
+};
+
+class ExistingTargets {
+  public:
+    ExistingTargets(platform::Dos& dos, Console& console, CopyOptions& options,
+                    const RunTotals& totals);
+
+    // The existing-target step for `target_file` and the source's `entry`.
+    TargetDecision check(const std::string& target_file, const DirEntry& entry, FileWords& words);
+
+    // 0 with the date, time and size of `path` in `info`, or -1.
+    int target_file_info(const std::string& path, TargetInfo& info);
+
+    // Renames the old target `path` to the first free *.?01 .. *.?99 (not in
+    // test mode). 0 with the new name (no directory) in `out`, or 1 after a
+    // message.
+    int save_old_copy(const std::string& path, std::string& out);
+
+    AskChoice ask;  // default: the console's question
+
+  private:
+    int ask_user(int comparison, const std::string& target_file, const DirEntry& entry,
+                 const TargetInfo& target);
+
+    platform::Dos& dos_;
+    Console& console_;
+    CopyOptions& options_;
+    const RunTotals& totals_;
+};
+
+}  // namespace zefra

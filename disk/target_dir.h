@@ -1,0 +1,57 @@
+// Target directory creation: before files are written into a directory,
+// make sure it exists on the disk now in the drive, asking the user, checking
+// room and offering another disk as needed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "console/messages.h"
+#include "copy/ask.h"
+#include "driver/run_totals.h"
+#include "options/copy_options.h"
+#include "platform/dos.h"
+
+namespace zefra {
+
+class TargetDirs {
+  public:
+    // Asks for the next target disk; 0 when one was mounted.
+    using MountNextDisk = std::function<int()>;
+
+    TargetDirs(platform::Dos& dos, Console& console, const CopyOptions& options,
+               const RunTotals& totals, int& exit_code);
+
+    // 0: the directory exists or was created (in test mode: would be);
+    // 1: the user answered N or Esc; -1: no room and no new disk (exit code 1).
+    int prepare_target_dir(const std::string& path, bool test);
+
+    // Creates every missing directory along the path. A refusal other than
+    // access denied (the name is taken) ends the program with exit code 1.
+    void create_dirs(const std::string& path);
+
+    // The directory scan entered another source directory: its first missing
+    // target directory is reported again in test mode.
+    void reset_test_report() { reported_in_test_ = false; }
+
+    MountNextDisk mount_next_disk;  // default: no disk offered (nonzero)
+    AskChoice ask;                  // default: the console's question
+
+  private:
+    bool directory_exists(const std::string& path) const;
+    // Step of the preparation once the directory is known to be missing.
+    int make_missing(const std::string& dir, bool test);
+
+    platform::Dos& dos_;
+    Console& console_;
+    const CopyOptions& options_;
+    const RunTotals& totals_;
+    int& exit_code_;
+
+    std::string last_path_;  // last path found or made, and the disk it was on
+    int last_disk_count_ = -1;
+    bool stop_asking_ = false;  // answered S: create without asking for the rest of the run
+    bool reported_in_test_ = false;
+};
+
+}  // namespace zefra
