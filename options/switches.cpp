@@ -30,9 +30,9 @@ const SwitchRow* find_row(const std::string& text, std::size_t letter) {
 
 // A date written 12/25/93 would end at its first '/', so a '/' followed by
 // a digit is read as a separator (/D:5/4 is therefore a bad date, not /D:5
-// and /4).
+// and /4). No date holds a blank, so a blank ends the date.
 void join_date_parts(std::string& text, std::size_t at) {
-    for (; at < text.size(); ++at) {
+    for (; at < text.size() && text[at] != ' '; ++at) {
         if (text[at] != '/') continue;
         if (at + 1 < text.size() && is_digit(text[at + 1])) {
             text[at] = '-';

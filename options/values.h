@@ -52,7 +52,9 @@ int parse_compare_number(int index, std::string_view text, int& kind, std::int32
 // two-digit parts, or day, three-letter month name and year (23DEC88). Years
 // 80-99 are 1980-1999, 00-79 are 2000-2079; a four-digit year 1980-2107 is
 // taken as it stands. seconds is the start of that day in local time,
-// counted from 1 January 1970. Returns 0, or 1 (printing "Input date (%s) is
+// counted from 1 January 1970 with every fourth year a leap year (the real
+// count up to February 2100), so it converts back to the same date whatever
+// the time zone. Returns 0, or 1 (printing "Input date (%s) is
 // invalid\n" unless silent).
 int parse_date_text(bool silent, std::string_view text, std::int64_t& seconds,
                     const MessageSink& print);
