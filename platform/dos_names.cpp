@@ -119,8 +119,12 @@ Result<DosPath> normalise_path(std::string_view rest, const DosPath& current,
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = rest.find('\\', start);
-        const std::string_view part =
+        std::string_view part =
             rest.substr(start, end == std::string_view::npos ? end : end - start);
+        // "README." names README, as DOS reads a name into its 8.3 fields.
+        if (part != "." && part != "..") {
+            while (part.size() > 1 && part.back() == '.') part.remove_suffix(1);
+        }
         if (part.empty() || has_wildcards(part)) return kPathNotFound;
         if (part == "..") {
             if (path.empty()) return kPathNotFound;

@@ -80,6 +80,7 @@ TEST(PlatformNames, NormalisePath) {
         {"..\\..\\..", nullptr},  {"\\..", nullptr},
         {"A\\\\B", nullptr},      {"A*\\B", nullptr},
         {"X\\", "DOCS\\SUB\\X"},
+        {"README.", "DOCS\\SUB\\README"}, {"\\A.\\B..", "A\\B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rest);
