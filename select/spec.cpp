@@ -227,6 +227,12 @@ int SpecResolver::finish(ResolvedSpec& out) {
     if (!has_drive(out.dir)) {
         out.dir = std::string{drive_letter(dos_.current_drive()), ':'} + out.dir;
     }
+    // A directory named relative to a drive ("NEWDIR" or "D:NEWDIR") is
+    // spelt out from that drive's current directory, as DOS would take it.
+    if (out.dir.size() > 2 && out.dir[2] != '\\' && drive_number(out.dir[0]) >= 0) {
+        auto cur = full_current_directory(dos_, drive_number(out.dir[0]));
+        if (cur.ok()) out.dir = add_backslash(*cur) + out.dir.substr(2);
+    }
     out.dir = dos_upper(out.dir);
     out.name = dos_upper(out.name);
     out.full = out.dir + out.name;
@@ -314,17 +320,17 @@ int split_by_chdir(platform::Dos& dos, const std::string& spec_in, std::string& 
     }
 
     const std::size_t last = spec.find_last_of('\\');
-    const std::size_t cut = last == std::string::npos ? 1 : last;  // after "D:" otherwise
-    name = spec.substr(cut + 1);
-    std::string part = spec.substr(0, cut);
-    if (part.size() == 2 && has_drive(part)) {
-        if (last != std::string::npos) {
-            part += '\\';  // a root keeps its '\'
-        } else {
-            auto cur = full_current_directory(dos, drive);
-            if (!cur.ok()) return -1;
-            part = *cur;
-        }
+    std::string part;
+    if (last == std::string::npos) {
+        // "D:NAME": the name in the drive's current directory.
+        name = spec.substr(2);
+        auto cur = full_current_directory(dos, drive);
+        if (!cur.ok()) return -1;
+        part = *cur;
+    } else {
+        name = spec.substr(last + 1);
+        part = spec.substr(0, last);
+        if (part.size() == 2 && has_drive(part)) part += '\\';  // a root keeps its '\'
     }
     dir = part;
     if (!dos.change_directory(part).ok()) return -1;
