@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "driver/ending.h"
+#include "driver/main_run.h"
 
 namespace zefra {
 
@@ -28,10 +29,8 @@ void pass_start(Program& p) {
 }
 
 void run_passes(Program& p) {
-    pass_start(p);
-    // The run over the specifications arrives with the copy engine; until
-    // then a valid command ends as an empty run.
-    end_run(p);
+    MainRun run(p);
+    run.run();
 }
 
 }  // namespace zefra

@@ -1,0 +1,176 @@
+// The file step of the main run: from a delivered file to the decision to
+// transfer it, and the after-file step.
+#include <cinttypes>
+
+#include "console/format.h"
+#include "disk/free_space.h"
+#include "driver/main_run.h"
+#include "driver/new_name.h"
+#include "driver/target_path.h"
+
+namespace zefra {
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+MainRun::Flow MainRun::file_step() {
+    RunTotals& totals = p_.totals;
+    DirEntry& entry = run_.entry;
+    ++totals.files_found;
+    totals.chars_found += static_cast<std::int64_t>(entry.size);
+    run_.prompted = false;
+    opt_.split_mode = p_.start.default_split_mode;
+    opt_.replace = p_.start.default_replace;
+    opt_.append_mode = p_.start.default_append_mode;
+    run_.words = FileWords{};
+
+    if (p_.console.stop_requested) return Flow::kEnding;
+
+    if (run_.target_name.empty()) {
+        run_.new_name = entry.name;
+    } else if (make_new_name(entry.name, run_.target_name, run_.new_name) != 0) {
+        p_.console.show_msg("Error in newname specification  --  %s\n", run_.target_name.c_str());
+        p_.exit_code = 1;
+        return Flow::kEndSpec;
+    }
+    run_.target_file = build_target_dir(run_.target_dir, run_.source_dir, opt_.dir_copy_mode,
+                                        scanner_.ds_base_length());
+
+    run_.source_file = run_.source_dir + entry.name;
+    const std::string& start_dir = p_.start.start_directory;
+    run_.source_drive = upper(run_.source_file.size() > 1 && run_.source_file[1] == ':'
+                                  ? run_.source_file[0]
+                                  : start_dir[0]);
+    run_.source_label = read_volume_label(run_.source_drive);
+    run_.target_drive = upper(run_.target_file.size() > 1 && run_.target_file[1] == ':'
+                                  ? run_.target_file[0]
+                                  : run_.target_dir[0]);
+    run_.target_label = read_volume_label(run_.target_drive);
+
+    if (const Flow f = stop_conditions(); f != Flow::kNextFile) return f;
+    if (volume_check() != Flow::kNextFile) return Flow::kCommandError;
+    if (!opt_.test && opt_.erase_target && !run_.erase_done) {
+        run_.erase_done = true;
+        if (!(opt_.erase_later_disks && p_.totals.disk_count == 1)) {
+            erase_target(run_.target_drive, false);
+        }
+    }
+    if (opt_.dir_copy_mode != 0 && !opt_.command_on) {
+        if (dirs_.prepare_target_dir(run_.target_file, opt_.test) != 0) return Flow::kEndSpec;
+        run_.target_base = run_.target_file;
+    }
+    run_.target_file += run_.new_name;
+
+    if (const Flow f = copy_onto_itself(); f != Flow::kNextFile) return f;
+
+    for (;;) {
+        const TargetDecision decision = targets_.check(run_.target_file, entry, run_.words);
+        run_.target_exists = decision.target_exists;
+        run_.target_size = decision.target_size;
+        run_.merge_delete = decision.merge_delete;
+        run_.prompted = run_.prompted || decision.prompted;
+        save_dups_ = decision.save_dups;
+        if (decision.continuous_replace) p_.start.default_replace = true;
+        switch (decision.outcome) {
+            case TargetOutcome::kSkip:
+                return Flow::kAfterFile;
+            case TargetOutcome::kEndSpec:
+                return Flow::kEndSpec;
+            case TargetOutcome::kEndSpecError:
+                p_.exit_code = 1;
+                return Flow::kEndSpec;
+            case TargetOutcome::kGoOn:
+                break;
+        }
+        if (opt_.command_on) {
+            unavailable("Running a command for each file (/CD:)");
+            return Flow::kCommandError;
+        }
+        if (const Flow f = pause_question(); f != Flow::kNextFile) return f;
+        const Flow f = transfer();
+        if (f != Flow::kRetryTarget) return f;
+    }
+}
+
+MainRun::Flow MainRun::stop_conditions() {
+    const RunTotals& totals = p_.totals;
+    if (opt_.stop_target_free &&
+        drive_free_bytes(p_.dos(), run_.target_drive) <=
+            static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_target_bytes, 0))) {
+        p_.console.highlight_next = true;
+        p_.console.report_line("Stopped--target free space limit.\n");
+        return Flow::kEndSpec;
+    }
+    if (opt_.stop_source_free &&
+        drive_free_bytes(p_.dos(), run_.source_drive) >=
+            static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_source_bytes, 0))) {
+        p_.console.highlight_next = true;
+        p_.console.report_line("Stopped--source free space reached.\n");
+        return Flow::kEndSpec;
+    }
+    if (opt_.quit_after != 0 && totals.files_done == opt_.quit_after) {
+        p_.console.report_line("Stopped--Number of files to be copied met.\n");
+        return Flow::kEndSpec;
+    }
+    return Flow::kNextFile;
+}
+
+MainRun::Flow MainRun::copy_onto_itself() {
+    platform::Dos& dos = p_.dos();
+    const auto target_true = dos.true_name(run_.target_file);
+    const auto source_true = dos.true_name(run_.source_file);
+    if (!target_true.ok() || !source_true.ok() || target_true.value() != source_true.value() ||
+        opt_.command_on) {
+        return Flow::kNextFile;
+    }
+    if (!opt_.subdirs) {
+        p_.console.show_msg("Error:  Cannot copy file onto itself %s to %s\n",
+                            run_.source_file.c_str(), run_.target_file.c_str());
+        if (run_.target_file != target_true.value() || run_.source_file != source_true.value()) {
+            p_.console.show_msg("Probable cause:  Drive or directory is redirected\n");
+        }
+        if (!opt_.batch) {
+            p_.console.show_msg("Press any key to continue or ESC to terminate\n");
+            if (p_.keys.wait_key() == kKeyEsc) return Flow::kEnding;
+            p_.console.clear_message_window(0);
+        }
+    }
+    run_.words.skip_reason = "Itself";
+    p_.exit_code = 1;
+    return Flow::kAfterFile;
+}
+
+MainRun::Flow MainRun::pause_question() {
+    if (opt_.pause == 0 || run_.prompted) return Flow::kNextFile;
+    const char* verb = run_.merge_delete ? "Delete" : opt_.copy_mode == 0 ? "Move" : "Copy";
+    const int answer = p_.console.ask_choice("YN", "%s (%s) %s ? (Y or N) ", verb,
+                                             run_.words.state_word.c_str(),
+                                             run_.source_file.c_str());
+    if (answer == kChoiceEsc) return Flow::kEndSpec;
+    if (answer == 1) {
+        run_.words.skip_reason = "User reject";
+        return Flow::kAfterFile;
+    }
+    return Flow::kNextFile;
+}
+
+void MainRun::after_file() {
+    if (opt_.why && !run_.words.skip_reason.empty()) {
+        const DirEntry& entry = run_.entry;
+        if (opt_.windows == 1) {
+            p_.console.report_line("%-12s%8ld  skipped-%s\n", entry.name.c_str(),
+                                   static_cast<long>(entry.size), run_.words.skip_reason.c_str());
+        } else {
+            std::string date, time;
+            format_dos_date_time(entry.date, entry.time, date, time);
+            p_.console.report_line("     %-12s%8ld  %7s %6s  skipped-%s\n", entry.name.c_str(),
+                                   static_cast<long>(entry.size), date.c_str(), time.c_str(),
+                                   run_.words.skip_reason.c_str());
+        }
+    }
+    run_.words.skip_reason.clear();
+}
+
+}  // namespace zefra

@@ -1,0 +1,234 @@
+#include "driver/main_run.h"
+
+#include "driver/ending.h"
+#include "driver/headers.h"
+#include "driver/run.h"
+#include "driver/target_path.h"
+#include "select/dos_path.h"
+
+namespace zefra {
+namespace {
+
+// "X:\PATH" of a drive's current directory, or empty when it cannot be read.
+std::string current_dir_text(platform::Dos& dos, int drive) {
+    auto dir = dos.current_directory(drive);
+    if (!dir.ok()) return {};
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir.value();
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+MainRun::MainRun(Program& p)
+    : p_(p),
+      opt_(p.options),
+      drives_(p.dos()),
+      resolver_(p.dos(), p.console, p.options, drives_),
+      scanner_(p.dos(), p.console, p.options),
+      engine_(p.dos(), p.console, p.options),
+      targets_(p.dos(), p.console, p.options, p.totals),
+      dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code) {
+    scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
+        run_.sync_done = false;
+        dirs_.reset_test_report();
+        if (!opt_.copy_empty_dirs) return 0;
+        const std::string dir = build_target_dir(run_.target_dir, source_dir, opt_.dir_copy_mode,
+                                                 scanner_.ds_base_length());
+        return dirs_.prepare_target_dir(dir, opt_.test) != 0 ? 3 : 0;
+    };
+}
+
+void MainRun::run() {
+    while (pass()) {
+    }
+    end_run(p_);
+}
+
+bool MainRun::pass() {
+    pass_start(p_);
+    std::string rest = p_.start.source_spec;
+    for (;;) {
+        std::string item;
+        const bool more_specs = cut_next_spec(rest, item);
+        switch (specification(item, more_specs)) {
+            case Flow::kEnding:
+                end_run(p_);
+            case Flow::kCommandError:
+                command_error_exit(p_);
+            default:
+                break;
+        }
+        if (end_of_specification()) return true;
+        if (!more_specs) return false;
+    }
+}
+
+MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
+    platform::Dos& dos = p_.dos();
+    run_.list_input = take_list_marker(item);
+    const int kind = source_spec_kind(item, opt_);
+    if (kind == kSpecPattern) opt_.pattern_scan = true;
+
+    p_.start.saved_current_dir = current_dir_text(dos, dos.current_drive());
+    ResolvedSpec source;
+    if (resolver_.resolve(kind, item, source) != 0 && !opt_.in_zips) return Flow::kCommandError;
+    run_.source_dir = source.dir;
+    run_.source_name = source.name;
+    run_.source_is_dir = source.is_dir;
+    if (!run_.source_name.empty() && run_.source_name.back() == '.') run_.source_name.pop_back();
+
+    if (run_.list_input) {
+        // Input lists are read by a later part of the program; until then
+        // the list cannot be used.
+        p_.console.show_msg("Input file list name not valid (%s)\n", run_.source_name.c_str());
+        return Flow::kCommandError;
+    }
+
+    if (const Flow f = resolve_target(); f != Flow::kNextFile) return f;
+
+    if (!opt_.test && opt_.erase_target && !run_.erase_done &&
+        upper(run_.target_dir[0]) != upper(run_.source_dir[0])) {
+        run_.erase_done = true;
+        if (!(opt_.erase_later_disks && p_.totals.disk_count == 1)) erase_target(run_.target_drive, true);
+    }
+    if (dirs_.prepare_target_dir(run_.target_dir, opt_.test) != 0) return Flow::kEndSpec;
+    run_.target_base = run_.target_dir;
+
+    if (opt_.first_file_wait) {
+        p_.console.highlight_next = true;
+        p_.console.report_line("Beginning with file %s\n", opt_.first_file.c_str());
+    }
+    if (opt_.last_file_state != 0) {
+        p_.console.highlight_next = true;
+        p_.console.report_line("Ending with file %s\n", opt_.last_file.c_str());
+    }
+    if (opt_.omit_on && opt_.omit_list.empty() && more_specs) {
+        p_.console.show_msg("/O parm not valid with multiple input file specifications\n");
+        return Flow::kCommandError;
+    }
+    scanner_.set_source_base(run_.source_dir, run_.source_is_dir);
+    write_run_headers(p_, run_);
+
+    opt_.drive_index = 0;
+    if (opt_.subdirs && !(item.size() > 1 && item[1] == ':') && !opt_.drive_list_given &&
+        opt_.not_all_drives == 0) {
+        opt_.drive_list = drives_.list_hard_disks();
+        opt_.drive_list_given = true;
+    }
+    return files();
+}
+
+MainRun::Flow MainRun::resolve_target() {
+    platform::Dos& dos = p_.dos();
+    std::string& target_spec = p_.start.target_spec;
+    if (target_spec.empty()) target_spec = current_dir_text(dos, dos.current_drive());
+    const int target_drive = (target_spec.size() > 1 && target_spec[1] == ':')
+                                 ? upper(target_spec[0]) - 'A'
+                                 : dos.current_drive();
+    p_.start.saved_target_dir = current_dir_text(dos, target_drive);
+
+    ResolvedSpec target;
+    if (resolver_.resolve(kSpecTarget, target_spec, target) != 0) return Flow::kCommandError;
+    run_.target_dir = target.dir;
+    run_.target_name = (target.name == "*.*" || target.name == "*") ? "" : target.name;
+    run_.target_drive = upper(run_.target_dir[0]);
+    if (volume_check() != Flow::kNextFile) return Flow::kCommandError;
+    return Flow::kNextFile;
+}
+
+MainRun::Flow MainRun::files() {
+    for (;;) {
+        scanner_.restart();
+        for (;;) {
+            const int found = scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
+            if (found == kListUnusable) {
+                p_.exit_code = 1;
+                return Flow::kEndSpec;
+            }
+            if (found != kCandidate) break;
+            Flow flow = file_step();
+            if (flow == Flow::kAfterFile) {
+                after_file();
+                flow = Flow::kNextFile;
+            }
+            if (flow != Flow::kNextFile) return flow;
+        }
+        if (!opt_.multi_disk_input) return Flow::kEndSpec;
+        p_.console.clear_message_window(0);
+        p_.console.show_msg("Process another input disk?\n");
+        p_.console.show_msg("   <N>=terminate  <Y>=Use another Disk : ");
+        if (p_.console.ask_choice("YN", "%s", "") != 0) return Flow::kEndSpec;
+        p_.console.clear_message_window(0);
+        p_.console.show_msg("Press any key after inserting new disk in drive %c:\n",
+                            run_.source_dir[0]);
+        if (p_.keys.wait_key() == kKeyEsc) return Flow::kEnding;
+        p_.console.clear_message_window(0);
+        ++p_.totals.disk_count;
+    }
+}
+
+bool MainRun::end_of_specification() {
+    if (!opt_.test_then_ask || (p_.totals.files_done == 0 && !opt_.sync)) return false;
+    p_.console.show_msg("Simulation complete, do it for real (Y or N)?\n");
+    if (p_.console.ask_choice("YN", "%s", "") != 0) return false;
+    restart_for_real();
+    return true;
+}
+
+void MainRun::restart_for_real() {
+    opt_.test = false;
+    opt_.test_then_ask = false;
+    p_.start.source_spec = p_.start.pass_source_spec;
+    p_.start.target_spec = p_.start.pass_target_spec;
+    p_.console.more_line_count = 0;
+    RunTotals& totals = p_.totals;
+    totals.files_found = totals.chars_found = totals.files_done = totals.chars_done = 0;
+    opt_.first_file_wait = opt_.first_file_given;
+    opt_.log_active = opt_.log_given;
+    dirs_.forget_last_prepared();
+}
+
+MainRun::Flow MainRun::volume_check() {
+    while (!opt_.volume_label.empty()) {
+        if (run_.target_dir.size() > 1 && run_.target_dir[1] == ':') {
+            run_.target_drive = upper(run_.target_dir[0]);
+        }
+        run_.target_label = read_volume_label(run_.target_drive);
+        if (run_.target_label == opt_.volume_label) break;
+        p_.console.show_msg("Disk in drive %c does not match desired volume label\n",
+                            run_.target_drive);
+        p_.console.show_msg("In drive: %s  Needed: %s\n",
+                            run_.target_label.empty() ? "NONE" : run_.target_label.c_str(),
+                            opt_.volume_label.c_str());
+        if (p_.console.ask_choice("R", "Press <R>emount when new disk has been mounted, or ESC to quit") != 0) {
+            return Flow::kCommandError;
+        }
+    }
+    return Flow::kNextFile;
+}
+
+std::string MainRun::read_volume_label(char drive) {
+    std::string spec = std::string(1, drive) + ":\\*.*";
+    auto search = p_.dos().find_first(spec, platform::kAttrVolume, platform::SearchKind::kHandle);
+    if (!search.ok()) return {};
+    for (auto found = search.value()->next(); found.ok(); found = search.value()->next()) {
+        if (found->attr & platform::kAttrVolume) {
+            std::string label = found->name;
+            std::erase(label, '.');
+            return label;
+        }
+    }
+    return {};
+}
+
+void MainRun::erase_target(char drive, bool) {
+    p_.console.show_msg("Erasing drive %c: is not available in this version; nothing was erased\n",
+                        drive);
+}
+
+void MainRun::unavailable(const char* what) {
+    p_.console.show_msg("%s is not available in this version\n", what);
+}
+
+}  // namespace zefra
