@@ -144,11 +144,12 @@ void TargetOutput::abandon() {
             if (reopened.ok()) file_ = std::move(reopened.value());
         }
         if (file_) {
-            file_->truncate(*append_start_);
-            if (over_ctrl_z_ && file_
-                                    ->seek(static_cast<std::int64_t>(*append_start_),
-                                           platform::File::Whence::kStart)
-                                    .ok()) {
+            // Cut back to the old length first: putting the Ctrl-Z back then
+            // needs no room on a full disk.
+            const std::uint64_t start = *append_start_;
+            file_->truncate(start + (over_ctrl_z_ ? 1 : 0));
+            const auto at = static_cast<std::int64_t>(start);
+            if (over_ctrl_z_ && file_->seek(at, platform::File::Whence::kStart).ok()) {
                 file_->write("\x1A", 1);
             }
             if (old_stamp_) file_->set_date_time(old_stamp_->first, old_stamp_->second);

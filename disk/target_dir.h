@@ -34,6 +34,13 @@ class TargetDirs {
     // target directory is reported again in test mode.
     void reset_test_report() { reported_in_test_ = false; }
 
+    // A test pass is over: the real pass tests every directory again, since
+    // the test pass only pretended to make them.
+    void forget_last_prepared() {
+        last_path_.clear();
+        last_disk_count_ = -1;
+    }
+
     MountNextDisk mount_next_disk;  // default: no disk offered (nonzero)
     AskChoice ask;                  // default: the console's question
 
