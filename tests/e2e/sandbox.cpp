@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -68,6 +69,18 @@ std::string Sandbox::read(char letter, const std::string& relative) const {
 
 bool Sandbox::exists(char letter, const std::string& relative) const {
     return fs::exists(drives_.at(letter) / relative);
+}
+
+std::vector<std::string> Sandbox::tree(char letter) const {
+    std::vector<std::string> out;
+    const fs::path top = drives_.at(letter);
+    for (const auto& e : fs::recursive_directory_iterator(top)) {
+        std::string rel = fs::relative(e.path(), top).string();
+        if (e.is_directory()) rel += '/';
+        out.push_back(rel);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void Sandbox::set_mtime(char letter, const std::string& relative, int year, int month, int day,

@@ -34,6 +34,9 @@ public:
     void write(char letter, const std::string& relative, const std::string& content);
     std::string read(char letter, const std::string& relative) const;
     bool exists(char letter, const std::string& relative) const;
+    // Every file and directory below a drive, relative, sorted ("DOCS/",
+    // "DOCS/A.TXT").
+    std::vector<std::string> tree(char letter) const;
     // Sets a file's modification time (local time of the sandbox's TZ).
     void set_mtime(char letter, const std::string& relative, int year, int month, int day,
                    int hour = 12, int minute = 0, int second = 0);

@@ -21,6 +21,8 @@ struct CommandCase {
     int expected_code;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandErrors : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandErrors, ShowTheirTextAndExitCode) {
