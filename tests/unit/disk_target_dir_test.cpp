@@ -1,0 +1,179 @@
+// Target directory creation: asking, remembering, test mode, the room check
+// and the creation of every missing level.
+#include <gtest/gtest.h>
+
+#include "copy_host_tree.h"
+#include "disk/target_dir.h"
+
+namespace zefra {
+namespace {
+
+enum { kY = 0, kN = 1, kS = 2, kT = 0, kD = 1 };
+
+class TargetDirTest : public copy_test::HostTree {
+  protected:
+    // A TargetDirs that answers from `answers` and records each question.
+    TargetDirs make(platform::Dos& through, std::vector<int> answers) {
+        TargetDirs dirs(through, console_, options_, totals_, exit_code_);
+        answers_ = std::move(answers);
+        dirs.ask = [this](const char* letters, const std::string& prompt) {
+            asked_.push_back(std::string(letters) + "|" + prompt);
+            if (answers_.empty()) return kChoiceEsc;
+            const int a = answers_.front();
+            answers_.erase(answers_.begin());
+            return a;
+        };
+        return dirs;
+    }
+    TargetDirs make(std::vector<int> answers = {}) { return make(dos(), std::move(answers)); }
+    bool is_dir(const std::string& rel) const { return std::filesystem::is_directory(host(rel)); }
+
+    RunTotals totals_;
+    int exit_code_ = 0;
+    std::vector<int> answers_;
+    std::vector<std::string> asked_;
+};
+
+TEST_F(TargetDirTest, AsksCreatesAndReportsAMissingDirectory) {
+    TargetDirs dirs = make({kY});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW\\SUB\\", false), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Directory C:\\NEW\\SUB created.\n");
+    EXPECT_EQ(asked_,
+              std::vector<std::string>{"YNS|Directory C:\\NEW\\SUB does not exist.  Create it? "
+                                       "(<Y>es/<N>o/<S>top Asking/yes) "});
+    EXPECT_TRUE(is_dir("NEW/SUB"));
+    EXPECT_TRUE(console_.highlight_next);
+}
+
+TEST_F(TargetDirTest, SamePathOnTheSameDiskIsNotTestedAgain) {
+    TargetDirs dirs = make({kY, kY, kY});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    std::filesystem::remove(host("NEW"));
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_FALSE(is_dir("NEW"));
+
+    totals_.disk_count = 2;  // a new disk: tested again
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    EXPECT_EQ(asked_.size(), 2u);
+    EXPECT_TRUE(is_dir("NEW"));
+
+    std::filesystem::remove(host("NEW"));
+    dirs.forget_last_prepared();
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    EXPECT_EQ(asked_.size(), 3u);
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TargetDirTest, NoOrEscLeavesItMissingAndAsksAgainNextTime) {
+    for (int answer : {int{kN}, int{kChoiceEsc}}) {
+        asked_.clear();
+        TargetDirs dirs = make({answer, answer});
+        EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 1) << answer;
+        EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 1) << answer;
+        EXPECT_EQ(asked_.size(), 2u) << answer;
+        EXPECT_FALSE(is_dir("NEW"));
+    }
+}
+
+TEST_F(TargetDirTest, StopAskingAndDirectoryModesCreateWithoutAsking) {
+    TargetDirs dirs = make({kS});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\ONE", false), 0);
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\TWO\\THREE", false), 0);
+    EXPECT_EQ(asked_.size(), 1u);
+    EXPECT_TRUE(is_dir("ONE") && is_dir("TWO/THREE"));
+
+    for (int mode : {1, 2, 3}) {
+        options_.dir_copy_mode = mode;
+        TargetDirs plain = make();
+        const std::string rel = "MODE" + std::to_string(mode);
+        EXPECT_EQ(plain.prepare_target_dir("C:\\" + rel, false), 0) << mode;
+        EXPECT_TRUE(is_dir(rel)) << mode;
+    }
+    EXPECT_EQ(asked_.size(), 1u);
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TargetDirTest, RootsAreNeverTested) {
+    TargetDirs dirs = make();
+    for (const char* root : {"C:\\", "Q:\\", "Q:"})
+        EXPECT_EQ(dirs.prepare_target_dir(root, false), 0) << root;
+    EXPECT_TRUE(asked_.empty());
+}
+
+TEST_F(TargetDirTest, TestModeCreatesNothingAndReportsOncePerSourceDirectory) {
+    TargetDirs dirs = make({kY, kY});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\ONE", true), 0);
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\TWO", true), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Directory C:\\ONE created.\n");
+    EXPECT_EQ(asked_.size(), 1u);
+
+    dirs.reset_test_report();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(dirs.prepare_target_dir("C:\\THREE", true), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Directory C:\\THREE created.\n");
+    EXPECT_EQ(asked_.size(), 2u);
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(TargetDirTest, RoomForADirectory) {
+    struct Case {
+        std::uint64_t free;
+        std::vector<int> answers;  // after the Y of the first question
+        int mount_result;
+        int expected;
+        bool created;
+    };
+    const Case cases[] = {
+        {3000, {}, 1, 0, true},
+        {2999, {kT}, 0, -1, false},
+        {2999, {static_cast<int>(kChoiceEsc)}, 0, -1, false},
+        {2999, {kD}, 1, -1, false},  // no new disk
+        {2999, {kD}, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(host("NEW"));
+        exit_code_ = 0;
+        copy_test::FaultyDos faulty(dos());
+        faulty.free_bytes = c.free;
+        std::vector<int> answers = {kY};
+        answers.insert(answers.end(), c.answers.begin(), c.answers.end());
+        TargetDirs dirs = make(faulty, answers);
+        int mounts = 0;
+        dirs.mount_next_disk = [&] { return ++mounts, c.mount_result; };
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), c.expected) << c.free;
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(is_dir("NEW"), c.created) << c.free;
+        EXPECT_EQ(exit_code_, c.expected == -1 ? 1 : 0) << c.free;
+        if (c.free < 3000) {
+            EXPECT_EQ(out.rfind("Insufficient space on disk to hold directory C:\\NEW\n", 0), 0u)
+                << out;
+            EXPECT_EQ(asked_.back(), "TD|<T>=terminate  <D>=Use another Disk: ");
+        }
+    }
+}
+
+TEST_F(TargetDirTest, CreateDirsMakesEveryLevelAndPassesExistingNames) {
+    write("A/FILE", "x");
+    TargetDirs dirs = make();
+    dirs.create_dirs("C:\\A\\B\\C");
+    dirs.create_dirs("\\X\\Y\\");
+    dirs.create_dirs("C:\\A\\FILE");  // taken by a file: left to the later open
+    EXPECT_TRUE(is_dir("A/B/C"));
+    EXPECT_TRUE(is_dir("X/Y"));
+    EXPECT_EQ(read("A/FILE"), "x");
+}
+
+TEST_F(TargetDirTest, CreateDirsEndsTheProgramOnOtherErrors) {
+    write("A/FILE", "x");
+    TargetDirs dirs = make();
+    EXPECT_EXIT(dirs.create_dirs("C:\\A\\FILE\\SUB"), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+}  // namespace zefra
