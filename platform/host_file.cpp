@@ -12,6 +12,7 @@
 
 #include "platform/host_attrs.h"
 #include "platform/host_errors.h"
+#include "platform/host_fast_copy.h"
 
 namespace zefra::platform {
 namespace {
@@ -115,6 +116,22 @@ class HostFile final : public File {
             if (Status s = verify_range(start, buffer, size); !s.ok()) return s.error();
         }
         return done;
+    }
+
+    // Whole chunks move inside the kernel; verify needs each write read back,
+    // so it keeps the plain path.
+    Transfer copy_from(File& source, void* buffer, std::size_t size) override {
+        auto* from = dynamic_cast<HostFile*>(&source);
+        if (from == nullptr || flags_->verify || fd_ < 0 || from->fd_ < 0 ||
+            mode_ == OpenMode::kRead || from->mode_ == OpenMode::kWrite) {
+            return File::copy_from(source, buffer, size);
+        }
+        Transfer t = host_copy_chunk(from->fd_, fd_, buffer, size);
+        if (t.written > 0 && !archived_) {
+            mark_archive(fd_);
+            archived_ = true;
+        }
+        return t;
     }
 
     Result<std::uint64_t> seek(std::int64_t offset, Whence whence) override {
