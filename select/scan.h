@@ -54,7 +54,8 @@ class Scanner {
 
     // The starting directory of a source item (its resolved directory) and
     // whether the item named a directory; under /S the tree starts there when
-    // it did or under /DS, else at the drive's root.
+    // it did or under /DS, else at the drive's root. Given for every item,
+    // before its first call, as is set_list_mode.
     void set_source_base(const std::string& dir, bool named_dir);
     // Length of the source base directory, remembered for /DS target paths.
     std::size_t ds_base_length() const { return ds_base_length_; }
@@ -65,7 +66,9 @@ class Scanner {
     // Asks the next call to begin a new search (a new item, a new input disk).
     void restart() { restart_ = true; }
 
-    // kCandidate: `entry` is the next file and `source_dir` its directory.
+    // kCandidate: `entry` is the next file and `source_dir` its directory
+    // (each scan keeps its own place, so a best-fit take that changed
+    // source_dir between calls does not disturb it).
     // kNoMoreCandidates: the item is done (or Esc, or the /L: file was the
     // last). kListUnusable: the list file failed (its message is shown).
     int next_candidate(std::string& source_dir, const std::string& pattern, DirEntry& entry);
