@@ -26,9 +26,9 @@ export TZ=UTC
 
 # One timed run: prints "seconds max_rss_kb".
 timed() {
-    local out
-    out=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 )
-    echo "$out"
+    local report="$work/time.out"
+    /usr/bin/time -f "%e %M" -o "$report" "$@" >/dev/null 2>&1 || true
+    tail -1 "$report"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else printf "%.3f\n", (a[NR/2]+a[NR/2+1])/2}'; }
@@ -43,17 +43,20 @@ run_set() {  # workload source-dir-name
         read -r t m < <(timed cp -a "$work/$src" "$work/dst"); record "$w cp" "$t" "$m"
         rm -rf "$work/dst"
         read -r t m < <(timed rsync -a "$work/$src/" "$work/dst/"); record "$w rsync" "$t" "$m"
-        rm -rf "$work/dst"; mkdir -p "$work/dst"
-        read -r t m < <(timed "$zefra" "C:\\${src^^}\\" 'C:\DST\' /S /DS /BA); record "$w zefra" "$t" "$m"
-        # Rerun with nothing to do: ZEFRA /U against rsync -a on the same copy.
+        # A second run with nothing to do, each tool on its own copy.
         if [ "$w" = tree ]; then
             read -r t m < <(timed rsync -a "$work/$src/" "$work/dst/"); record "$w rsync-again" "$t" "$m"
+        fi
+        rm -rf "$work/dst"; mkdir -p "$work/dst"
+        read -r t m < <(timed "$zefra" "C:\\${src^^}\\" 'C:\DST\' /S /DS /BA); record "$w zefra" "$t" "$m"
+        if [ "$w" = tree ]; then
             read -r t m < <(timed "$zefra" "C:\\${src^^}\\" 'C:\DST\' /S /DS /U /BA); record "$w zefra-/U" "$t" "$m"
         fi
     done
     rm -rf "$work/dst"
 }
 
+cd "$work"  # the working directory must lie on a drive
 run_set big big
 run_set tree tree
 run_set mixed mixed
