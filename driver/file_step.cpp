@@ -43,11 +43,14 @@ MainRun::Flow MainRun::file_step() {
     run_.source_drive = upper(run_.source_file.size() > 1 && run_.source_file[1] == ':'
                                   ? run_.source_file[0]
                                   : start_dir[0]);
-    run_.source_label = read_volume_label(run_.source_drive);
     run_.target_drive = upper(run_.target_file.size() > 1 && run_.target_file[1] == ':'
                                   ? run_.target_file[0]
                                   : run_.target_dir[0]);
-    run_.target_label = read_volume_label(run_.target_drive);
+    // Labels only show on the panel; the volume check reads its own.
+    if (opt_.windows == 1 && !opt_.test) {
+        run_.source_label = read_volume_label(run_.source_drive);
+        run_.target_label = read_volume_label(run_.target_drive);
+    }
 
     if (const Flow f = stop_conditions(); f != Flow::kNextFile) return f;
     if (volume_check() != Flow::kNextFile) return Flow::kCommandError;

@@ -29,9 +29,11 @@ MainRun::MainRun(Program& p)
       engine_(p.dos(), p.console, p.options),
       targets_(p.dos(), p.console, p.options, p.totals),
       dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code) {
-    scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
+    scanner_.hooks.directory_entered = [this](const std::string&) {
         run_.sync_done = false;
         dirs_.reset_test_report();
+    };
+    scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
         if (!opt_.copy_empty_dirs) return 0;
         const std::string dir = build_target_dir(run_.target_dir, source_dir, opt_.dir_copy_mode,
                                                  scanner_.ds_base_length());

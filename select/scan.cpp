@@ -129,6 +129,7 @@ int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEn
             first_search_ = false;
             scan_dir_ = source_dir;
             add_backslash(scan_dir_);
+            hooks.directory_entered(scan_dir_);
             if (options_.sync) hooks.enter_directory(scan_dir_);
             const std::string spec = scan_dir_ + (options_.pattern_scan ? "*.*" : pattern);
             found = dir_search_.find_first(spec, kSearchFiles, entry);
@@ -164,6 +165,7 @@ int Scanner::enter_next_directory(std::string& source_dir) {
     tree_first_read_ = true;
     console_.highlight_next = true;
     console_.report_line("Dir=%s\n", tree_dir_.c_str());
+    hooks.directory_entered(tree_dir_);
     if (options_.sync || options_.copy_empty_dirs) {
         if (hooks.enter_directory(tree_dir_) != 0 && options_.copy_empty_dirs) return kTreeStopped;
     }
