@@ -1,0 +1,276 @@
+#include "select/list_file.h"
+
+#include <array>
+#include <new>
+
+#include "platform/system.h"
+#include "select/dos_path.h"
+#include "select/match.h"
+
+namespace zefra {
+namespace {
+
+// Header and summary lines of a saved DIR listing, in any case: DOS
+// versions differ in the case of "File(s)" and split the summary in two.
+constexpr std::array<std::string_view, 7> kListingNoise = {
+    "Volume in drive", "Volume Serial Number", "Directory of", "File(s)",
+    "bytes free",      "Total files listed",   "<DIR>",
+};
+
+// Pattern characters looked at for a '*' when deciding who matches a line.
+constexpr std::size_t kStarScan = 67;
+
+constexpr char kCtrlZ = 0x1A;
+
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+bool contains_nocase(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && lower_ascii(text[i + k]) == lower_ascii(word[k])) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+// An entry line of a DIR listing: name in columns 0-7, extension in 9-11,
+// the date at 23-30 with its dashes at 25 and 28.
+bool is_dir_entry_line(std::string_view line) {
+    return line.size() > 34 && line[25] == '-' && line[28] == '-';
+}
+
+bool is_blank_or_control(unsigned char c) {
+    return c <= ' ' || c == 0x7F;
+}
+
+}  // namespace
+
+std::string list_line_spec(std::string_view line) {
+    for (std::string_view noise : kListingNoise) {
+        if (contains_nocase(line, noise)) return {};
+    }
+    std::string text(line);
+    if (is_dir_entry_line(line)) {
+        text.resize(12);
+        text[8] = '.';
+    }
+    std::string spec;
+    for (const char c : text) {
+        if (!is_blank_or_control(static_cast<unsigned char>(c))) spec += c;
+    }
+    return dos_upper(spec);
+}
+
+ListReader::ListReader(platform::Dos& dos, Console& console, CopyOptions& options,
+                       SpecResolver& resolver)
+    : dos_(dos), console_(console), options_(options), resolver_(resolver), search_(dos) {}
+
+int ListReader::file_list(int mode, std::string& directory, DirEntry& entry) {
+    switch (mode) {
+        case kListOpen:
+            return open(directory, entry.name);
+        case kListNext:
+            return next(directory, entry);
+        case kListRestart:
+            restart();
+            return 0;
+        default:
+            return kListNotUsable;
+    }
+}
+
+int ListReader::wait_key() {
+    return hooks.wait_key ? hooks.wait_key() : console_.keys().wait_key();
+}
+
+void ListReader::close() {
+    file_.reset();
+    buffer_.clear();
+    buffer_pos_ = 0;
+    file_ended_ = false;
+    searching_ = false;
+    finished_ = false;
+    search_.close();
+}
+
+int ListReader::open(const std::string& directory, const std::string& name) {
+    close();
+    patterns_.clear();
+    std::string path = directory;
+    if (!path.empty()) add_backslash(path);
+    path += name;
+    auto opened = dos_.open(path, platform::OpenMode::kRead);
+    if (!opened.ok()) return kListCannotOpen;
+    file_ = std::move(opened.value());
+    if (!options_.subdirs) return 0;
+
+    // Under /S the whole list becomes patterns at once; the file is not
+    // needed afterwards.
+    for (;;) {
+        std::string line;
+        const int got = read_list_line(line);
+        if (got == kLineEnd) break;
+        if (got == kLineInvalid) {
+            close();
+            return kListNotUsable;
+        }
+        // A listing's entry without an extension ("README.") names the file
+        // README, which the matcher would not take for "README.".
+        if (line.back() == '.') line.pop_back();
+        if (line.empty()) continue;
+        try {
+            patterns_.push_back(std::move(line));
+        } catch (const std::bad_alloc&) {
+            close();
+            patterns_.clear();
+            console_.show_msg("No memory for filelist\n");
+            wait_key();
+            return kListNotUsable;
+        }
+    }
+    close();
+    return 0;
+}
+
+void ListReader::restart() {
+    searching_ = false;
+    finished_ = false;
+    search_.close();
+    if (!file_) return;
+    buffer_.clear();
+    buffer_pos_ = 0;
+    file_ended_ = false;
+    if (!file_->seek(0, platform::File::Whence::kStart).ok()) {
+        console_.show_msg("FILELIST err");
+        if (hooks.end_program) {
+            hooks.end_program(2);
+        } else {
+            platform::end_process(2);
+        }
+    }
+}
+
+bool ListReader::matches(const std::string& name) const {
+    for (const std::string& pattern : patterns_) {
+        if (match_name(name, pattern) == kNameMatches) return true;
+    }
+    return false;
+}
+
+int ListReader::fill_buffer() {
+    if (file_ended_ || !file_) return kLineEnd;
+    buffer_.resize(4096);
+    auto got = file_->read(buffer_.data(), buffer_.size());
+    buffer_pos_ = 0;
+    if (!got.ok() || *got == 0) {
+        buffer_.clear();
+        file_ended_ = true;
+        return kLineEnd;
+    }
+    buffer_.resize(*got);
+    return kLineRead;
+}
+
+// One line as a text-mode read gives it: CR LF and LF both end a line, a
+// Ctrl-Z ends the file, a last line without its end still counts. Only the
+// first kListLineMax characters are kept.
+int ListReader::read_raw_line(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (buffer_pos_ >= buffer_.size() && fill_buffer() != kLineRead) {
+            if (!any) return kLineEnd;
+            break;
+        }
+        const char c = buffer_[buffer_pos_++];
+        if (c == kCtrlZ) {
+            file_ended_ = true;
+            buffer_.clear();
+            buffer_pos_ = 0;
+            if (!any) return kLineEnd;
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        // One place more than kept, so that the CR of a CR LF line of
+        // exactly the limit is recognised.
+        if (line.size() <= kListLineMax) line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kListLineMax) line.resize(kListLineMax);
+    return kLineRead;
+}
+
+int ListReader::read_list_line(std::string& line) {
+    for (;;) {
+        std::string raw;
+        if (read_raw_line(raw) != kLineRead) return kLineEnd;
+        line = list_line_spec(raw);
+        if (line.empty()) continue;
+        if (options_.subdirs && line.find_first_of(":\\") != std::string::npos) {
+            console_.show_msg(
+                "Drive/path is invalid in filelist when scanning multiple directories\n");
+            wait_key();
+            return kLineInvalid;
+        }
+        return kLineRead;
+    }
+}
+
+// Directories are never list candidates, whoever matched them.
+bool ListReader::take(const DirEntry& entry) const {
+    if (entry.attr & platform::kAttrDirectory) return false;
+    if (own_match_ && match_name(entry.name, pattern_) != kNameMatches) return false;
+    if (options_.exclude_on && hooks.exclude(line_dir_ + entry.name) != 0) return false;
+    return true;
+}
+
+int ListReader::first_match(const ResolvedSpec& spec, DirEntry& entry) {
+    line_dir_ = spec.dir;
+    pattern_ = spec.name;
+    own_match_ = pattern_.substr(0, kStarScan).find('*') != std::string::npos;
+    const std::string search_spec = own_match_ ? line_dir_ + "*.*" : spec.full;
+    int found = search_.find_first(search_spec, kSearchFilesAndDirs, entry);
+    while (found == 0 && !take(entry)) found = search_.find_next(entry);
+    return found;
+}
+
+int ListReader::next(std::string& directory, DirEntry& entry) {
+    for (;;) {
+        if (searching_) {
+            while (search_.find_next(entry) == 0) {
+                if (take(entry)) {
+                    directory = line_dir_;
+                    return 0;
+                }
+            }
+            searching_ = false;
+        }
+        if (finished_ || !file_) return kListFinished;
+
+        std::string line;
+        const int got = read_list_line(line);
+        if (got == kLineEnd) {
+            finished_ = true;
+            return kListFinished;
+        }
+        if (got == kLineInvalid) return kListNotUsable;
+
+        console_.highlight_next = true;
+        console_.report_line("CMD===>%s\n", line.c_str());
+        ResolvedSpec spec;
+        if (resolver_.resolve(kSpecPattern, line, spec) != 0) continue;
+        if (first_match(spec, entry) == 0) {
+            searching_ = true;
+            directory = line_dir_;
+            return 0;
+        }
+        console_.highlight_next = true;
+        console_.report_line("  No matches for: %s\n", pattern_.c_str());
+    }
+}
+
+}  // namespace zefra
