@@ -60,7 +60,17 @@ bool stdout_is_window_terminal() {
     return ws.ws_col >= 80 && ws.ws_row >= 25;
 }
 
+namespace {
+std::vector<std::function<void()>>& exit_restores() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+}  // namespace
+
+void on_exit_restore(std::function<void()> restore) { exit_restores().push_back(std::move(restore)); }
+
 void end_process(int code) {
+    for (auto it = exit_restores().rbegin(); it != exit_restores().rend(); ++it) (*it)();
     restore_keyboard();
     std::fflush(stdout);
     std::exit(code);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ void flush_stdout();
 bool stdout_is_terminal();
 // Whether standard output is a terminal of at least 80 columns and 25 rows.
 bool stdout_is_window_terminal();
+
+// Registers a step that gives the user's screen back; end_process runs the
+// registered steps, latest first, before anything else, so text printed on
+// the way out lands on the user's own screen.
+void on_exit_restore(std::function<void()> restore);
 
 // Ends the process with an exit code after flushing output and giving the
 // terminal back. Used for fatal conditions that end the program at once.
