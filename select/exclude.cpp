@@ -167,6 +167,7 @@ int ExcludeFile::parse(const std::string& path, const std::string& text) {
             console_.printf("QEXCL -- Line %d = (%s)\n", line_number, line.c_str());
             return fail(kExcludeExitSyntax);
         }
+        entry.pattern = entry.parts.name + entry.parts.ext;
         entries_.push_back(std::move(entry));
     }
     state_ = State::kLoaded;
@@ -224,7 +225,7 @@ ExcludeFile::Meets ExcludeFile::test_entry(const Entry& entry, const SpecParts& 
         const bool same = spec.name == file.name && spec.ext == file.ext;
         return same ? Meets::kYes : Meets::kNo;
     }
-    const bool matches = match_name(file_name, spec.name + spec.ext) == kNameMatches;
+    const bool matches = match_name(file_name, entry.pattern) == kNameMatches;
     return matches ? Meets::kYes : Meets::kNo;
 }
 

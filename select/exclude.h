@@ -86,6 +86,7 @@ class ExcludeFile {
     struct Entry {
         bool select = false;  // SEL line, else an exclude line
         SpecParts parts;
+        std::string pattern;  // name plus extension, for match_name
     };
 
     int fail(int code);
