@@ -198,8 +198,7 @@ int Descriptions::remove_description(const std::string& directory, const std::st
     if (!dropped || !written || !closed) return discard_work();
 
     auto attr = dos_.get_attributes(path);
-    // DOS refuses to delete a read-only DESCRIPT.ION; every drive does the same.
-    if (!attr.ok() || (*attr & platform::kAttrReadOnly)) return discard_work();
+    if (!attr.ok()) return discard_work();
     if (!dos_.replace(work, path).ok()) return discard_work();
     dos_.set_attributes(path, *attr);
     return 0;
