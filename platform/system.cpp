@@ -44,8 +44,18 @@ DosDateTime now() {
 
 std::int64_t calendar_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+namespace {
+std::function<bool(std::string_view)>& stdout_hold() {
+    static std::function<bool(std::string_view)> hold;
+    return hold;
+}
+}  // namespace
+
+void set_stdout_hold(std::function<bool(std::string_view)> hold) { stdout_hold() = std::move(hold); }
+
 void write_stdout(std::string_view cp437) {
     const std::string utf8 = cp437_to_utf8(cp437);
+    if (stdout_hold() && stdout_hold()(utf8)) return;
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 

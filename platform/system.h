@@ -28,6 +28,10 @@ std::int64_t calendar_time();
 
 // Standard output, given code page 437 text.
 void write_stdout(std::string_view cp437);
+// While the program's own screen is shown, text for standard output is
+// handed (as UTF-8) to this hold, which returns true when it kept the text
+// to print once the user's screen is back.
+void set_stdout_hold(std::function<bool(std::string_view)> hold);
 void flush_stdout();
 // Whether standard output is a terminal at all (the bell sounds only there).
 bool stdout_is_terminal();

@@ -57,6 +57,15 @@ void leave_owner() {
     if (g_owner != nullptr) g_owner->leave();
 }
 
+bool hold_for_owner(std::string_view utf8) {
+    if (g_owner == nullptr || !g_owner->active()) return false;
+    g_owner->hold_output(utf8);
+    return true;
+}
+
+// Held output beyond this is dropped rather than growing without end.
+constexpr std::size_t kHoldLimit = 1 << 20;
+
 void install_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_end_signal;
@@ -115,6 +124,7 @@ void TerminalScreen::enter() {
         if (!process_hooks) {
             process_hooks = true;
             on_exit_restore(leave_owner);
+            set_stdout_hold(hold_for_owner);
             std::atexit(leave_owner);
             install_handlers();
         }
@@ -141,6 +151,8 @@ void TerminalScreen::leave() {
     write_all(STDOUT_FILENO, leave_bytes.data(), leave_bytes.size());
     g_screen_taken = 0;
     if (g_owner == this) g_owner = nullptr;
+    write_all(STDOUT_FILENO, held_.data(), held_.size());
+    held_.clear();
     // The next enter draws everything again.
     renderer_.invalidate();
 }
@@ -166,6 +178,10 @@ void TerminalScreen::present_if_due() {
     if (g_resized == 0 && !limiter_.due(RefreshLimiter::Clock::now())) return;
     take_resize();
     renderer_.render(video_);
+}
+
+void TerminalScreen::hold_output(std::string_view utf8) {
+    if (held_.size() + utf8.size() <= kHoldLimit) held_.append(utf8);
 }
 
 void present_screen() {

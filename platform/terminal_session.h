@@ -7,6 +7,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/terminal_render.h"
 #include "platform/video.h"
@@ -34,6 +36,9 @@ class TerminalScreen {
     void present();
     // Draws what changed when the refresh interval has passed.
     void present_if_due();
+    // Keeps text meant for standard output (UTF-8) until the user's screen
+    // is back; the program's screen would hide it.
+    void hold_output(std::string_view utf8);
 
   private:
     class FdSink;
@@ -43,6 +48,7 @@ class TerminalScreen {
     std::unique_ptr<FdSink> sink_;
     TerminalRenderer renderer_;
     RefreshLimiter limiter_;
+    std::string held_;
     bool active_ = false;
     bool hooks_registered_ = false;
 };
