@@ -86,8 +86,12 @@ void TerminalRenderer::render(const VideoBuffer& video) {
         front_.assign(static_cast<std::size_t>(rows * columns), Cell{});
         known_.assign(front_.size(), false);
         front_columns_ = columns;
+        // After a resize or a return from the shell nothing sent before is
+        // known to hold, the cursor's look included.
         attr_ = -1;
         row_ = col_ = -1;
+        visible_ = -1;
+        shape_ = -1;
         full_ = false;
     }
     const bool colour = video.colour();

@@ -20,6 +20,7 @@ namespace {
 TerminalScreen* g_owner = nullptr;
 volatile sig_atomic_t g_screen_taken = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 
 constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                                SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
@@ -36,21 +37,34 @@ void write_all(int fd, const char* data, std::size_t size) {
     }
 }
 
-// Only async-signal-safe calls: give the screen and the keyboard back, then
-// let the signal end the process as it would have.
+// Async-signal-safe: write(2) only. Also run by the keyboard's own signal
+// handlers once they have given the keyboard back.
+void leave_from_signal() {
+    if (g_screen_taken == 0) return;
+    const std::string_view leave = terminal_leave_sequence();
+    write_all(STDOUT_FILENO, leave.data(), leave.size());
+    g_screen_taken = 0;
+}
+
+// Give the screen and the keyboard back, then let the signal end the
+// process as it would have.
 void on_end_signal(int sig) {
-    if (g_screen_taken != 0) {
-        const std::string_view leave = terminal_leave_sequence();
-        write_all(STDOUT_FILENO, leave.data(), leave.size());
-        g_screen_taken = 0;
-    }
+    const int saved_errno = errno;
+    leave_from_signal();
     restore_keyboard();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
+    errno = saved_errno;
 }
 
 void on_resize(int) {
     g_resized = 1;
+}
+
+// Back from a suspension: the shell had the terminal, so the screen is
+// taken again and drawn whole at the next redraw.
+void on_continue(int) {
+    g_continued = 1;
 }
 
 void leave_owner() {
@@ -78,12 +92,15 @@ void install_handlers() {
         if (old.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
     }
-    struct sigaction winch {};
-    winch.sa_handler = on_resize;
-    sigemptyset(&winch.sa_mask);
+    struct sigaction redraw {};
+    sigemptyset(&redraw.sa_mask);
     // No SA_RESTART: a key wait is interrupted so it can redraw.
-    winch.sa_flags = 0;
-    sigaction(SIGWINCH, &winch, nullptr);
+    redraw.sa_flags = 0;
+    redraw.sa_handler = on_resize;
+    sigaction(SIGWINCH, &redraw, nullptr);
+    redraw.sa_handler = on_continue;
+    sigaction(SIGCONT, &redraw, nullptr);
+    set_terminal_cleanup(leave_from_signal);
 }
 
 bool terminal_size(int& rows, int& columns) {
@@ -137,6 +154,7 @@ void TerminalScreen::enter() {
     g_screen_taken = 1;
     active_ = true;
     g_resized = 0;
+    g_continued = 0;
     int rows = kScreenRows, columns = kScreenColumns;
     if (terminal_size(rows, columns)) renderer_.set_terminal_size(rows, columns);
     renderer_.invalidate();
@@ -157,7 +175,14 @@ void TerminalScreen::leave() {
     renderer_.invalidate();
 }
 
-void TerminalScreen::take_resize() {
+void TerminalScreen::take_terminal_events() {
+    if (g_continued != 0) {
+        g_continued = 0;
+        const std::string_view enter_bytes = terminal_enter_sequence();
+        write_all(STDOUT_FILENO, enter_bytes.data(), enter_bytes.size());
+        g_screen_taken = 1;
+        g_resized = 1;
+    }
     if (g_resized == 0) return;
     g_resized = 0;
     int rows = 0, columns = 0;
@@ -168,15 +193,15 @@ void TerminalScreen::take_resize() {
 
 void TerminalScreen::present() {
     if (!active_) return;
-    take_resize();
+    take_terminal_events();
     renderer_.render(video_);
     limiter_.mark(RefreshLimiter::Clock::now());
 }
 
 void TerminalScreen::present_if_due() {
     if (!active_) return;
-    if (g_resized == 0 && !limiter_.due(RefreshLimiter::Clock::now())) return;
-    take_resize();
+    if (g_resized == 0 && g_continued == 0 && !limiter_.due(RefreshLimiter::Clock::now())) return;
+    take_terminal_events();
     renderer_.render(video_);
 }
 

@@ -42,7 +42,7 @@ class TerminalScreen {
 
   private:
     class FdSink;
-    void take_resize();
+    void take_terminal_events();
 
     VideoBuffer video_;
     std::unique_ptr<FdSink> sink_;
