@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/block_device.h"
 #include "platform/result.h"
 
 namespace zefra::platform {
@@ -161,6 +162,13 @@ public:
 
     // --- Disks ---
     virtual Result<DiskSpace> disk_space(int drive) const = 0;
+    // The block-device services of a diskette drive (0 = A): kInvalidDrive
+    // for an unmapped letter, kInvalidFunction for a drive that is not a
+    // diskette drive (never formatted).
+    virtual Result<BlockDevice*> block_device(int drive) {
+        (void)drive;
+        return kInvalidFunction;
+    }
 
     // --- Machine ---
     virtual bool verify() const = 0;

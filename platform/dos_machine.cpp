@@ -228,4 +228,12 @@ Result<DiskSpace> DosMachine::disk_space(int drive_number) const {
     return d->disk_space();
 }
 
+Result<BlockDevice*> DosMachine::block_device(int drive_number) {
+    Drive* d = drive(drive_number);
+    if (d == nullptr) return kInvalidDrive;
+    BlockDevice* device = d->block_device();
+    if (device == nullptr) return kInvalidFunction;
+    return device;
+}
+
 }  // namespace zefra::platform

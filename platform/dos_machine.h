@@ -45,6 +45,7 @@ class DosMachine final : public Dos {
     Status replace(const std::string& from, const std::string& to) override;
 
     Result<DiskSpace> disk_space(int drive) const override;
+    Result<BlockDevice*> block_device(int drive) override;
 
     bool verify() const override { return flags_->verify; }
     void set_verify(bool on) override { flags_->verify = on; }

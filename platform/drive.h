@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/block_device.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/drive_table.h"
@@ -68,6 +69,9 @@ class Drive {
         (void)relative;
         return {};
     }
+
+    // Diskette drives only: formatting and disk changes.
+    virtual BlockDevice* block_device() { return nullptr; }
 };
 
 std::unique_ptr<Drive> make_host_drive(const std::string& host_root,

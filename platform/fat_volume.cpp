@@ -1,0 +1,653 @@
+#include "platform/fat_volume.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/fat_file.h"
+#include "platform/host_attrs.h"
+
+namespace zefra::platform {
+namespace {
+
+constexpr std::size_t kDirCacheLimit = 64;
+// A long name of 255 characters takes 20 slots.
+constexpr std::uint32_t kMaxLongNameSlots = 20;
+
+EntryStamp now_stamp() {
+    const DosStamp s = dos_stamp(std::time(nullptr));
+    return {s.date, s.time};
+}
+
+RawEntry fresh_entry(const std::string& name11, std::uint8_t attr, std::uint32_t first_cluster) {
+    RawEntry e;
+    e.set_name11(name11);
+    e.set_attr(attr);
+    const EntryStamp stamp = now_stamp();
+    e.set_date(stamp.date);
+    e.set_time(stamp.time);
+    e.set_first_cluster(first_cluster);
+    return e;
+}
+
+Status name_error(const DosPath& path) {
+    return has_wildcards(path.back()) ? kPathNotFound : kAccessDenied;
+}
+
+}  // namespace
+
+FatVolume::FatVolume(Key, std::shared_ptr<SectorDevice> device, FatGeometry geo, FatTable fat)
+    : device_(std::move(device)), geo_(geo), fat_(std::move(fat)) {
+    in_degree_.assign(geo_.max_cluster() + 1, 0);
+    for (std::uint32_t c = 2; c <= geo_.max_cluster(); ++c) {
+        const std::uint32_t v = fat_.get(c);
+        if (v == FatTable::kFree) ++free_count_;
+        if (fat_.is_link(v)) ++in_degree_[v];
+    }
+}
+
+Result<std::shared_ptr<FatVolume>> FatVolume::mount(std::shared_ptr<SectorDevice> device) {
+    std::vector<std::uint8_t> boot(kSectorSize);
+    if (Status s = device->read(0, 1, boot.data()); !s.ok()) return s.error();
+    auto geo = fat_geometry(read_bpb(boot.data()));
+    if (!geo.ok()) return geo.error();
+    // Any sound copy of the FAT will do; the first is the one DOS trusts.
+    std::vector<std::uint8_t> bytes(std::size_t{geo->fat_sectors} * kSectorSize);
+    Status got = kGeneralFailure;
+    for (std::uint32_t k = 0; k < geo->fat_count && !got.ok(); ++k)
+        got = device->read(geo->fat_start + k * geo->fat_sectors, geo->fat_sectors, bytes.data());
+    if (!got.ok()) return got.error();
+    FatTable fat(geo->type, geo->cluster_count, std::move(bytes));
+    return std::make_shared<FatVolume>(Key{}, std::move(device), *geo, std::move(fat));
+}
+
+Status FatVolume::alive() const {
+    return detached_ ? kGeneralFailure : kOk;
+}
+
+Status FatVolume::writable() const {
+    if (detached_) return kGeneralFailure;
+    return device_->write_protected() ? kWriteProtected : kOk;
+}
+
+void FatVolume::set_fat(std::uint32_t cluster, std::uint32_t value) {
+    if (cluster < 2 || cluster > geo_.max_cluster()) return;
+    const std::uint32_t old = fat_.get(cluster);
+    if (fat_.is_link(old)) --in_degree_[old];
+    if (old == FatTable::kFree) --free_count_;
+    fat_.set(cluster, value);
+    if (fat_.is_link(value)) ++in_degree_[value];
+    if (value == FatTable::kFree) ++free_count_;
+}
+
+// A chain is trusted only while each cluster is reached by exactly the one
+// link that leads to it: a head something else points at, a cluster two
+// chains share, a loop, a free or out-of-range link all end it as damaged.
+FatVolume::Chain FatVolume::walk(std::uint32_t first) const {
+    Chain chain;
+    if (first == 0) return chain;
+    if (!fat_.is_link(first) || in_degree_[first] != 0) {
+        chain.damaged = true;
+        return chain;
+    }
+    std::uint32_t cluster = first;
+    for (;;) {
+        chain.clusters.push_back(cluster);
+        const std::uint32_t next = fat_.get(cluster);
+        if (fat_.is_end(next)) break;
+        if (!fat_.is_link(next) || in_degree_[next] != 1 ||
+            chain.clusters.size() >= geo_.cluster_count) {
+            chain.damaged = true;
+            break;
+        }
+        cluster = next;
+    }
+    return chain;
+}
+
+Result<std::vector<std::uint32_t>> FatVolume::allocate(std::uint32_t count) {
+    if (count > free_count_) return kDiskFull;
+    std::vector<std::uint32_t> got;
+    std::uint32_t cluster = next_free_;
+    for (std::uint32_t seen = 0; seen < geo_.cluster_count && got.size() < count; ++seen) {
+        if (cluster < 2 || cluster > geo_.max_cluster()) cluster = 2;
+        if (fat_.get(cluster) == FatTable::kFree) got.push_back(cluster);
+        ++cluster;
+    }
+    if (got.size() < count) return kDiskFull;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        set_fat(got[i], i + 1 < got.size() ? got[i + 1] : fat_.end_mark());
+    next_free_ = got.back() + 1;
+    return got;
+}
+
+void FatVolume::release(const std::vector<std::uint32_t>& clusters) {
+    for (std::uint32_t c : clusters) set_fat(c, FatTable::kFree);
+}
+
+void FatVolume::link(const std::vector<std::uint32_t>& chain,
+                     const std::vector<std::uint32_t>& more) {
+    if (!chain.empty() && !more.empty()) set_fat(chain.back(), more.front());
+}
+
+void FatVolume::cut(std::vector<std::uint32_t>& chain, std::size_t keep) {
+    if (keep >= chain.size()) return;
+    if (keep > 0) set_fat(chain[keep - 1], fat_.end_mark());
+    for (std::size_t i = keep; i < chain.size(); ++i) set_fat(chain[i], FatTable::kFree);
+    chain.resize(keep);
+}
+
+Status FatVolume::free_chain(std::uint32_t first) {
+    Chain chain = walk(first);
+    // Only what this entry alone owns goes back: shared clusters stay.
+    cut(chain.clusters, 0);
+    return flush_fat();
+}
+
+Status FatVolume::flush_fat() {
+    if (detached_) return kGeneralFailure;
+    std::vector<std::uint32_t> dirty = fat_.dirty();
+    std::sort(dirty.begin(), dirty.end());
+    for (std::uint32_t k = 0; k < geo_.fat_count; ++k) {
+        for (std::uint32_t s : dirty) {
+            const Status put = device_->write(geo_.fat_start + k * geo_.fat_sectors + s, 1,
+                                              fat_.bytes().data() + std::size_t{s} * kSectorSize);
+            if (!put.ok()) {
+                detach();
+                return put;
+            }
+        }
+    }
+    fat_.clear_dirty();
+    return {};
+}
+
+Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t offset,
+                          std::uint8_t* buffer, std::size_t size, bool writing) {
+    const std::uint32_t spc = geo_.sectors_per_cluster;
+    auto sector_of = [&](std::uint64_t index, std::uint32_t& sector) {
+        const std::uint64_t cl = index / spc;
+        if (cl >= chain.size()) return false;
+        sector = geo_.cluster_sector(chain[cl]) + static_cast<std::uint32_t>(index % spc);
+        return true;
+    };
+    const DosError beyond = writing ? kGeneralFailure : kReadFault;
+    std::size_t done = 0;
+    while (done < size) {
+        const std::uint64_t pos = offset + done;
+        const std::uint64_t index = pos / kSectorSize;
+        const auto within = static_cast<std::uint32_t>(pos % kSectorSize);
+        std::uint32_t sector = 0;
+        if (!sector_of(index, sector)) return beyond;
+        if (within != 0 || size - done < kSectorSize) {
+            std::uint8_t tmp[kSectorSize];
+            if (Status s = device_->read(sector, 1, tmp); !s.ok()) return s;
+            const std::size_t n = std::min<std::size_t>(kSectorSize - within, size - done);
+            if (writing) {
+                std::copy(buffer + done, buffer + done + n, tmp + within);
+                if (Status s = device_->write(sector, 1, tmp); !s.ok()) return s;
+            } else {
+                std::copy(tmp + within, tmp + within + n, buffer + done);
+            }
+            done += n;
+            continue;
+        }
+        // Whole sectors lying next to each other go in one transfer.
+        const std::size_t whole = std::min<std::size_t>((size - done) / kSectorSize, 128);
+        std::uint32_t run = 1;
+        std::uint32_t next = 0;
+        while (run < whole && sector_of(index + run, next) && next == sector + run) ++run;
+        const Status s = writing ? device_->write(sector, run, buffer + done)
+                                 : device_->read(sector, run, buffer + done);
+        if (!s.ok()) return s;
+        done += std::size_t{run} * kSectorSize;
+    }
+    return {};
+}
+
+Result<std::shared_ptr<FatVolume::DirImage>> FatVolume::load_dir(std::uint32_t first_cluster) {
+    if (auto it = dirs_.find(first_cluster); it != dirs_.end()) return it->second;
+    auto dir = std::make_shared<DirImage>();
+    dir->first_cluster = first_cluster;
+    if (first_cluster == 0) {
+        for (std::uint32_t i = 0; i < geo_.root_sectors; ++i)
+            dir->sectors.push_back(geo_.root_start + i);
+    } else {
+        const Chain chain = walk(first_cluster);
+        if (chain.damaged) return kGeneralFailure;
+        for (std::uint32_t c : chain.clusters) {
+            for (std::uint32_t i = 0; i < geo_.sectors_per_cluster; ++i)
+                dir->sectors.push_back(geo_.cluster_sector(c) + i);
+        }
+    }
+    dir->bytes.resize(dir->sectors.size() * kSectorSize);
+    for (std::size_t i = 0; i < dir->sectors.size();) {
+        std::uint32_t run = 1;
+        while (i + run < dir->sectors.size() && dir->sectors[i + run] == dir->sectors[i] + run)
+            ++run;
+        if (Status s = device_->read(dir->sectors[i], run, &dir->bytes[i * kSectorSize]); !s.ok())
+            return s.error();
+        i += run;
+    }
+    if (dirs_.size() >= kDirCacheLimit) dirs_.clear();
+    dirs_[first_cluster] = dir;
+    return dir;
+}
+
+Status FatVolume::write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry) {
+    if (detached_) return kGeneralFailure;
+    entry.store(&dir.bytes[std::size_t{index} * kDirEntrySize]);
+    const std::size_t s = std::size_t{index} * kDirEntrySize / kSectorSize;
+    const Status put = device_->write(dir.sectors[s], 1, &dir.bytes[s * kSectorSize]);
+    if (!put.ok()) detach();
+    return put;
+}
+
+Result<std::uint32_t> FatVolume::free_slot(std::uint32_t dir_cluster) {
+    auto dir = load_dir(dir_cluster);
+    if (!dir.ok()) return dir.error();
+    for (std::uint32_t i = 0; i < (*dir)->slots(); ++i) {
+        const RawEntry e = (*dir)->entry(i);
+        if (e.is_end() || e.is_deleted()) return i;
+    }
+    // DOS: a full root, or a directory the disk has no room to grow, is
+    // access denied.
+    if (dir_cluster == 0) return kAccessDenied;
+    const Chain chain = walk(dir_cluster);
+    if (chain.damaged || chain.clusters.empty()) return kGeneralFailure;
+    auto more = allocate(1);
+    if (!more.ok()) return kAccessDenied;
+    const std::uint32_t c = more->front();
+    std::vector<std::uint8_t> zero(geo_.cluster_bytes(), 0);
+    if (Status s = device_->write(geo_.cluster_sector(c), geo_.sectors_per_cluster, zero.data());
+        !s.ok()) {
+        release(*more);
+        return s.error();
+    }
+    link(chain.clusters, *more);
+    if (Status s = flush_fat(); !s.ok()) return s.error();
+    const std::uint32_t first_new = (*dir)->slots();
+    for (std::uint32_t i = 0; i < geo_.sectors_per_cluster; ++i)
+        (*dir)->sectors.push_back(geo_.cluster_sector(c) + i);
+    (*dir)->bytes.resize((*dir)->sectors.size() * kSectorSize, 0);
+    return first_new;
+}
+
+// Long-name slots first: cut off there, the short entry still stands whole.
+Status FatVolume::delete_entry(std::uint32_t dir_cluster, std::uint32_t index, bool entry_too) {
+    auto dir = load_dir(dir_cluster);
+    if (!dir.ok()) return dir.error();
+    const RawEntry target = (*dir)->entry(index);
+    const std::string stored(target.bytes.begin(), target.bytes.begin() + 11);
+    const std::uint8_t sum = long_name_checksum(stored);
+    for (std::uint32_t back = 1; back <= kMaxLongNameSlots && back <= index; ++back) {
+        RawEntry slot = (*dir)->entry(index - back);
+        if (!slot.is_long_name() || slot.is_deleted() || slot.bytes[13] != sum) break;
+        slot.bytes[0] = 0xE5;
+        if (Status s = write_slot(**dir, index - back, slot); !s.ok()) return s;
+    }
+    if (!entry_too) return {};
+    RawEntry gone = target;
+    gone.bytes[0] = 0xE5;
+    return write_slot(**dir, index, gone);
+}
+
+Result<FatVolume::Located> FatVolume::locate(const DosPath& path) {
+    Located r;
+    if (path.empty()) {
+        r.exists = true;
+        r.entry.set_attr(kAttrDirectory);
+        return r;
+    }
+    std::uint32_t dir_cluster = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const bool last = i + 1 == path.size();
+        r.parent = dir_cluster;
+        const auto name = valid_dos_name(path[i]);
+        if (!name) {
+            if (!last) return kPathNotFound;
+            r.canonical.push_back(path[i]);
+            return r;
+        }
+        const std::string name11 = fcb_name(*name);
+        auto dir = load_dir(dir_cluster);
+        if (!dir.ok()) return dir.error();
+        std::uint32_t found = (*dir)->slots();
+        for (std::uint32_t k = 0; k < (*dir)->slots(); ++k) {
+            const RawEntry e = (*dir)->entry(k);
+            if (e.is_end()) break;
+            if (e.is_deleted() || e.is_long_name() || e.is_label()) continue;
+            if (e.name11() == name11) {
+                found = k;
+                break;
+            }
+        }
+        if (found == (*dir)->slots()) {
+            if (!last) return kPathNotFound;
+            r.name11 = name11;
+            r.valid_name = true;
+            r.canonical.push_back(*name);
+            return r;
+        }
+        const RawEntry e = (*dir)->entry(found);
+        r.canonical.push_back(display_name(e.name11()));
+        if (!last) {
+            if (!e.is_directory()) return kPathNotFound;
+            dir_cluster = e.first_cluster();
+            if (dir_cluster == 0) return kGeneralFailure;  // a subdirectory with no clusters
+            continue;
+        }
+        r.exists = true;
+        r.ref = {dir_cluster, found};
+        r.entry = e;
+        r.name11 = name11;
+        r.valid_name = true;
+    }
+    return r;
+}
+
+bool FatVolume::is_open(const EntryRef& ref) const {
+    auto it = nodes_.find(ref.key());
+    return it != nodes_.end() && !it->second.expired();
+}
+
+Result<std::vector<FoundEntry>> FatVolume::search(const DosPath& dir, const std::string& pattern,
+                                                  std::uint8_t attributes, SearchKind kind) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    auto where = locate(dir);
+    if (!where.ok()) return where.error() == kFileNotFound ? kPathNotFound : where.error();
+    if (!where->exists || !where->entry.is_directory()) return kPathNotFound;
+    auto image = load_dir(dir.empty() ? 0 : where->entry.first_cluster());
+    if (!image.ok()) return image.error();
+    if (!has_wildcards(pattern) && pattern != "." && pattern != ".." && !valid_dos_name(pattern))
+        return kNoMoreFiles;
+    const std::string pattern11 = fcb_pattern(pattern);
+    // Only a label is asked for with the label bit alone.
+    const bool labels = attributes == kAttrVolume;
+    constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
+    std::vector<FoundEntry> found;
+    for (std::uint32_t i = 0; i < (*image)->slots(); ++i) {
+        const RawEntry e = (*image)->entry(i);
+        if (e.is_end()) break;
+        if (e.is_deleted() || e.is_long_name()) continue;
+        if (labels != e.is_label()) continue;
+        if (!labels && (e.attr() & kSelectable & ~attributes) != 0) continue;
+        const std::string name11 = e.name11();
+        if (!fcb_match(pattern11, name11)) continue;
+        FoundEntry f;
+        f.attr = e.attr();
+        f.time = e.time();
+        f.date = e.date();
+        f.size = e.is_directory() || labels ? 0 : e.size();
+        f.name = display_name(name11);
+        if (kind == SearchKind::kDirectoryEntry) {
+            std::copy(e.bytes.begin() + 12, e.bytes.begin() + 20, f.access_program.begin());
+            f.access_date = e.get16(20);
+        }
+        found.push_back(std::move(f));
+    }
+    if (found.empty()) return kNoMoreFiles;
+    return found;
+}
+
+Result<DosPath> FatVolume::resolve_directory(const DosPath& dir) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    auto where = locate(dir);
+    if (!where.ok()) return where.error() == kFileNotFound ? kPathNotFound : where.error();
+    if (!where->exists || !where->entry.is_directory()) return kPathNotFound;
+    return where->canonical;
+}
+
+Status FatVolume::make_directory(const DosPath& path) {
+    if (Status s = alive(); !s.ok()) return s;
+    if (path.empty()) return kAccessDenied;
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (where->exists) return kAccessDenied;
+    if (!where->valid_name) return name_error(path);
+    if (Status s = writable(); !s.ok()) return s;
+    auto slot = free_slot(where->parent);
+    if (!slot.ok()) return slot.error();
+    auto cluster = allocate(1);
+    if (!cluster.ok()) return kAccessDenied;
+    const std::uint32_t c = cluster->front();
+    // The new directory's own cluster goes out first, then the FAT, and only
+    // then the entry that makes it reachable.
+    std::vector<std::uint8_t> data(geo_.cluster_bytes(), 0);
+    fresh_entry(".          ", kAttrDirectory, c).store(data.data());
+    fresh_entry("..         ", kAttrDirectory, where->parent).store(data.data() + kDirEntrySize);
+    if (Status s = device_->write(geo_.cluster_sector(c), geo_.sectors_per_cluster, data.data());
+        !s.ok()) {
+        release(*cluster);
+        return s;
+    }
+    if (Status s = flush_fat(); !s.ok()) return s;
+    auto parent = load_dir(where->parent);
+    if (!parent.ok()) return parent.error();
+    return write_slot(**parent, *slot, fresh_entry(where->name11, kAttrDirectory, c));
+}
+
+Status FatVolume::remove_directory(const DosPath& path) {
+    if (Status s = alive(); !s.ok()) return s;
+    if (path.empty()) return kAccessDenied;
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (!where->exists || !where->entry.is_directory()) return kPathNotFound;
+    const std::uint32_t first = where->entry.first_cluster();
+    auto inside = load_dir(first);
+    if (!inside.ok()) return inside.error();
+    for (std::uint32_t i = 0; i < (*inside)->slots(); ++i) {
+        const RawEntry e = (*inside)->entry(i);
+        if (e.is_end()) break;
+        if (e.is_deleted() || e.is_long_name() || e.is_dot()) continue;
+        return kAccessDenied;  // not empty
+    }
+    if (Status s = writable(); !s.ok()) return s;
+    if (Status s = delete_entry(where->parent, where->ref.index, true); !s.ok()) return s;
+    dirs_.erase(first);
+    return free_chain(first);
+}
+
+Result<std::unique_ptr<File>> FatVolume::open(const DosPath& path, OpenMode mode, ShareMode share) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    if (path.empty()) return kAccessDenied;
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (!where->exists) return kFileNotFound;
+    if (where->entry.is_directory()) return kAccessDenied;
+    if (mode != OpenMode::kRead && (where->entry.attr() & kAttrReadOnly) != 0) return kAccessDenied;
+
+    std::shared_ptr<FileNode> node;
+    if (auto it = nodes_.find(where->ref.key()); it != nodes_.end()) node = it->second.lock();
+    if (node == nullptr) {
+        node = std::make_shared<FileNode>();
+        node->ref = where->ref;
+        node->size = where->entry.size();
+        Chain chain = walk(where->entry.first_cluster());
+        node->chain = std::move(chain.clusters);
+        const std::uint64_t covered = std::uint64_t{node->chain.size()} * geo_.cluster_bytes();
+        node->damaged = chain.damaged || covered < node->size;
+        if (where->entry.first_cluster() == 0 && node->size != 0) node->damaged = true;
+    }
+    const bool reads = mode != OpenMode::kWrite;
+    const bool writes = mode != OpenMode::kRead;
+    const bool deny_read = share == ShareMode::kDenyAll || share == ShareMode::kDenyRead;
+    const bool deny_write = share == ShareMode::kDenyAll || share == ShareMode::kDenyWrite;
+    if ((reads && node->deny_read > 0) || (writes && node->deny_write > 0) ||
+        (deny_read && node->readers > 0) || (deny_write && node->writers > 0))
+        return kSharingViolation;
+    node->readers += reads;
+    node->writers += writes;
+    node->deny_read += deny_read;
+    node->deny_write += deny_write;
+    nodes_[where->ref.key()] = node;
+    return make_fat_file(shared_from_this(), node, mode, deny_read, deny_write);
+}
+
+Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_t attr) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    if (path.empty() || (attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    EntryRef ref;
+    if (where->exists) {
+        const RawEntry old = where->entry;
+        if (old.is_directory() || (old.attr() & kAttrReadOnly) != 0) return kAccessDenied;
+        if (is_open(where->ref)) return kSharingViolation;
+        if (Status s = writable(); !s.ok()) return s.error();
+        // The entry lets go of the chain before the chain is freed.
+        RawEntry e = old;
+        e.set_attr(attr | kAttrArchive);
+        e.set_first_cluster(0);
+        e.set_size(0);
+        const EntryStamp stamp = now_stamp();
+        e.set_date(stamp.date);
+        e.set_time(stamp.time);
+        auto dir = load_dir(where->ref.dir);
+        if (!dir.ok()) return dir.error();
+        if (Status s = write_slot(**dir, where->ref.index, e); !s.ok()) return s.error();
+        if (Status s = free_chain(old.first_cluster()); !s.ok()) return s.error();
+        ref = where->ref;
+    } else {
+        if (!where->valid_name) return name_error(path).error();
+        if (Status s = writable(); !s.ok()) return s.error();
+        auto slot = free_slot(where->parent);
+        if (!slot.ok()) return slot.error();
+        auto dir = load_dir(where->parent);
+        if (!dir.ok()) return dir.error();
+        const RawEntry e = fresh_entry(where->name11, attr | kAttrArchive, 0);
+        if (Status s = write_slot(**dir, *slot, e); !s.ok()) return s.error();
+        ref = {where->parent, *slot};
+    }
+    auto node = std::make_shared<FileNode>();
+    node->ref = ref;
+    node->readers = node->writers = 1;
+    nodes_[ref.key()] = node;
+    return make_fat_file(shared_from_this(), node, OpenMode::kReadWrite, false, false);
+}
+
+Result<std::uint8_t> FatVolume::get_attributes(const DosPath& path) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    if (path.empty()) return kAttrDirectory;
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (!where->exists) return kFileNotFound;
+    return where->entry.attr();
+}
+
+Status FatVolume::set_attributes(const DosPath& path, std::uint8_t attr) {
+    if (Status s = alive(); !s.ok()) return s;
+    if (path.empty()) return kAccessDenied;
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (!where->exists) return kFileNotFound;
+    const bool dir = where->entry.is_directory();
+    if ((attr & kAttrVolume) != 0 || ((attr & kAttrDirectory) != 0 && !dir)) return kAccessDenied;
+    if (Status s = writable(); !s.ok()) return s;
+    RawEntry e = where->entry;
+    e.set_attr(static_cast<std::uint8_t>((attr & 0x27) | (e.attr() & kAttrDirectory)));
+    auto image = load_dir(where->ref.dir);
+    if (!image.ok()) return image.error();
+    return write_slot(**image, where->ref.index, e);
+}
+
+Status FatVolume::rename(const DosPath& from, const DosPath& to) {
+    if (Status s = alive(); !s.ok()) return s;
+    if (from.empty() || to.empty()) return kAccessDenied;
+    auto src = locate(from);
+    if (!src.ok()) return src.error();
+    if (!src->exists) return kFileNotFound;
+    auto dst = locate(to);
+    if (!dst.ok()) return dst.error();
+    if (dst->exists) return kAccessDenied;
+    if (!dst->valid_name) return name_error(to);
+    if (is_open(src->ref)) return kSharingViolation;
+    // DOS renames a directory in place but never moves it elsewhere.
+    if (src->entry.is_directory() && dst->parent != src->parent) return kAccessDenied;
+    if (Status s = writable(); !s.ok()) return s;
+    RawEntry e = src->entry;
+    e.set_name11(dst->name11);
+    if (dst->parent == src->parent) {
+        if (Status s = delete_entry(src->parent, src->ref.index, false); !s.ok()) return s;
+        auto dir = load_dir(src->parent);
+        if (!dir.ok()) return dir.error();
+        return write_slot(**dir, src->ref.index, e);
+    }
+    // The old entry goes before the new one is written: a kill between
+    // leaves a lost chain, never two entries sharing it.
+    auto slot = free_slot(dst->parent);
+    if (!slot.ok()) return slot.error();
+    if (Status s = delete_entry(src->parent, src->ref.index, true); !s.ok()) return s;
+    auto dir = load_dir(dst->parent);
+    if (!dir.ok()) return dir.error();
+    return write_slot(**dir, *slot, e);
+}
+
+Status FatVolume::remove(const DosPath& path) {
+    if (Status s = alive(); !s.ok()) return s;
+    if (path.empty()) return kAccessDenied;
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (!where->exists) return kFileNotFound;
+    if (where->entry.is_directory() || (where->entry.attr() & kAttrReadOnly) != 0)
+        return kAccessDenied;
+    if (is_open(where->ref)) return kSharingViolation;
+    if (Status s = writable(); !s.ok()) return s;
+    if (Status s = delete_entry(where->parent, where->ref.index, true); !s.ok()) return s;
+    return free_chain(where->entry.first_cluster());
+}
+
+Result<DosPath> FatVolume::true_name(const DosPath& path) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    return where->canonical;
+}
+
+DiskSpace FatVolume::space() const {
+    DiskSpace space;
+    space.cluster_size = geo_.cluster_bytes();
+    space.free_bytes = std::uint64_t{free_count_} * space.cluster_size;
+    space.total_bytes = std::uint64_t{geo_.cluster_count} * space.cluster_size;
+    space.sector_size = kSectorSize;
+    return space;
+}
+
+Status FatVolume::update_entry(const FileNode& node, bool archive, const EntryStamp* stamp) {
+    if (Status s = writable(); !s.ok()) return s;
+    auto dir = load_dir(node.ref.dir);
+    if (!dir.ok()) return dir.error();
+    RawEntry e = (*dir)->entry(node.ref.index);
+    e.set_first_cluster(node.chain.empty() ? 0 : node.chain.front());
+    e.set_size(node.size);
+    if (archive) e.set_attr(e.attr() | kAttrArchive);
+    if (stamp != nullptr) {
+        e.set_date(stamp->date);
+        e.set_time(stamp->time);
+    }
+    return write_slot(**dir, node.ref.index, e);
+}
+
+Result<std::pair<std::uint16_t, std::uint16_t>> FatVolume::entry_date_time(const EntryRef& ref) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    auto dir = load_dir(ref.dir);
+    if (!dir.ok()) return dir.error();
+    const RawEntry e = (*dir)->entry(ref.index);
+    return std::pair{e.date(), e.time()};
+}
+
+void FatVolume::close_node(const std::shared_ptr<FileNode>& node, bool reader, bool writer,
+                           bool deny_read, bool deny_write) {
+    node->readers -= reader;
+    node->writers -= writer;
+    node->deny_read -= deny_read;
+    node->deny_write -= deny_write;
+    if (node->readers + node->writers > 0) return;
+    auto it = nodes_.find(node->ref.key());
+    if (it != nodes_.end() && it->second.lock() == node) nodes_.erase(it);
+}
+
+EntryStamp current_stamp() {
+    return now_stamp();
+}
+
+}  // namespace zefra::platform

@@ -1,0 +1,165 @@
+// A mounted FAT12/FAT16 file system: path look-up, directory searches,
+// files, directories and free space over a device of 512-byte sectors.
+//
+// Crash safety: data goes out first, then the FAT copies, then the
+// directory entry; shrinking and deleting write the directory entry first.
+// A kill between any two writes leaves at worst clusters no entry uses.
+//
+// Damaged structures (a bad BPB, chains that leave the data area, loop or
+// join another chain, directories that never end) give DOS errors; every
+// walk is bounded by the cluster count. Metadata that fails to write makes
+// the volume detach, so nothing acts on an in-memory state the disk no
+// longer matches.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/fat_layout.h"
+
+namespace zefra::platform {
+
+// Sector I/O under a volume.
+class SectorDevice {
+  public:
+    virtual ~SectorDevice() = default;
+    virtual Status read(std::uint32_t first, std::uint32_t count, std::uint8_t* out) = 0;
+    virtual Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in) = 0;
+    virtual bool write_protected() const = 0;
+};
+
+// Where a directory entry lives: the directory (its first cluster, 0 for
+// the root) and the slot index in it.
+struct EntryRef {
+    std::uint32_t dir = 0;
+    std::uint32_t index = 0;
+    std::uint64_t key() const { return std::uint64_t{dir} << 32 | index; }
+};
+
+struct EntryStamp {
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+};
+
+// State shared by all handles open on one file.
+struct FileNode {
+    EntryRef ref;
+    std::uint32_t size = 0;
+    std::vector<std::uint32_t> chain;  // the usable part of the cluster chain
+    bool damaged = false;              // the chain broke off or joins another
+    int readers = 0, writers = 0, deny_read = 0, deny_write = 0;
+};
+
+// The local time now as a directory entry stores it.
+EntryStamp current_stamp();
+
+class FatVolume : public std::enable_shared_from_this<FatVolume> {
+    struct Key {};
+
+  public:
+    FatVolume(Key, std::shared_ptr<SectorDevice> device, FatGeometry geo, FatTable fat);
+    static Result<std::shared_ptr<FatVolume>> mount(std::shared_ptr<SectorDevice> device);
+
+    // The disk changed or was written beneath the file system: every
+    // further call and every open file fails.
+    void detach() { detached_ = true; }
+    bool detached() const { return detached_; }
+    const FatGeometry& geometry() const { return geo_; }
+
+    Result<std::vector<FoundEntry>> search(const DosPath& dir, const std::string& pattern,
+                                           std::uint8_t attributes, SearchKind kind);
+    Result<DosPath> resolve_directory(const DosPath& dir);
+    Status make_directory(const DosPath& path);
+    Status remove_directory(const DosPath& path);
+    Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode, ShareMode share);
+    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr);
+    Result<std::uint8_t> get_attributes(const DosPath& path);
+    Status set_attributes(const DosPath& path, std::uint8_t attr);
+    Status rename(const DosPath& from, const DosPath& to);
+    Status remove(const DosPath& path);
+    // Canonical names; a missing last component keeps the name given.
+    Result<DosPath> true_name(const DosPath& path);
+    DiskSpace space() const;
+
+    // --- for open files ---
+    SectorDevice& device() { return *device_; }
+    std::uint32_t cluster_bytes() const { return geo_.cluster_bytes(); }
+    // Reads or writes `size` bytes at `offset` of a file whose clusters are
+    // `chain` (which must cover the range).
+    Status file_io(const std::vector<std::uint32_t>& chain, std::uint64_t offset,
+                   std::uint8_t* buffer, std::size_t size, bool writing);
+    // Takes `count` free clusters and chains them together (in memory).
+    Result<std::vector<std::uint32_t>> allocate(std::uint32_t count);
+    // Gives back clusters taken by allocate() and never written out.
+    void release(const std::vector<std::uint32_t>& clusters);
+    // Points the last cluster of `chain` (when any) at `more`.
+    void link(const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& more);
+    // Cuts a chain to `keep` clusters, freeing the rest (in memory).
+    void cut(std::vector<std::uint32_t>& chain, std::size_t keep);
+    // Writes changed FAT sectors to every copy.
+    Status flush_fat();
+    // Rewrites a file's entry: first cluster, size, and when given the
+    // archive bit and the stamp.
+    Status update_entry(const FileNode& node, bool archive, const EntryStamp* stamp);
+    Result<std::pair<std::uint16_t, std::uint16_t>> entry_date_time(const EntryRef& ref);
+    void close_node(const std::shared_ptr<FileNode>& node, bool reader, bool writer, bool deny_read,
+                    bool deny_write);
+
+  private:
+    struct DirImage {
+        std::uint32_t first_cluster = 0;
+        std::vector<std::uint32_t> sectors;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t slots() const {
+            return static_cast<std::uint32_t>(bytes.size() / kDirEntrySize);
+        }
+        RawEntry entry(std::uint32_t i) const { return RawEntry::from(&bytes[i * kDirEntrySize]); }
+    };
+    struct Located {
+        bool exists = false;
+        std::uint32_t parent = 0;  // the directory holding the last component
+        EntryRef ref;
+        RawEntry entry;
+        DosPath canonical;
+        std::string name11;  // of the last component when valid
+        bool valid_name = false;
+    };
+    struct Chain {
+        std::vector<std::uint32_t> clusters;
+        bool damaged = false;
+    };
+
+    Status alive() const;
+    Status writable() const;
+    void set_fat(std::uint32_t cluster, std::uint32_t value);
+    Chain walk(std::uint32_t first) const;
+
+    Result<std::shared_ptr<DirImage>> load_dir(std::uint32_t first_cluster);
+    Status write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry);
+    // A free slot in a directory, growing a subdirectory when it is full
+    // (kAccessDenied when it cannot grow: a full root, a full disk).
+    Result<std::uint32_t> free_slot(std::uint32_t dir_cluster);
+    // Marks the long-name slots that belong to an entry deleted, and with
+    // `entry_too` the entry itself.
+    Status delete_entry(std::uint32_t dir_cluster, std::uint32_t index, bool entry_too);
+    Result<Located> locate(const DosPath& path);
+    Status check_new_name(const Located& where) const;
+    bool is_open(const EntryRef& ref) const;
+    Status free_chain(std::uint32_t first);
+
+    std::shared_ptr<SectorDevice> device_;
+    FatGeometry geo_;
+    FatTable fat_;
+    std::vector<std::uint32_t> in_degree_;  // FAT entries pointing at each cluster
+    std::uint32_t free_count_ = 0;
+    std::uint32_t next_free_ = 2;
+    bool detached_ = false;
+    std::map<std::uint32_t, std::shared_ptr<DirImage>> dirs_;
+    std::map<std::uint64_t, std::weak_ptr<FileNode>> nodes_;
+};
+
+}  // namespace zefra::platform

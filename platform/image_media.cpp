@@ -1,0 +1,281 @@
+#include "platform/image_media.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace zefra::platform {
+namespace {
+
+std::int64_t mtime_ns(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool io_all(int fd, std::uint8_t* buffer, std::size_t size, off_t offset, bool writing, int& err) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            writing ? ::pwrite(fd, buffer + done, size - done, offset + static_cast<off_t>(done))
+                    : ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string numbered_image_path(const std::string& pattern, int number) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            out += pattern[i];
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        std::size_t width = 0;
+        const bool zero = j < pattern.size() && pattern[j] == '0';
+        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
+            width = width * 10 + static_cast<std::size_t>(pattern[j++] - '0');
+        if (j >= pattern.size() || pattern[j] != 'd') {
+            out += pattern[i];  // not a field: kept as it stands
+            continue;
+        }
+        std::string digits = std::to_string(number);
+        if (digits.size() < width) digits.insert(0, width - digits.size(), zero ? '0' : ' ');
+        out += digits;
+        i = j;
+    }
+    return out;
+}
+
+ImageMedia::ImageMedia(const DriveConfig& config)
+    : template_(config.host_path), numbered_(config.numbered), kind_kb_(config.image_kb) {
+    path_ = numbered_ ? numbered_image_path(template_, number_) : template_;
+}
+
+ImageMedia::~ImageMedia() {
+    close_image();
+}
+
+void ImageMedia::close_image() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+Status ImageMedia::make_blank(const std::string& path) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? kOk : kNotReady;
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(kind_kb_) * 1024) == 0;
+    ::close(fd);
+    return sized ? kOk : kNotReady;
+}
+
+void ImageMedia::check() {
+    // The first disk of a numbered series is a fresh diskette until written.
+    if (numbered_ && !looked_) make_blank(path_);
+    looked_ = true;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        if (state_ != MediaState::kNoDisk || fd_ >= 0) {
+            close_image();
+            state_ = MediaState::kNoDisk;
+            ++generation_;
+        }
+        return;
+    }
+    const bool same = fd_ >= 0 && st.st_dev == dev_ && st.st_ino == ino_ &&
+                      mtime_ns(st) == mtime_ns_ && (st.st_mode & 07777) == mode_ &&
+                      (S_ISBLK(st.st_mode) || static_cast<std::uint64_t>(st.st_size) == size_);
+    if (same) {
+        load_bad_sectors();
+        return;
+    }
+    close_image();
+    open_image();
+    ++generation_;
+}
+
+void ImageMedia::rescan() {
+    close_image();
+    state_ = MediaState::kNoDisk;
+    ++generation_;
+}
+
+Status ImageMedia::next_disk() {
+    if (!numbered_) {
+        rescan();
+        check();
+        return {};
+    }
+    ++number_;
+    path_ = numbered_image_path(template_, number_);
+    const Status made = make_blank(path_);
+    rescan();
+    check();
+    return made;
+}
+
+void ImageMedia::open_image() {
+    state_ = MediaState::kNoDisk;
+    formatted_.clear();
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    // No write permission bit means a closed write-protect tab, even for root.
+    write_protected_ = (st.st_mode & 0222) == 0;
+    if (!write_protected_) fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        if (!write_protected_ && errno != EACCES && errno != EROFS && errno != EPERM) return;
+        write_protected_ = true;
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) return;
+    }
+    if (::fstat(fd_, &st) != 0) {
+        close_image();
+        return;
+    }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    mtime_ns_ = mtime_ns(st);
+    mode_ = st.st_mode & 07777;
+    if (S_ISBLK(st.st_mode)) {
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    } else {
+        size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    // An empty or all-zero image is a diskette that was never formatted.
+    bool blank = true;
+    std::vector<std::uint8_t> chunk(65536);
+    for (std::uint64_t at = 0; at < size_ && blank; at += chunk.size()) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size_ - at));
+        int err = 0;
+        if (!io_all(fd_, chunk.data(), n, static_cast<off_t>(at), false, err)) break;
+        blank = std::all_of(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n),
+                            [](std::uint8_t b) { return b == 0; });
+    }
+    state_ = blank ? MediaState::kBlank : MediaState::kReady;
+    bad_mtime_ns_ = -1;
+    load_bad_sectors();
+}
+
+void ImageMedia::load_bad_sectors() {
+    const std::string sidecar = path_ + ".bad";
+    struct stat st {};
+    const std::int64_t stamp = ::stat(sidecar.c_str(), &st) == 0 ? mtime_ns(st) : -2;
+    if (stamp == bad_mtime_ns_) return;
+    bad_mtime_ns_ = stamp;
+    bad_.clear();
+    std::ifstream in(sidecar);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::uint64_t value = 0;
+        bool digits = false;
+        for (char c : line) {
+            if (c >= '0' && c <= '9') {
+                if (value > (UINT64_MAX - 9) / 10) break;
+                value = value * 10 + static_cast<std::uint64_t>(c - '0');
+                digits = true;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                digits = false;
+                break;
+            }
+        }
+        if (digits) bad_.insert(value);
+    }
+}
+
+bool ImageMedia::bad_in(std::uint64_t first, std::uint32_t count) const {
+    auto it = bad_.lower_bound(first);
+    return it != bad_.end() && *it < first + count;
+}
+
+bool ImageMedia::formatted(std::uint64_t first, std::uint32_t count) const {
+    if (state_ != MediaState::kBlank) return true;
+    // Every sector must lie in a range laid down since.
+    std::uint64_t at = first;
+    const std::uint64_t end = first + count;
+    bool moved = true;
+    while (at < end && moved) {
+        moved = false;
+        for (const auto& [from, to] : formatted_) {
+            if (from <= at && at < to) {
+                at = to;
+                moved = true;
+            }
+        }
+    }
+    return at >= end;
+}
+
+Status ImageMedia::read(std::uint64_t first, std::uint32_t count, std::uint8_t* out) {
+    if (fd_ < 0 || state_ == MediaState::kNoDisk) return kNotReady;
+    if ((first + count) * 512 > size_ || !formatted(first, count)) return kSectorNotFound;
+    if (bad_in(first, count)) return kCrcError;
+    int err = 0;
+    if (!io_all(fd_, out, std::size_t{count} * 512, static_cast<off_t>(first * 512), false, err))
+        return err == 0 ? kSectorNotFound : kReadFault;
+    return {};
+}
+
+Status ImageMedia::write(std::uint64_t first, std::uint32_t count, const std::uint8_t* in,
+                         bool verify) {
+    if (fd_ < 0 || state_ == MediaState::kNoDisk) return kNotReady;
+    if (write_protected_) return kWriteProtected;
+    if ((first + count) * 512 > size_ || !formatted(first, count)) return kSectorNotFound;
+    if (bad_in(first, count)) return kWriteFault;
+    const std::size_t bytes = std::size_t{count} * 512;
+    const auto offset = static_cast<off_t>(first * 512);
+    int err = 0;
+    const bool ok = io_all(fd_, const_cast<std::uint8_t*>(in), bytes, offset, true, err);
+    note_own_write();
+    if (!ok) return err == EROFS ? kWriteProtected : kWriteFault;
+    if (verify) {
+        if (::fdatasync(fd_) != 0) return kWriteFault;
+        std::vector<std::uint8_t> back(bytes);
+        if (!io_all(fd_, back.data(), bytes, offset, false, err) ||
+            std::memcmp(back.data(), in, bytes) != 0)
+            return kWriteFault;
+    }
+    return {};
+}
+
+Status ImageMedia::format(std::uint64_t first, std::uint32_t count, std::uint64_t limit) {
+    if (fd_ < 0 || state_ == MediaState::kNoDisk) return kNotReady;
+    if (write_protected_) return kWriteProtected;
+    if (first + count > limit) return kSectorNotFound;
+    if (bad_in(first, count)) return kCrcError;
+    std::vector<std::uint8_t> fill(std::size_t{count} * 512, 0xF6);
+    int err = 0;
+    const bool ok =
+        io_all(fd_, fill.data(), fill.size(), static_cast<off_t>(first * 512), true, err);
+    note_own_write();
+    if (!ok) return err == EROFS ? kWriteProtected : kWriteFault;
+    size_ = std::max<std::uint64_t>(size_, (first + count) * 512);
+    if (state_ == MediaState::kBlank) formatted_.emplace_back(first, first + count);
+    return {};
+}
+
+void ImageMedia::note_own_write() {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
+    mtime_ns_ = mtime_ns(st);
+    if (!S_ISBLK(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace zefra::platform

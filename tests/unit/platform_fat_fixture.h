@@ -1,0 +1,174 @@
+// Disk images for the image-drive tests: a fresh directory, images made by
+// mkfs.fat, checks with fsck.fat -n, and files put and fetched with mtools,
+// so what the drive writes is judged by other tools.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace zefra::platform {
+
+// Deterministic bytes for file contents.
+inline std::string test_bytes(std::size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+class FatImageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_fat_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        std::filesystem::create_directory(dir_ + "/c");
+        setenv("MTOOLS_SKIP_CHECK", "1", 1);
+        setenv("TZ", "UTC0", 1);
+        tzset();
+    }
+    void TearDown() override {
+        dos_.reset();
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs a shell command line made only of fixed words and our own
+    // temporary paths; returns its output and exit code.
+    static std::string run(const std::string& command, int* rc = nullptr) {
+        std::string out;
+        FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+        if (p == nullptr) return out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int status = ::pclose(p);
+        if (rc != nullptr) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+    static std::string q(const std::string& s) { return "'" + s + "'"; }
+
+    // Makes an image with mkfs.fat: `kb` 1 KB blocks, extra options.
+    std::string make_image(const std::string& name, int kb, const std::string& options = "") {
+        const std::string img = path(name);
+        int rc = 0;
+        const std::string out =
+            run("mkfs.fat -C " + options + " " + q(img) + " " + std::to_string(kb), &rc);
+        EXPECT_EQ(rc, 0) << out;
+        return img;
+    }
+
+    // Maps C: on the temporary directory and A: on the image entry.
+    Dos& mount(const std::string& a_entry) {
+        std::string error;
+        const std::string drives = "C=" + path("c") + ";A=" + a_entry;
+        HostSetup setup = set_up_host(drives.c_str(), path("home"), path("c"), error);
+        EXPECT_EQ(error, "");
+        dos_ = std::move(setup.dos);
+        return *dos_;
+    }
+
+    static std::string fsck(const std::string& img, int* rc) {
+        return run("fsck.fat -n " + q(img), rc);
+    }
+    static void expect_clean(const std::string& img) {
+        int rc = 0;
+        const std::string out = fsck(img, &rc);
+        EXPECT_EQ(rc, 0) << out;
+    }
+    // A file's bytes as mtools reads them.
+    std::string mread(const std::string& img, const std::string& dos_path) {
+        const std::string host = path("mread.out");
+        std::filesystem::remove(host);
+        int rc = 0;
+        const std::string out =
+            run("mcopy -n -i " + q(img) + " " + q("::" + dos_path) + " " + q(host), &rc);
+        EXPECT_EQ(rc, 0) << dos_path << ": " << out;
+        return slurp(host);
+    }
+    void mput(const std::string& img, const std::string& name, const std::string& content,
+              const std::string& to = "::") {
+        const std::string host = path(name);
+        std::ofstream(host, std::ios::binary) << content;
+        int rc = 0;
+        const std::string out = run("mcopy -i " + q(img) + " " + q(host) + " " + q(to), &rc);
+        EXPECT_EQ(rc, 0) << out;
+    }
+    static std::string mdir(const std::string& img, const std::string& where = "::") {
+        return run("mdir -a -i " + q(img) + " " + q(where));
+    }
+
+    static std::string slurp(const std::string& host) {
+        std::ifstream in(host, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void spit(const std::string& host, const std::string& bytes) {
+        std::ofstream(host, std::ios::binary) << bytes;
+    }
+
+    // Writes a whole file through the DOS services.
+    static DosError put_file(Dos& dos, const std::string& dos_path, const std::string& content) {
+        auto f = dos.create(dos_path);
+        if (!f.ok()) return f.error();
+        if (!content.empty()) {
+            auto w = (*f)->write(content.data(), content.size());
+            if (!w.ok()) return w.error();
+        }
+        return (*f)->close().error();
+    }
+    static std::string get_file(Dos& dos, const std::string& dos_path, DosError* err = nullptr) {
+        auto f = dos.open(dos_path, OpenMode::kRead);
+        if (err != nullptr) *err = f.ok() ? kOk : f.error();
+        if (!f.ok()) return "";
+        std::string out;
+        char buf[7000];  // not a multiple of a sector
+        for (;;) {
+            auto r = (*f)->read(buf, sizeof buf);
+            if (!r.ok()) {
+                if (err != nullptr) *err = r.error();
+                return out;
+            }
+            if (*r == 0) break;
+            out.append(buf, *r);
+        }
+        return out;
+    }
+    // Names found by a search, joined by spaces; "error N" when none.
+    static std::string names(Dos& dos, const std::string& spec, std::uint8_t attr) {
+        auto search = dos.find_first(spec, attr, SearchKind::kHandle);
+        if (!search.ok()) return "error " + std::to_string(search.error());
+        std::string out;
+        for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
+            if (!out.empty()) out += ' ';
+            out += e->name;
+        }
+        return out;
+    }
+    static std::string pattern(std::size_t size, unsigned seed) { return test_bytes(size, seed); }
+
+    std::string dir_;
+    std::unique_ptr<Dos> dos_;
+};
+
+}  // namespace zefra::platform
