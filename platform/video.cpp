@@ -33,15 +33,17 @@ VideoBuffer::Clipped VideoBuffer::clip(int top, int left, int bottom, int right)
     return c;
 }
 
-void VideoBuffer::fill_attr(int top, int left, int bottom, int right, std::uint8_t attr) {
+void VideoBuffer::vid_fill_attr(int top, int left, int bottom, int right, int foreground,
+                                int background) {
     const Clipped c = clip(top, left, bottom, right);
     if (c.empty) return;
+    const std::uint8_t attr = make_attr(foreground, background);
     for (int r = c.top; r <= c.bottom; ++r)
         for (int col = c.left; col <= c.right; ++col) at(r, col).attr = attr;
     changed();
 }
 
-std::vector<Cell> VideoBuffer::read_rect(int top, int left, int bottom, int right) const {
+std::vector<Cell> VideoBuffer::vid_read_rect(int top, int left, int bottom, int right) const {
     const Clipped c = clip(top, left, bottom, right);
     std::vector<Cell> out;
     if (c.empty) return out;
@@ -52,8 +54,8 @@ std::vector<Cell> VideoBuffer::read_rect(int top, int left, int bottom, int righ
     return out;
 }
 
-void VideoBuffer::write_rect(int top, int left, int bottom, int right,
-                             const std::vector<Cell>& cells) {
+void VideoBuffer::vid_write_rect(int top, int left, int bottom, int right,
+                                 const std::vector<Cell>& cells) {
     const Clipped c = clip(top, left, bottom, right);
     if (c.empty) return;
     std::size_t i = 0;
@@ -62,22 +64,42 @@ void VideoBuffer::write_rect(int top, int left, int bottom, int right,
     changed();
 }
 
-void VideoBuffer::write_text(int row, int column, std::string_view text,
-                             std::optional<std::uint8_t> attr) {
-    if (row < 0 || row >= rows_) return;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int col = column + static_cast<int>(i);
-        if (col >= columns_) break;
-        if (col < 0) continue;
-        Cell& cell = at(row, col);
-        cell.ch = static_cast<std::uint8_t>(text[i]);
-        if (attr) cell.attr = *attr;
+void VideoBuffer::vid_write_rect(int top, int left, int bottom, int right, std::string_view text,
+                                 int foreground, int background) {
+    const Clipped c = clip(top, left, bottom, right);
+    if (c.empty) return;
+    const bool keep = foreground == -1 && background == -1;
+    const std::uint8_t attr = make_attr(foreground, background);
+    std::size_t i = 0;
+    for (int r = c.top; r <= c.bottom && i < text.size(); ++r) {
+        for (int col = c.left; col <= c.right && i < text.size(); ++col) {
+            Cell& cell = at(r, col);
+            cell.ch = static_cast<std::uint8_t>(text[i++]);
+            if (!keep) cell.attr = attr;
+        }
     }
     changed();
 }
 
-void VideoBuffer::scroll(int lines, std::uint8_t attr, int top, int left, int bottom, int right,
-                         int direction) {
+void VideoBuffer::vid_write_text(int row, int column, std::string_view text,
+                                 std::optional<std::uint8_t> attr) {
+    if (text.empty()) return;
+    // Cells left of the screen are skipped, not shifted in.
+    if (column < 0) {
+        if (static_cast<std::size_t>(-column) >= text.size()) return;
+        text.remove_prefix(static_cast<std::size_t>(-column));
+        column = 0;
+    }
+    const int right = column + static_cast<int>(text.size()) - 1;
+    if (attr) {
+        vid_write_rect(row, column, row, right, text, *attr & 0x0F, *attr >> 4);
+    } else {
+        vid_write_rect(row, column, row, right, text, -1, -1);
+    }
+}
+
+void VideoBuffer::vid_scroll(int lines, std::uint8_t attr, int top, int left, int bottom, int right,
+                             int direction) {
     const Clipped c = clip(top, left, bottom, right);
     if (c.empty) return;
     const int height = c.bottom - c.top + 1;

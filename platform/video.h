@@ -46,7 +46,9 @@ class VideoBuffer {
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
+    int vid_rows() const { return rows_; }
     // Whether the display is a colour one (the equipment word's answer).
+    bool vid_mode_info() const { return colour_; }
     bool colour() const { return colour_; }
     void set_colour(bool colour) { colour_ = colour; }
 
@@ -55,19 +57,24 @@ class VideoBuffer {
 
     // The rectangle operations clip to the screen; a bottom or right edge
     // before the top or left edge is raised to it.
-    void fill_attr(int top, int left, int bottom, int right, std::uint8_t attr);
+    void vid_fill_attr(int top, int left, int bottom, int right, int foreground, int background);
     // Cells of the rectangle, row by row.
-    std::vector<Cell> read_rect(int top, int left, int bottom, int right) const;
-    // Puts cells saved by read_rect of the same rectangle back.
-    void write_rect(int top, int left, int bottom, int right, const std::vector<Cell>& cells);
-    // Writes text characters from (row, column) on along the row, cut at the
-    // screen edge, with the attribute or with the cells' own when it is empty.
-    void write_text(int row, int column, std::string_view text, std::optional<std::uint8_t> attr);
+    std::vector<Cell> vid_read_rect(int top, int left, int bottom, int right) const;
+    // Puts cells saved by vid_read_rect of the same rectangle back.
+    void vid_write_rect(int top, int left, int bottom, int right, const std::vector<Cell>& cells);
+    // Writes the text's characters cell by cell over the rectangle with the
+    // attribute of foreground and background, or keeping the cells' own
+    // attributes when both are -1.
+    void vid_write_rect(int top, int left, int bottom, int right, std::string_view text,
+                        int foreground, int background);
+    // The text along one row from (row, column), cut at the screen edge.
+    void vid_write_text(int row, int column, std::string_view text,
+                        std::optional<std::uint8_t> attr);
     // Moves the rows up (direction 0) or down (direction 1) and fills the
     // freed rows with blanks; lines of 0 or less, or more than the height,
     // clear the whole rectangle.
-    void scroll(int lines, std::uint8_t attr, int top, int left, int bottom, int right,
-                int direction);
+    void vid_scroll(int lines, std::uint8_t attr, int top, int left, int bottom, int right,
+                    int direction);
     void clear(std::uint8_t attr);
 
     const CursorState& cursor() const { return cursor_; }

@@ -32,7 +32,7 @@ void Screen::save_screen(int slot) {
     s->info.cursor_column = cur.column + 1;
     s->info.cursor_row = cur.row + 1;
     try {
-        s->cells = video_.read_rect(0, 0, video_.rows() - 1, video_.columns() - 1);
+        s->cells = video_.vid_read_rect(0, 0, video_.rows() - 1, video_.columns() - 1);
     } catch (const std::bad_alloc&) {
         video_.clear(text_attribute_);
         if (fatal_) fatal_("Insufficient memory for request\n", 3);
@@ -47,8 +47,8 @@ void Screen::save_screen(int slot) {
 void Screen::restore_screen(int slot) {
     SaveSlot* s = find(slot);
     if (s == nullptr || !s->saved) return;
-    video_.write_rect(s->info.win_top - 1, s->info.win_left - 1, s->info.win_bottom - 1,
-                      s->info.win_right - 1, s->cells);
+    video_.vid_write_rect(s->info.win_top - 1, s->info.win_left - 1, s->info.win_bottom - 1,
+                          s->info.win_right - 1, s->cells);
     platform::CursorState cur = video_.cursor();
     cur.row = s->info.cursor_row - 1;
     cur.column = s->info.cursor_column - 1;

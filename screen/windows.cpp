@@ -178,7 +178,7 @@ void WindowManager::qw_def(int window, int top, int left, int height, int width,
     w.save_size = w.height * w.width * 2;
     if (w.flags & kFlagSaveUnder) {
         try {
-            w.save_under = video_.read_rect(top, left, top + w.height - 1, left + w.width - 1);
+            w.save_under = video_.vid_read_rect(top, left, top + w.height - 1, left + w.width - 1);
         } catch (const std::bad_alloc&) {
             fatal("qw_def memory allocation error\n", 2);
             return;
@@ -198,8 +198,8 @@ void WindowManager::qw_def(int window, int top, int left, int height, int width,
     w.inner_bottom = w.inner_top + w.inner_height - 1;
     w.inner_right = w.inner_left + w.inner_width - 1;
     if (w.inner_height > 0 && w.inner_width > 0)
-        video_.scroll(0, w.slots[kSlotNormal], w.inner_top, w.inner_left, w.inner_bottom,
-                      w.inner_right, 0);
+        video_.vid_scroll(0, w.slots[kSlotNormal], w.inner_top, w.inner_left, w.inner_bottom,
+                          w.inner_right, 0);
 }
 
 void WindowManager::qwprintf(int window, const char* format, ...) {
@@ -231,7 +231,7 @@ void WindowManager::win_write(int window, int row, int column, int mode, std::st
         std::string line(text);
         std::erase(line, '\n');
         const int r = row == kRowTopBorder ? w.inner_top - 1 : w.inner_top + w.inner_height;
-        video_.write_text(r, w.inner_left + column, line, attr);
+        video_.vid_write_text(r, w.inner_left + column, line, attr);
         if (w.cursor_type > 0) win_cursor(window, -1, -1, -1);
         return;
     }
@@ -262,8 +262,8 @@ void WindowManager::write_piece(int window, int row, int column, std::uint8_t at
         }
     }
     if (row == w.inner_height && w.inner_height > 0) {
-        video_.scroll(1, w.slots[kSlotNormal], w.inner_top, w.inner_left, w.inner_bottom,
-                      w.inner_right, 0);
+        video_.vid_scroll(1, w.slots[kSlotNormal], w.inner_top, w.inner_left, w.inner_bottom,
+                          w.inner_right, 0);
         row = w.inner_height - 1;
     }
     // The line end takes no column: a line that fills the row exactly keeps
@@ -299,7 +299,7 @@ void WindowManager::write_piece(int window, int row, int column, std::uint8_t at
               1);
         return;
     }
-    video_.write_text(w.inner_top + row, w.inner_left + column, piece, attr);
+    video_.vid_write_text(w.inner_top + row, w.inner_left + column, piece, attr);
     if (w.cursor_type > 0) win_cursor(window, -1, -1, -1);
 }
 
@@ -334,8 +334,8 @@ void WindowManager::win_clear(int window) {
     WindowRecord& w = windows_[static_cast<std::size_t>(window)];
     if (w.state != kWindowDefined) return;
     if (w.inner_height > 0 && w.inner_width > 0)
-        video_.scroll(0, w.slots[kSlotNormal], w.inner_top, w.inner_left, w.inner_bottom,
-                      w.inner_right, 0);
+        video_.vid_scroll(0, w.slots[kSlotNormal], w.inner_top, w.inner_left, w.inner_bottom,
+                          w.inner_right, 0);
     w.row = w.column = 0;
     w.newline_pending = false;
     if (w.cursor_type > 0) win_cursor(window, -1, -1, -1);
@@ -350,7 +350,8 @@ void WindowManager::win_recolour(int window, int row, int column, int rows, int 
     const int bottom = std::min(w.inner_top + row + rows - 1, w.inner_bottom);
     const int right = std::min(w.inner_left + column + columns - 1, w.inner_right);
     if (bottom < top || right < left) return;
-    video_.fill_attr(top, left, bottom, right, win_attr_for_mode(window, mode));
+    const std::uint8_t attr = win_attr_for_mode(window, mode);
+    video_.vid_fill_attr(top, left, bottom, right, attr & 0x0F, attr >> 4);
 }
 
 void WindowManager::win_cursor(int window, int type, int row, int column) {
@@ -385,7 +386,7 @@ void WindowManager::win_hide(int window) {
     if (!valid(window)) return;
     WindowRecord& w = windows_[static_cast<std::size_t>(window)];
     try {
-        w.hidden = video_.read_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1);
+        w.hidden = video_.vid_read_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1);
     } catch (const std::bad_alloc&) {
         fatal("qw_def memory allocation error 2\n", 2);
         return;
@@ -393,14 +394,15 @@ void WindowManager::win_hide(int window) {
     w.flags |= kFlagHiddenBuffer;
     if (w.cursor_type > 0) video_.cursor_hide();
     if ((w.flags & kFlagSaveUnder) && !w.save_under.empty())
-        video_.write_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1, w.save_under);
+        video_.vid_write_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1,
+                              w.save_under);
 }
 
 void WindowManager::win_show(int window) {
     if (!valid(window)) return;
     WindowRecord& w = windows_[static_cast<std::size_t>(window)];
     if (!w.hidden.empty())
-        video_.write_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1, w.hidden);
+        video_.vid_write_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1, w.hidden);
     if (w.cursor_type > 0) {
         const int type = w.cursor_type;
         w.cursor_type = kCursorNone;  // so that win_cursor shows it again
@@ -413,7 +415,8 @@ void WindowManager::win_close(int window) {
     WindowRecord& w = windows_[static_cast<std::size_t>(window)];
     if (w.state != kWindowDefined) return;
     if ((w.flags & kFlagSaveUnder) && !w.save_under.empty())
-        video_.write_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1, w.save_under);
+        video_.vid_write_rect(w.top, w.left, w.top + w.height - 1, w.left + w.width - 1,
+                              w.save_under);
     win_reset(window);
 }
 

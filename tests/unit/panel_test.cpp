@@ -16,7 +16,7 @@ class PanelTest : public ::testing::Test, protected test::WindowsFixture {
   protected:
     PanelTest() {
         windows.qw_def(kPanelWindow, 1, 0, 18, 36, kBorderDouble);
-        for (int r = 2; r <= 17; ++r) video.write_text(r, 1, std::string(34, '~'), 0x00);
+        for (int r = 2; r <= 17; ++r) video.vid_write_text(r, 1, std::string(34, '~'), 0x00);
     }
     // Characters of an inner row.
     std::string text(int row) const { return test::row_text(video, row + 2, 1, 34); }

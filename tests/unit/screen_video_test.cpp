@@ -23,7 +23,7 @@ TEST(VideoBufferTest, ScrollMovesRowsAndAFullHeightClears) {
     for (const Case& c : cases) {
         VideoBuffer v;
         for (int r = 1; r <= 4; ++r) v.put(r, 3, {static_cast<std::uint8_t>('A' + r - 1), 0x07});
-        v.scroll(c.lines, 0x1E, 1, 2, 4, 6, c.direction);
+        v.vid_scroll(c.lines, 0x1E, 1, 2, 4, 6, c.direction);
         std::string got;
         for (int r = 1; r <= 4; ++r) got += static_cast<char>(v.cell(r, 3).ch);
         EXPECT_EQ(got, c.expected) << "lines " << c.lines << " direction " << c.direction;
@@ -36,15 +36,20 @@ TEST(VideoBufferTest, ScrollMovesRowsAndAFullHeightClears) {
 
 TEST(VideoBufferTest, RectanglesAreClippedToTheScreen) {
     VideoBuffer v;
-    v.fill_attr(24, 70, 30, 200, 0x4F);
+    v.vid_fill_attr(24, 70, 30, 200, 0x0F, 0x04);
     EXPECT_EQ(v.cell(24, 79).attr, 0x4F);
     EXPECT_EQ(v.cell(23, 79).attr, 0x07);
     // An edge before its opposite is raised to it: one cell.
-    EXPECT_EQ(v.read_rect(3, 5, 1, 2).size(), 1u);
-    v.write_text(0, 78, "abcd", std::nullopt);
+    EXPECT_EQ(v.vid_read_rect(3, 5, 1, 2).size(), 1u);
+    v.vid_write_text(0, 78, "abcd", std::nullopt);
     EXPECT_EQ(v.cell(0, 79).ch, 'b');
     EXPECT_EQ(v.cell(0, 79).attr, 0x07);  // own attribute kept
     EXPECT_EQ(v.cell(1, 0).ch, ' ');      // nothing wraps
+    // A text over a rectangle fills it row by row.
+    v.vid_write_rect(5, 10, 6, 12, "abcdefgh", 0x0E, 0x01);
+    EXPECT_EQ(test::row_text(v, 5, 10, 3) + test::row_text(v, 6, 10, 3), "abcdef");
+    EXPECT_EQ(v.cell(6, 12).attr, 0x1E);
+    EXPECT_EQ(v.cell(6, 13).ch, ' ');
 }
 
 TEST(VideoBufferTest, CursorHideAndShowKeepTheShape) {
@@ -145,7 +150,7 @@ TEST(SgrTest, ColourAndMonochromeRenditions) {
 
 TEST_F(RendererTest, ASmallTerminalIsNeverWrittenPastItsEdges) {
     renderer.set_terminal_size(10, 40);
-    for (int r = 0; r < 25; ++r) video.write_text(r, 0, std::string(80, 'x'), 0x1F);
+    for (int r = 0; r < 25; ++r) video.vid_write_text(r, 0, std::string(80, 'x'), 0x1F);
     video.set_cursor_position(20, 60);
     video.cursor_show();
     renderer.render(video);
@@ -181,10 +186,10 @@ TEST(RefreshLimiterTest, LetsOneRedrawThroughPerInterval) {
 
 TEST(ScreenSaveTest, RestoringGivesBackCellsCursorAndTerminalOnce) {
     VideoBuffer v;
-    v.write_text(3, 0, "C:\\>dir", 0x07);
+    v.vid_write_text(3, 0, "C:\\>dir", 0x07);
     v.set_cursor_position(4, 4);
     v.cursor_shape(6, 7);
-    const std::vector<Cell> before = v.read_rect(0, 0, 24, 79);
+    const std::vector<Cell> before = v.vid_read_rect(0, 0, 24, 79);
     std::vector<bool> taken;
     Screen screen(v, test::throwing_fatal(), [&](bool take) { taken.push_back(take); });
     screen.save_screen(kSlotDosScreen);
@@ -192,14 +197,14 @@ TEST(ScreenSaveTest, RestoringGivesBackCellsCursorAndTerminalOnce) {
     v.cursor_hide();
     v.set_cursor_position(0, 0);
     screen.restore_screen(kSlotDosScreen);
-    EXPECT_EQ(v.read_rect(0, 0, 24, 79), before);
+    EXPECT_EQ(v.vid_read_rect(0, 0, 24, 79), before);
     EXPECT_EQ(v.cursor().row, 4);
     EXPECT_EQ(v.cursor().column, 4);
     EXPECT_FALSE(v.cursor().hidden());
     EXPECT_EQ(v.cursor().start, 6);
     EXPECT_EQ(taken, (std::vector<bool>{true, false}));
     // A second restore changes nothing.
-    v.write_text(0, 0, "after", 0x07);
+    v.vid_write_text(0, 0, "after", 0x07);
     screen.restore_screen(kSlotDosScreen);
     EXPECT_EQ(v.cell(0, 0).ch, 'a');
     EXPECT_EQ(taken.size(), 2u);

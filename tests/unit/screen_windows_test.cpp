@@ -154,20 +154,20 @@ TEST_F(WindowsTest, FatalErrorsCarryTheirMessageAndExitCode) {
 TEST_F(WindowsTest, ClosingGivesBackTheScreenUnderTheWindow) {
     define_activity();
     windows.qwprint(7, "under");
-    const std::vector<platform::Cell> before = video.read_rect(0, 0, 24, 79);
+    const std::vector<platform::Cell> before = video.vid_read_rect(0, 0, 24, 79);
     windows.set_save_under(3);
     windows.qw_def(3, 3, 30, 5, 40, kBorderSingle);
     windows.qwprint(3, "> command");
     windows.win_cursor(3, kCursorUnderline, -1, -1);
     EXPECT_FALSE(video.cursor().hidden());
     windows.win_hide(3);
-    EXPECT_EQ(video.read_rect(0, 0, 24, 79), before);
+    EXPECT_EQ(video.vid_read_rect(0, 0, 24, 79), before);
     EXPECT_TRUE(video.cursor().hidden());
     windows.win_show(3);
     EXPECT_EQ(row_text(video, 4, 31, 9), "> command");
     EXPECT_FALSE(video.cursor().hidden());
     windows.win_close(3);
-    EXPECT_EQ(video.read_rect(0, 0, 24, 79), before);
+    EXPECT_EQ(video.vid_read_rect(0, 0, 24, 79), before);
     EXPECT_EQ(windows.record(3).state, kWindowReset);
     // Closed windows can be defined again.
     EXPECT_NO_THROW(windows.qw_def(3, 3, 30, 5, 40, kBorderSingle));
