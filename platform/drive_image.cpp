@@ -248,19 +248,14 @@ class ImageDrive final : public Drive, public BlockDevice {
 
     Result<FatVolume*> ready() {
         look();
-        switch (media_->state()) {
-            case MediaState::kNoDisk:
-                return kNotReady;
-            case MediaState::kBlank:
-                // What DOS reports for a diskette that was never formatted.
-                return kGeneralFailure;
-            case MediaState::kReady:
-                break;
-        }
+        if (media_->state() == MediaState::kNoDisk) return kNotReady;
         if (volume_ != nullptr && volume_->detached()) volume_.reset();
         if (volume_ == nullptr) {
             auto mounted = FatVolume::mount(device_);
-            if (!mounted.ok()) return mounted.error();
+            // A diskette never formatted (or formatted only in part since)
+            // gives what DOS reports for it: a general failure.
+            if (!mounted.ok())
+                return media_->state() == MediaState::kBlank ? kGeneralFailure : mounted.error();
             volume_ = std::move(*mounted);
         }
         return volume_.get();
