@@ -1,0 +1,389 @@
+#include "platform/command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/command_parts.h"
+#include "platform/host.h"
+
+namespace zefra::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh tree mapped as C: (the working directory) and D:, with a few
+// files; commands run with their console output captured.
+class CommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_cmd_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        top_ = tmpl;
+        for (const char* d : {"c", "c/sub", "d", "work", "work/dir"}) fs::create_directory(path(d));
+        write("c/a.txt", "alpha");
+        write("c/b.txt", std::string("beta\x1Atail"));
+        write("c/sub/s.dat", "sub data");
+        setenv("TZ", "UTC0", 1);
+        tzset();
+        std::string error;
+        const std::string drives = "C=" + path("c") + ";D=" + path("d");
+        HostSetup setup = set_up_host(drives.c_str(), path("home"), path("c"), error);
+        ASSERT_EQ(error, "");
+        dos_ = std::move(setup.dos);
+        CommandProcessor::Io io;
+        io.write_stdout = [this](std::string_view s) { console_ += s; };
+        io.read_key = [this]() -> std::uint16_t {
+            if (keys_.empty()) return 0x011B;
+            const char k = keys_.front();
+            keys_.erase(0, 1);
+            return static_cast<std::uint8_t>(k);
+        };
+        shell_ = std::make_unique<CommandProcessor>(*dos_, io);
+    }
+    void TearDown() override {
+        shell_.reset();
+        dos_.reset();
+        fs::remove_all(top_);
+    }
+
+    std::string path(const std::string& rel) const { return top_ + "/" + rel; }
+    void write(const std::string& rel, const std::string& text) const {
+        std::ofstream(path(rel), std::ios::binary) << text;
+    }
+    std::string read(const std::string& rel) const {
+        std::ifstream in(path(rel), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& rel) const { return fs::exists(path(rel)); }
+    long mtime(const std::string& rel) const {
+        struct stat st {};
+        ::stat(path(rel).c_str(), &st);
+        return static_cast<long>(st.st_mtime);
+    }
+    // Runs a host shell line for the fixture only (making archives).
+    int host(const std::string& line) const { return std::system(line.c_str()); }
+
+    int run(const std::string& line) {
+        console_.clear();
+        return shell_->run(line).status;
+    }
+
+    std::string top_;
+    std::unique_ptr<Dos> dos_;
+    std::unique_ptr<CommandProcessor> shell_;
+    std::string console_;
+    std::string keys_;
+};
+
+struct ConsoleCase {
+    const char* line;
+    int status;
+    const char* console;
+};
+
+TEST_F(CommandTest, ConsoleOutputOfInternalCommands) {
+    const ConsoleCase cases[] = {
+        {"ECHO HELLO  WORLD", 0, "HELLO  WORLD\n"},
+        {"ECHO", 0, "ECHO is on\n"},
+        {"ECHO.", 0, "\n"},
+        {"ECHO OFF", 0, ""},
+        {"TYPE B.TXT", 0, "beta"},  // ends at Ctrl-Z
+        {"TYPE C:\\SUB\\S.DAT", 0, "sub data"},
+        {"TYPE NONE.TXT", 1, "File not found - NONE.TXT\n"},
+        {"TYPE *.TXT", 1, "Invalid filename or file not found\n"},
+        {"ECHO X > NUL", 0, ""},
+        {"ECHO X > CON", 0, "X\n"},
+        {"VER", 0, "\nDOS Version 6.22\n\n"},
+        {"CD", 0, "C:\\\n"},
+        {"CD D:", 0, "D:\\\n"},
+        {"CD NOWHERE", 1, "Invalid directory\n"},
+        {"Q:", 1, "Invalid drive specification\n"},
+        {"DIR /Q", 1, "Invalid switch - /Q\n"},
+        {"ECHO A | MORE", 1, "Pipes are not supported\n"},
+        {"ECHO A >", 1, "Syntax error\n"},
+        {"TYPE A.TXT < NONE.TXT", 1, "File not found\n"},
+        {"NOSUCHPROGRAMXYZ 1 2", 1, "Bad command or file name\n"},
+        {"   ", 0, ""},
+        {"EXIT", 0, ""},
+    };
+    for (const ConsoleCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.status);
+        EXPECT_EQ(console_, c.console);
+    }
+}
+
+TEST_F(CommandTest, RedirectionWritesDosTextFiles) {
+    EXPECT_EQ(run("ECHO ONE > OUT.TXT"), 0);
+    EXPECT_EQ(run("ECHO TWO>>OUT.TXT"), 0);
+    EXPECT_EQ(run(">>OUT.TXT ECHO THREE"), 0);
+    EXPECT_EQ(console_, "");
+    EXPECT_EQ(read("c/OUT.TXT"), "ONE\r\nTWO\r\nTHREE\r\n");
+    EXPECT_EQ(run("TYPE B.TXT > SUB\\COPY.TXT"), 0);
+    EXPECT_EQ(read("c/sub/COPY.TXT"), "beta");  // data as it stands
+    EXPECT_EQ(run("ECHO X > \"Q.TXT\""), 0);
+    EXPECT_EQ(read("c/Q.TXT"), "X\r\n");
+    EXPECT_EQ(run("ECHO X > NOWHERE\\OUT.TXT"), 1);
+    EXPECT_EQ(console_, "Path not found - NOWHERE\\OUT.TXT\n");
+    EXPECT_FALSE(exists("c/NUL"));
+}
+
+TEST_F(CommandTest, DirectoriesAndDrives) {
+    EXPECT_EQ(run("MD NEW"), 0);
+    EXPECT_TRUE(fs::is_directory(path("c/NEW")));
+    EXPECT_EQ(run("MD NEW"), 1);
+    EXPECT_EQ(console_, "Unable to create directory\n");
+    EXPECT_EQ(run("CD NEW"), 0);
+    EXPECT_EQ(run("CD"), 0);
+    EXPECT_EQ(console_, "C:\\NEW\n");
+    EXPECT_EQ(run("RD \\NEW"), 1);
+    EXPECT_EQ(console_, "Attempt to remove current directory - \\NEW\n");
+    EXPECT_EQ(run("CD.."), 0);
+    EXPECT_EQ(run("RD SUB"), 1);
+    EXPECT_EQ(console_, "Invalid path, not directory,\nor directory not empty\n");
+    EXPECT_EQ(run("RD NEW"), 0);
+    EXPECT_FALSE(exists("c/NEW"));
+    EXPECT_EQ(run("D:"), 0);
+    EXPECT_EQ(dos_->current_drive(), 3);
+    EXPECT_EQ(run("ECHO ON D > F.TXT"), 0);
+    EXPECT_EQ(read("d/F.TXT"), "ON D\r\n");
+}
+
+TEST_F(CommandTest, CopyRenameDelete) {
+    EXPECT_EQ(run("COPY A.TXT SUB"), 0);
+    EXPECT_EQ(console_, "        1 file(s) copied\n");
+    EXPECT_EQ(read("c/sub/A.TXT"), "alpha");
+    EXPECT_LE(std::abs(mtime("c/sub/A.TXT") - mtime("c/a.txt")), 2);  // DOS keeps 2 s steps
+
+    EXPECT_EQ(run("COPY *.TXT D:\\*.BAK /V"), 0);
+    EXPECT_EQ(console_, "A.TXT\nB.TXT\n        2 file(s) copied\n");
+    EXPECT_EQ(read("d/B.BAK"), std::string("beta\x1Atail"));
+
+    EXPECT_EQ(run("COPY *.TXT D:ALL.TXT"), 0);  // several into one file: joined
+    EXPECT_EQ(read("d/ALL.TXT"), std::string("alphabeta\x1Atail"));
+
+    EXPECT_EQ(run("COPY A.TXT C:\\A.TXT"), 1);
+    EXPECT_EQ(console_, "File cannot be copied onto itself\n        0 file(s) copied\n");
+    EXPECT_EQ(read("c/a.txt"), "alpha");
+    EXPECT_EQ(run("COPY NONE.* D:"), 1);
+    EXPECT_EQ(console_, "File not found - NONE.*\n        0 file(s) copied\n");
+
+    EXPECT_EQ(run("REN D:\\*.BAK *.OLD"), 0);
+    EXPECT_TRUE(exists("d/A.OLD"));
+    EXPECT_TRUE(exists("d/B.OLD"));
+    EXPECT_EQ(run("REN D:\\A.OLD C:\\X.TXT"), 1);
+    EXPECT_EQ(console_, "Invalid parameter\n");
+    EXPECT_EQ(run("REN D:\\A.OLD B.OLD"), 1);
+    EXPECT_EQ(console_, "Duplicate file name or file not found\n");
+
+    ::chmod(path("d/B.OLD").c_str(), 0444);
+    EXPECT_EQ(run("DEL D:\\*.OLD"), 1);
+    EXPECT_EQ(console_, "Access denied - D:\\B.OLD\n");
+    EXPECT_FALSE(exists("d/A.OLD"));
+    EXPECT_TRUE(exists("d/B.OLD"));
+    EXPECT_EQ(run("ERASE NONE.TXT"), 1);
+    EXPECT_EQ(console_, "File not found\n");
+}
+
+TEST_F(CommandTest, DeletingEveryFileAsksFirst) {
+    keys_ = "n";
+    EXPECT_EQ(run("DEL SUB"), 0);
+    EXPECT_EQ(console_, "All files in directory will be deleted!\nAre you sure (Y/N)?n\n");
+    EXPECT_TRUE(exists("c/sub/s.dat"));
+    keys_ = "Y";
+    EXPECT_EQ(run("DEL SUB\\*.*"), 0);
+    EXPECT_FALSE(exists("c/sub/s.dat"));
+    EXPECT_TRUE(exists("c/sub"));
+}
+
+// The listing reads back as an input list: entry lines carry the name in
+// columns 0-11 and '-' at columns 25 and 28.
+TEST_F(CommandTest, DirListing) {
+    EXPECT_EQ(run("DIR > LIST.TXT"), 0);
+    std::istringstream in(read("c/LIST.TXT"));
+    std::string text = in.str();
+    EXPECT_NE(text.find(" Volume in drive C has no label\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Directory of C:\\\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" File(s) "), std::string::npos) << text;
+    bool saw_a = false, saw_sub = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("A        TXT", 0) == 0) {
+            saw_a = true;
+            ASSERT_GT(line.size(), 34u) << line;
+            EXPECT_EQ(line[25], '-') << line;
+            EXPECT_EQ(line[28], '-') << line;
+            EXPECT_NE(line.find("         5 "), std::string::npos) << line;
+        }
+        if (line.rfind("SUB ", 0) == 0) saw_sub = line.find("<DIR>") != std::string::npos;
+    }
+    EXPECT_TRUE(saw_a) << text;
+    EXPECT_TRUE(saw_sub) << text;
+    EXPECT_EQ(run("DIR SUB /B"), 0);
+    EXPECT_EQ(console_, "S.DAT\n");
+    EXPECT_EQ(run("DIR *.XYZ"), 1);
+    EXPECT_NE(console_.find("File not found\n"), std::string::npos);
+}
+
+TEST_F(CommandTest, HostProgramsGetOneArgumentPerWordAndHostPaths) {
+    // A hostile text stays one argument; nothing reads it as a command.
+    EXPECT_EQ(run("PRINTF [%s][%s] \"A;RM -RF\" \"$(touch PWNED)\" > OUT.TXT"), 0);
+    EXPECT_EQ(read("c/OUT.TXT"), "[A;RM -RF][$(touch PWNED)]");
+    EXPECT_FALSE(exists("c/PWNED"));
+    EXPECT_FALSE(exists("c/pwned"));
+
+    // DOS paths of files arrive as host paths; input comes from a DOS file.
+    EXPECT_EQ(run("CAT A.TXT SUB\\S.DAT > CAT.TXT"), 0);
+    EXPECT_EQ(read("c/CAT.TXT"), "alphasub data");
+    EXPECT_EQ(run("CAT < C:\\A.TXT > D:\\IN.TXT"), 0);
+    EXPECT_EQ(read("d/IN.TXT"), "alpha");
+    EXPECT_EQ(run("CAT < NUL > E.TXT"), 0);
+    EXPECT_EQ(read("c/E.TXT"), "");
+
+    // The program runs in the current DOS directory.
+    EXPECT_EQ(run("CD SUB"), 0);
+    EXPECT_EQ(run("PWD > P.TXT"), 0);
+    EXPECT_EQ(read("c/sub/P.TXT"), fs::canonical(path("c/sub")).string() + "\n");
+
+    EXPECT_EQ(run("FALSE"), 1);
+    EXPECT_EQ(run("TRUE.EXE > NUL"), 0);
+}
+
+TEST_F(CommandTest, ExtractAndDeleteArchiveMembers) {
+    write("work/one.txt", "first");
+    write("work/dir/two.txt", "second");
+    ASSERT_EQ(
+        host("cd " + path("work") + " && zip -q " + path("c/arc.zip") + " one.txt dir/two.txt"), 0);
+    EXPECT_EQ(run("MD \\ZEFRA.TMP"), 0);
+    EXPECT_EQ(run("PKUNZIP C:\\ARC.ZIP ONE.TXT \\ZEFRA.TMP > NUL"), 0);
+    EXPECT_EQ(console_, "");
+    EXPECT_EQ(read("c/ZEFRA.TMP/ONE.TXT"), "first");
+    EXPECT_EQ(run("PKUNZIP ARC TWO.TXT \\ZEFRA.TMP\\ > RPT1"), 0);
+    EXPECT_EQ(read("c/ZEFRA.TMP/TWO.TXT"), "second");  // the member's path is dropped
+    EXPECT_FALSE(exists("c/ZEFRA.TMP/dir"));
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP NONE.TXT \\ZEFRA.TMP"), 1);
+    EXPECT_EQ(run("PKUNZIP NOARC.ZIP ONE.TXT \\ZEFRA.TMP"), 1);
+
+    EXPECT_EQ(run("PKZIP C:\\ARC.ZIP ONE.TXT -d > NUL"), 0);
+    const std::string listing = path("work/list.txt");
+    ASSERT_EQ(host("unzip -l " + path("c/arc.zip") + " > " + listing), 0);
+    const std::string names = read("work/list.txt");
+    EXPECT_EQ(names.find("one.txt"), std::string::npos) << names;
+    EXPECT_NE(names.find("dir/two.txt"), std::string::npos) << names;
+    EXPECT_EQ(host("unzip -tq " + path("c/arc.zip") + " > /dev/null"), 0);
+    EXPECT_EQ(run("PKZIP ARC.ZIP TWO.TXT"), 1);  // only -d is carried out
+    EXPECT_EQ(run("PKZIP ARC.ZIP NONE.TXT -d"), 1);
+}
+
+// Member names that climb out of the target directory or start at a root
+// are refused; nothing is written anywhere for them.
+TEST_F(CommandTest, HostileMemberNamesAreRefused) {
+    write("work/aaaaaaaaaa", "evil");
+    write("work/bbbbbb", "evil");
+    write("work/ccccccccccc", "evil");
+    ASSERT_EQ(host("cd " + path("work") + " && zip -q bad.zip aaaaaaaaaa bbbbbb ccccccccccc"), 0);
+    // Rename the members in place: same lengths, same data.
+    std::string zip = read("work/bad.zip");
+    const std::pair<std::string, std::string> renames[] = {
+        {"aaaaaaaaaa", "..\\..\\EVIL"}, {"bbbbbb", "/etc/x"}, {"ccccccccccc", "c:/ZEVIL.TX"}};
+    for (const auto& [from, to] : renames) {
+        for (std::size_t at = zip.find(from); at != std::string::npos; at = zip.find(from, at))
+            zip.replace(at, from.size(), to);
+    }
+    write("c/BAD.ZIP", zip);
+    EXPECT_EQ(run("MD OUT"), 0);
+    const ConsoleCase cases[] = {
+        {"PKUNZIP BAD.ZIP EVIL OUT", 1,
+         "Refused: the member name ..\\..\\EVIL leaves the target directory\n"},
+        {"PKUNZIP BAD.ZIP X OUT", 1,
+         "Refused: the member name /etc/x leaves the target directory\n"},
+        {"PKUNZIP BAD.ZIP ZEVIL.TX OUT", 1,
+         "Refused: the member name c:/ZEVIL.TX leaves the target directory\n"},
+    };
+    for (const ConsoleCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.status);
+        EXPECT_EQ(console_, c.console);
+    }
+    EXPECT_TRUE(fs::is_empty(path("c/OUT")));
+    for (const char* p : {"EVIL", "c/EVIL", "../EVIL", "c/ZEVIL.TX"}) EXPECT_FALSE(exists(p)) << p;
+}
+
+TEST(CommandLine, Parsing) {
+    struct Case {
+        const char* line;
+        const char* name;
+        bool internal;
+        const char* tail;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"CD\\DOCS", "CD", true, "\\DOCS", ""},
+        {"ECHO.", "ECHO", true, ".", ""},
+        {"DIR/W", "DIR", true, "/W", ""},
+        {"DIRTY X", "DIRTY", false, " X", ""},
+        {"pkunzip A.ZIP B \\T > nul", "PKUNZIP", false, " A.ZIP B \\T", "nul"},
+        {"TYPE \"A>B\"", "TYPE", true, " \"A>B\"", ""},
+        {"C:", "C:", true, "", ""},
+        {"C:\\TOOLS\\X.EXE /Q", "C:\\TOOLS\\X.EXE", false, " /Q", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string error;
+        const auto p = command::parse_line(c.line, error);
+        ASSERT_TRUE(p.has_value()) << error;
+        EXPECT_EQ(p->name, c.name);
+        EXPECT_EQ(p->internal, c.internal);
+        EXPECT_EQ(p->tail, c.tail);
+        EXPECT_EQ(p->output.path, c.out);
+    }
+    EXPECT_EQ(command::split_words(" A.TXT/V \"B C\" /Y", true),
+              (std::vector<std::string>{"A.TXT", "/V", "B C", "/Y"}));
+}
+
+TEST(CommandLine, NamePatterns) {
+    const struct {
+        const char* name;
+        const char* templ;
+        const char* renamed;
+    } renames[] = {
+        {"A.TXT", "*.BAK", "A.BAK"},        {"REPORT.TXT", "??X*.*", "REXORT.TXT"},
+        {"LONGNAME.TXT", "*.", "LONGNAME"}, {"A", "*.?", "A"},
+        {"AB.C", "X?Y.*", "XBY.C"},
+    };
+    for (const auto& r : renames) {
+        SCOPED_TRACE(r.name + std::string(" ") + r.templ);
+        EXPECT_EQ(command::rename_by_template(r.name, r.templ), r.renamed);
+    }
+    const struct {
+        const char* spec;
+        const char* name;
+        bool match;
+    } globs[] = {
+        {"*.TXT", "readme.txt", true},
+        {"*.*", "NOEXT", true},
+        {"R?ADME.*", "README", true},
+        {"A*B", "AXXB", true},
+        {"A*B", "AXXC", false},
+        {"ONE.TXT", "one.txt.bak", false},
+        {"*", "x.y", true},
+        {"?.TXT", "AB.TXT", false},
+    };
+    for (const auto& g : globs) {
+        SCOPED_TRACE(g.spec + std::string(" ") + g.name);
+        EXPECT_EQ(command::glob_match(g.spec, g.name), g.match);
+    }
+}
+
+}  // namespace
+}  // namespace zefra::platform
