@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/key_decoder.h"
+#include "platform/terminal_session.h"
 
 namespace zefra::platform {
 namespace {
@@ -134,13 +135,20 @@ void set_reading(bool on) {
 }
 
 // One byte of input; -1 at the end or on an error, -2 when `timeout_ms`
-// (not negative) passes first.
-int next_byte(int timeout_ms) {
+// (not negative) passes first. A key wait on the terminal (`show`) draws the
+// screen first and again whenever a signal (a resize) interrupts it, so what
+// the user answers is always on the screen; a mere poll leaves the drawing
+// to the screen's own rate.
+int next_byte(int timeout_ms, bool terminal, bool show) {
+    if (show) present_screen();
     for (;;) {
-        if (timeout_ms >= 0) {
+        if (terminal) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
             const int ready = ::poll(&p, 1, timeout_ms);
-            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 && errno == EINTR) {
+                if (show) present_screen();
+                continue;
+            }
             if (ready == 0) return -2;
         }
         unsigned char c = 0;
@@ -152,11 +160,13 @@ int next_byte(int timeout_ms) {
 }
 
 // Feeds bytes until the decoder has a key; the end of input reads as Esc.
-std::uint16_t decode_next(bool timed) {
+std::uint16_t decode_next(bool terminal) {
     Keyboard& k = keyboard();
     while (!k.decoder.has_key()) {
         if (k.input_ended) return kBiosEsc;
-        const int b = next_byte(timed && k.decoder.pending() ? kSequenceGapMs : -1);
+        const bool pending = k.decoder.pending();
+        const int b =
+            next_byte(terminal && pending ? kSequenceGapMs : -1, terminal, terminal && !pending);
         if (b == -2) {
             k.decoder.finish();
         } else if (b < 0) {
@@ -187,7 +197,7 @@ bool key_waiting() {
     if (!enter_raw()) return false;
     // Take what has arrived, so a sequence that is no key is not "waiting".
     while (!k.decoder.has_key()) {
-        const int b = next_byte(k.decoder.pending() ? kSequenceGapMs : 0);
+        const int b = next_byte(k.decoder.pending() ? kSequenceGapMs : 0, true, false);
         if (b == -2) {
             if (k.decoder.pending()) {
                 k.decoder.finish();
