@@ -208,6 +208,28 @@ struct SpawnSetup {
     }
 };
 
+// SIGINT and SIGQUIT ignored for a scope; the child gets the defaults.
+class IgnoreInterrupts {
+  public:
+    IgnoreInterrupts() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &int_);
+        sigaction(SIGQUIT, &ignore, &quit_);
+    }
+    ~IgnoreInterrupts() {
+        sigaction(SIGINT, &int_, nullptr);
+        sigaction(SIGQUIT, &quit_, nullptr);
+    }
+    IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+    IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+  private:
+    struct sigaction int_ {};
+    struct sigaction quit_ {};
+};
+
 }  // namespace
 
 std::optional<std::string> host_path_of(Dos& dos, const std::string& dos_path) {
@@ -276,9 +298,11 @@ CommandResult run_host_program(Context& c, const ParsedLine& line) {
     }
 
     // The child shares the terminal: it gets it in its normal mode, and
-    // everything printed so far comes before its output.
+    // everything printed so far comes before its output. Ctrl-C while it
+    // runs stops the child, not this program, as DOS and system() do.
     flush_stdout();
     restore_keyboard();
+    const IgnoreInterrupts quiet;
     pid_t pid = 0;
     const int rc =
         posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attr, argv.data(), environ);
