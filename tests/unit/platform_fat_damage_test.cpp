@@ -54,6 +54,23 @@ TEST_F(FatDamage, SizeBeyondChainIsAReadError) {
     EXPECT_EQ(slurp(img), bytes);
 }
 
+// An image cut short: what lies past its end is a sector not found, and
+// nothing is ever written there.
+TEST_F(FatDamage, TruncatedImage) {
+    const std::string img = make_image("disk.img", 1440);
+    mput(img, "a.txt", pattern(20000, 1));
+    std::string bytes = slurp(img);
+    bytes.resize(40 * 512);
+    spit(img, bytes);
+    Dos& dos = mount(img);
+    EXPECT_EQ(names(dos, "A:\\*.*", 0), "A.TXT");
+    DosError err = kOk;
+    get_file(dos, "A:\\A.TXT", &err);
+    EXPECT_EQ(err, kSectorNotFound);
+    EXPECT_EQ(put_file(dos, "A:\\B.TXT", pattern(30000, 2)), kSectorNotFound);
+    EXPECT_EQ(std::filesystem::file_size(img), 40 * 512u);
+}
+
 struct ChainCase {
     const char* name;
     // Links to patch: {cluster, value} given the two files' first clusters.
