@@ -139,10 +139,10 @@ void set_reading(bool on) {
 // screen first and again whenever a signal (a resize) interrupts it, so what
 // the user answers is always on the screen; a mere poll leaves the drawing
 // to the screen's own rate.
-int next_byte(int timeout_ms, bool terminal, bool show) {
+int next_byte(int timeout_ms, bool show) {
     if (show) present_screen();
     for (;;) {
-        if (terminal) {
+        if (timeout_ms >= 0) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
             const int ready = ::poll(&p, 1, timeout_ms);
             if (ready < 0 && errno == EINTR) {
@@ -154,19 +154,23 @@ int next_byte(int timeout_ms, bool terminal, bool show) {
         unsigned char c = 0;
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n == 1) return c;
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            if (show) present_screen();
+            continue;
+        }
         return -1;
     }
 }
 
 // Feeds bytes until the decoder has a key; the end of input reads as Esc.
+// A held sequence waits only a moment for its rest, also on a pipe, so a
+// lone Esc never waits for a next answer that may not come.
 std::uint16_t decode_next(bool terminal) {
     Keyboard& k = keyboard();
     while (!k.decoder.has_key()) {
         if (k.input_ended) return kBiosEsc;
         const bool pending = k.decoder.pending();
-        const int b =
-            next_byte(terminal && pending ? kSequenceGapMs : -1, terminal, terminal && !pending);
+        const int b = next_byte(pending ? kSequenceGapMs : -1, terminal && !pending);
         if (b == -2) {
             k.decoder.finish();
         } else if (b < 0) {
@@ -197,7 +201,7 @@ bool key_waiting() {
     if (!enter_raw()) return false;
     // Take what has arrived, so a sequence that is no key is not "waiting".
     while (!k.decoder.has_key()) {
-        const int b = next_byte(k.decoder.pending() ? kSequenceGapMs : 0, true, false);
+        const int b = next_byte(k.decoder.pending() ? kSequenceGapMs : 0, false);
         if (b == -2) {
             if (k.decoder.pending()) {
                 k.decoder.finish();
