@@ -110,6 +110,27 @@ public:
         t.written = *put;
         return t;
     }
+    // As copy_from for up to `size` bytes, in as many chunks of `buffer`
+    // (`chunk` bytes) as it takes; files that can have the host move the data
+    // directly do it in one go. Fewer than `size` bytes read means the source
+    // ended or an error stopped the copy.
+    virtual Transfer copy_many(File& source, void* buffer, std::size_t chunk,
+                               std::uint64_t size) {
+        Transfer total;
+        while (total.read < size) {
+            const std::uint64_t left = size - total.read;
+            const std::size_t step = left < chunk ? static_cast<std::size_t>(left) : chunk;
+            const Transfer t = copy_from(source, buffer, step);
+            total.read += t.read;
+            total.written += t.written;
+            total.read_error = t.read_error;
+            total.write_error = t.write_error;
+            if (t.read < step || t.written < t.read || t.read_error != kOk ||
+                t.write_error != kOk)
+                break;
+        }
+        return total;
+    }
 };
 
 // Drive kinds visible to the program.

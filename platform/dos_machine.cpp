@@ -186,6 +186,13 @@ Result<std::unique_ptr<File>> DosMachine::create(const std::string& path, std::u
     return where->drive->create(where->path, attr);
 }
 
+Result<std::unique_ptr<File>> DosMachine::create_new(const std::string& path, std::uint8_t attr) {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (where->path.empty()) return kAccessDenied;
+    return where->drive->create_new(where->path, attr);
+}
+
 Result<std::uint8_t> DosMachine::get_attributes(const std::string& path) const {
     auto where = locate(path);
     if (!where.ok()) return where.error();

@@ -38,6 +38,8 @@ class DosMachine final : public Dos {
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
                                        ShareMode share = ShareMode::kCompat) override;
     Result<std::unique_ptr<File>> create(const std::string& path, std::uint8_t attr = 0) override;
+    Result<std::unique_ptr<File>> create_new(const std::string& path,
+                                             std::uint8_t attr = 0) override;
     Result<std::uint8_t> get_attributes(const std::string& path) const override;
     Status set_attributes(const std::string& path, std::uint8_t attr) override;
     Status rename(const std::string& from, const std::string& to) override;

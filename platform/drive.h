@@ -47,6 +47,11 @@ class Drive {
     virtual Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
                                                ShareMode share) = 0;
     virtual Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr) = 0;
+    // Creates a file that must not exist yet: kFileExists when it does.
+    virtual Result<std::unique_ptr<File>> create_new(const DosPath& path, std::uint8_t attr) {
+        if (get_attributes(path).ok()) return kFileExists;
+        return create(path, attr);
+    }
     virtual Result<std::uint8_t> get_attributes(const DosPath& path) = 0;
     virtual Status set_attributes(const DosPath& path, std::uint8_t attr) = 0;
     // Both paths on this drive.

@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/drive.h"
 #include "platform/host_attrs.h"
+#include "platform/host_dir_cache.h"
 #include "platform/host_errors.h"
 #include "platform/host_file.h"
 #include "platform/short_names.h"
@@ -39,6 +40,7 @@ struct Resolved {
     std::string host_name;  // last component's host name
     DosPath dos;
     bool exists = true;
+    HostKind kind = HostKind::kDirectory;  // of the last component, when it exists
 };
 
 constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
@@ -56,16 +58,28 @@ FoundEntry make_entry(const std::string& name, const struct stat& st, std::uint8
     return entry;
 }
 
+// Whether a listed entry is a directory; links are looked through.
+bool is_directory(const std::string& host_path, HostKind kind) {
+    if (kind == HostKind::kDirectory) return true;
+    if (kind == HostKind::kFile) return false;
+    struct stat st {};
+    return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A search over a snapshot of one listing: entries are looked at (stat,
+// attributes) only as they are delivered.
 class HostSearch final : public DirSearch {
   public:
-    HostSearch(std::string host_dir, std::shared_ptr<const ShortListing> listing,
-               std::string pattern11, std::uint8_t attributes, SearchKind kind, bool with_dots)
+    HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
+               std::uint8_t attributes, SearchKind kind, bool with_dots, const ShortEntry* only)
         : dir_(std::move(host_dir)),
           listing_(std::move(listing)),
           pattern_(std::move(pattern11)),
           attributes_(attributes),
           kind_(kind),
-          dot_entries_(with_dots ? 2 : 0) {}
+          dot_entries_(with_dots ? 2 : 0),
+          only_(only),
+          at_(listing_->entries().begin()) {}
 
     Result<FoundEntry> next() override {
         while (dot_entries_ > 0) {
@@ -76,29 +90,43 @@ class HostSearch final : public DirSearch {
             if (::stat((parent ? parent_host(dir_) : dir_).c_str(), &st) != 0) continue;
             return make_entry(name, st, kAttrDirectory, kind_);
         }
-        const auto& entries = listing_->entries();
-        while (index_ < entries.size()) {
-            const ShortEntry& e = entries[index_++];
+        if (only_ != nullptr) {
+            const ShortEntry* e = only_;
+            only_ = nullptr;
+            at_ = listing_->entries().end();
+            if (auto found = deliver(*e)) return std::move(*found);
+            return kNoMoreFiles;
+        }
+        const auto end = listing_->entries().end();
+        while (at_ != end) {
+            const ShortEntry& e = *at_++;
             if (!fcb_match(pattern_, fcb_name(e.dos_name))) continue;
-            const std::string path = join_host(dir_, e.host_name);
-            struct stat st {};
-            if (::stat(path.c_str(), &st) != 0) continue;  // gone since listed, or broken
-            const std::uint8_t attr = read_attributes(path, e.host_name, st);
-            // DOS: hidden, system and directory entries only when asked for.
-            if ((attr & kSelectable & ~attributes_) != 0) continue;
-            return make_entry(e.dos_name, st, attr, kind_);
+            if (auto found = deliver(e)) return std::move(*found);
         }
         return kNoMoreFiles;
     }
 
   private:
+    std::optional<FoundEntry> deliver(const ShortEntry& e) const {
+        // DOS: hidden, system and directory entries only when asked for.
+        if (e.kind == HostKind::kDirectory && (attributes_ & kAttrDirectory) == 0)
+            return std::nullopt;
+        const std::string path = join_host(dir_, e.host_name);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // gone since listed, or broken
+        const std::uint8_t attr = read_attributes(path, e.host_name, st);
+        if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
+        return make_entry(e.dos_name, st, attr, kind_);
+    }
+
     std::string dir_;
-    std::shared_ptr<const ShortListing> listing_;
+    HostDirCache::Listing listing_;
     std::string pattern_;
     std::uint8_t attributes_;
     SearchKind kind_;
-    int dot_entries_;  // "." and ".." still to give
-    std::size_t index_ = 0;
+    int dot_entries_;         // "." and ".." still to give
+    const ShortEntry* only_;  // an exact name: the one entry it can be
+    ShortListing::Entries::const_iterator at_;
 };
 
 class HostDrive final : public Drive {
@@ -112,6 +140,7 @@ class HostDrive final : public Drive {
     Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,
                                                   std::uint8_t attributes,
                                                   SearchKind kind) override {
+        cache_.next_call();
         auto where = resolve_dir(dir);
         if (!where.ok()) return where.error();
         auto listing = cache_.listing(*where);
@@ -119,18 +148,22 @@ class HostDrive final : public Drive {
         // Only a volume label is asked for: a host directory has none.
         if (attributes == kAttrVolume) return kNoMoreFiles;
         std::string fcb;
-        if (!has_wildcards(pattern) && pattern != "." && pattern != ".." &&
-            !valid_dos_name(pattern)) {
+        const ShortEntry* only = nullptr;
+        const bool exact = !has_wildcards(pattern) && pattern != "." && pattern != "..";
+        if (exact) {
             // A host name typed in full finds its entry; any other long
-            // name finds nothing (never a truncated neighbour).
-            const ShortEntry* e = (*listing)->find(pattern);
-            if (e == nullptr) return kNoMoreFiles;
-            fcb = fcb_name(e->dos_name);
+            // name finds nothing (never a truncated neighbour). An 8.3 name
+            // can only be the entry of that name.
+            auto name = valid_dos_name(pattern);
+            only = name ? (*listing)->find_dos(*name) : (*listing)->find(pattern);
+            if (only == nullptr) return kNoMoreFiles;
+            fcb = fcb_name(only->dos_name);
         } else {
             fcb = fcb_pattern(pattern);
         }
-        auto search = std::make_unique<HostSearch>(*where, *listing, fcb, attributes, kind,
-                                                   !dir.empty() && (attributes & kAttrDirectory));
+        auto search = std::make_unique<HostSearch>(
+            *where, std::move(*listing), fcb, attributes, kind,
+            !exact && !dir.empty() && (attributes & kAttrDirectory), only);
         auto first = search->next();
         if (!first.ok()) return first.error();
         // The search was consumed by one step: hand back one that starts
@@ -140,63 +173,64 @@ class HostDrive final : public Drive {
     }
 
     Result<DosPath> resolve_directory(const DosPath& dir) override {
+        cache_.next_call();
         auto r = resolve(dir);
         if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
-        if (!r->exists || !is_dir(r->host)) return kPathNotFound;
+        if (!r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
         return r->dos;
     }
 
     Status make_directory(const DosPath& path) override {
+        cache_.next_call();
         if (path.empty()) return kAccessDenied;
         auto r = resolve_new(path);
         if (!r.ok()) return r.error();
         if (r->exists) return kAccessDenied;
         if (::mkdir(r->host.c_str(), 0777) != 0) return dos_error_from_errno(errno, kPathNotFound);
-        cache_.invalidate(r->parent);
+        cache_.added(r->parent, r->host_name, HostKind::kDirectory);
         return {};
     }
 
     Status remove_directory(const DosPath& path) override {
+        cache_.next_call();
         if (path.empty()) return kAccessDenied;
         auto r = resolve(path);
-        if (!r.ok() || !r->exists || !is_dir(r->host)) return kPathNotFound;
-        struct stat lst {};
-        if (::lstat(r->host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return kAccessDenied;
+        if (!r.ok() || !r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
+        if (r->kind == HostKind::kLink) return kAccessDenied;
         if (::rmdir(r->host.c_str()) != 0) return dos_error_from_errno(errno, kPathNotFound);
-        cache_.invalidate(r->parent);
-        cache_.invalidate(r->host);
+        cache_.removed(r->parent, r->host_name);
+        cache_.forget_tree(r->host);
         return {};
     }
 
     Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
                                        ShareMode share) override {
+        cache_.next_call();
         auto r = resolve(path);
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;
-        struct stat st {};
-        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
-        if (S_ISDIR(st.st_mode)) return kAccessDenied;
-        // We may run as root, which the host would let write anything.
-        if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-        return open_host_file(r->host, mode, share, false, flags_);
+        if (r->kind == HostKind::kDirectory) return kAccessDenied;
+        // A plain file read needs no look first; anything else does. We may
+        // run as root, which the host would let write anything.
+        if (mode != OpenMode::kRead || r->kind != HostKind::kFile) {
+            struct stat st {};
+            if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+            if (S_ISDIR(st.st_mode)) return kAccessDenied;
+            if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        }
+        return open_host_file(r->host, mode, share, HostCreate::kNo, 0, flags_);
     }
 
     Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr) override {
-        if ((attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
-        auto r = resolve_new(path);
-        if (!r.ok()) return r.error();
-        struct stat st {};
-        if (r->exists && ::stat(r->host.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-        }
-        auto file = open_host_file(r->host, OpenMode::kReadWrite, ShareMode::kCompat, true, flags_);
-        if (!file.ok()) return file.error();
-        cache_.invalidate(r->parent);
-        if (::stat(r->host.c_str(), &st) == 0) write_attributes(r->host, st, attr | kAttrArchive);
-        return file;
+        return create_file(path, attr, false);
+    }
+
+    Result<std::unique_ptr<File>> create_new(const DosPath& path, std::uint8_t attr) override {
+        return create_file(path, attr, true);
     }
 
     Result<std::uint8_t> get_attributes(const DosPath& path) override {
+        cache_.next_call();
         if (path.empty()) return kAttrDirectory;
         auto r = resolve(path);
         if (!r.ok()) return r.error();
@@ -207,6 +241,7 @@ class HostDrive final : public Drive {
     }
 
     Status set_attributes(const DosPath& path, std::uint8_t attr) override {
+        cache_.next_call();
         if (path.empty()) return kAccessDenied;
         auto r = resolve(path);
         if (!r.ok()) return r.error();
@@ -219,6 +254,7 @@ class HostDrive final : public Drive {
     }
 
     Status rename(const DosPath& from, const DosPath& to) override {
+        cache_.next_call();
         if (from.empty() || to.empty()) return kAccessDenied;
         auto src = resolve(from);
         if (!src.ok()) return src.error();
@@ -234,15 +270,15 @@ class HostDrive final : public Drive {
             if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
                 return dos_error_from_errno(errno);
         }
-        cache_.invalidate(src->parent);
-        cache_.invalidate(dst->parent);
-        cache_.invalidate(src->host);
+        cache_.moved(src->parent, src->host_name, dst->parent, dst->host_name, src->kind);
+        if (src->kind == HostKind::kDirectory) cache_.forget_tree(src->host);
         return {};
     }
 
     // One rename(2): the old file stays whole until the new one takes its
     // place. A read-only or directory target is refused as remove would.
     Status replace(const DosPath& from, const DosPath& to) override {
+        cache_.next_call();
         if (from.empty() || to.empty()) return kAccessDenied;
         auto src = resolve(from);
         if (!src.ok()) return src.error();
@@ -254,34 +290,34 @@ class HostDrive final : public Drive {
             (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
             return kAccessDenied;
         if (::rename(src->host.c_str(), dst->host.c_str()) != 0) return dos_error_from_errno(errno);
-        cache_.invalidate(src->parent);
-        cache_.invalidate(dst->parent);
+        cache_.moved(src->parent, src->host_name, dst->parent, dst->host_name, src->kind);
+        if (src->kind == HostKind::kDirectory) cache_.forget_tree(src->host);
         return {};
     }
 
     Status remove(const DosPath& path) override {
+        cache_.next_call();
         if (path.empty()) return kAccessDenied;
         auto r = resolve(path);
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;
+        if (r->kind == HostKind::kDirectory) return kAccessDenied;
         struct stat st {};
         if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
         if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
         if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
-        cache_.invalidate(r->parent);
+        cache_.removed(r->parent, r->host_name);
         return {};
     }
 
+    // Links are resolved only where a component is one; the rest of the
+    // host path is known from the listings.
     Result<TrueName> true_name(const DosPath& path) override {
-        auto r = resolve_new(path, /*checked_name=*/false);
+        cache_.next_call();
+        std::optional<std::string> real;
+        auto r = resolve_new(path, /*checked_name=*/false, &real);
         if (!r.ok()) return r.error();
-        TrueName name{r->dos, std::nullopt};
-        char buffer[PATH_MAX];
-        if (r->exists && ::realpath(r->host.c_str(), buffer) != nullptr) {
-            name.resolved_host_path = buffer;
-        } else if (::realpath(r->parent.c_str(), buffer) != nullptr) {
-            name.resolved_host_path = join_host(buffer, r->host_name);
-        }
+        TrueName name{r->dos, std::move(real)};
         return name;
     }
 
@@ -295,6 +331,8 @@ class HostDrive final : public Drive {
         return space;
     }
 
+    // Part of a true name: the directories on the way were just walked, so
+    // a cached listing is taken as it is unless the name is missing from it.
     DosPath dos_path_of_host(const std::string& relative) override {
         DosPath path;
         std::string dir = root_;
@@ -305,9 +343,20 @@ class HostDrive final : public Drive {
             const std::string part = relative.substr(start, end - start);
             start = end + 1;
             if (part.empty() || part == ".") continue;
-            auto listing = cache_.listing(dir);
+            auto listing = cache_.listing(dir, false);
             const ShortEntry* e = listing.ok() ? (*listing)->find_host(part) : nullptr;
-            path.push_back(e != nullptr ? e->dos_name : predicted_name(dir, part));
+            if (e == nullptr) {
+                listing = cache_.listing(dir);
+                e = listing.ok() ? (*listing)->find_host(part) : nullptr;
+            }
+            if (e != nullptr) {
+                path.push_back(e->dos_name);
+            } else {
+                // Not there yet (the program's own directory before it is
+                // made, a file about to be made): the name it will show under.
+                path.push_back(listing.ok() ? (*listing)->name_for(part)
+                                            : ShortListing({part}).find_host(part)->dos_name);
+            }
             dir = join_host(dir, part);
         }
         return path;
@@ -333,38 +382,68 @@ class HostDrive final : public Drive {
         std::unique_ptr<DirSearch> rest_;
     };
 
-    static bool is_dir(const std::string& host) {
-        struct stat st {};
-        return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-
-    // The name a not yet existing host entry will show under (for the
-    // program's own directory before it is made).
-    std::string predicted_name(const std::string& dir, const std::string& host_name) {
-        std::vector<std::string> names{host_name};
-        auto listing = cache_.listing(dir);
-        if (listing.ok()) {
-            for (const ShortEntry& e : (*listing)->entries()) names.push_back(e.host_name);
+    Result<std::unique_ptr<File>> create_file(const DosPath& path, std::uint8_t attr,
+                                              bool must_be_new) {
+        cache_.next_call();
+        if ((attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
+        auto r = resolve_new(path);
+        if (!r.ok()) return r.error();
+        if (r->exists) {
+            if (must_be_new) return kFileExists;
+            if (r->kind == HostKind::kDirectory) return kAccessDenied;
+            struct stat st {};
+            if (::stat(r->host.c_str(), &st) == 0 &&
+                (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+                return kAccessDenied;
         }
-        return ShortListing(std::move(names)).find_host(host_name)->dos_name;
+        auto file = open_host_file(r->host, OpenMode::kReadWrite, ShareMode::kCompat,
+                                   must_be_new ? HostCreate::kNew : HostCreate::kTruncate,
+                                   attr | kAttrArchive, flags_);
+        if (!file.ok()) {
+            // Made by someone else since the listing was read.
+            if (file.error() == kFileExists) cache_.added(r->parent, r->host_name, HostKind::kFile);
+            return file.error();
+        }
+        if (!r->exists) cache_.added(r->parent, r->host_name, HostKind::kFile);
+        return file;
     }
 
     Result<std::string> resolve_dir(const DosPath& dir) {
         auto r = resolve(dir);
         if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
-        if (!r->exists || !is_dir(r->host)) return kPathNotFound;
+        if (!r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
         return r->host;
     }
 
+    // The host path of the root with links resolved, found once.
+    std::optional<std::string> real_root() {
+        if (!real_root_) {
+            char buffer[PATH_MAX];
+            if (::realpath(root_.c_str(), buffer) != nullptr) real_root_ = buffer;
+        }
+        return real_root_;
+    }
+
     // Walks the components; a missing last component is not an error here
-    // (exists = false, its name kept as given).
-    Result<Resolved> resolve(const DosPath& path) {
+    // (exists = false, its name kept as given). Only the last directory's
+    // listing is checked against the host unless `check_all`: a cached
+    // listing on the way that is wrong shows as a failure, and the walk is
+    // then made again with every listing checked. `real`, when given,
+    // receives the host path with links resolved.
+    Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real) {
         Resolved r;
         r.host = root_;
         r.parent = root_;
+        if (real != nullptr) *real = real_root();
+        if (path.empty()) {
+            // The root itself: it must still be there.
+            auto listing = cache_.listing(root_);
+            if (!listing.ok())
+                return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
+        }
         for (std::size_t i = 0; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();
-            auto listing = cache_.listing(r.host);
+            auto listing = cache_.listing(r.host, check_all || last);
             if (!listing.ok())
                 return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
             const ShortEntry* e = (*listing)->find(path[i]);
@@ -375,21 +454,43 @@ class HostDrive final : public Drive {
                 r.host_name = path[i];
                 r.host = join_host(r.parent, path[i]);
                 r.dos.push_back(path[i]);
+                if (real != nullptr && *real) *real = join_host(**real, r.host_name);
                 return r;
             }
             r.host_name = e->host_name;
+            r.kind = e->kind;
             r.host = join_host(r.parent, e->host_name);
             r.dos.push_back(e->dos_name);
-            if (!last && !is_dir(r.host)) return kPathNotFound;
+            if (real != nullptr && *real) {
+                const std::string joined = join_host(**real, e->host_name);
+                char buffer[PATH_MAX];
+                if (e->kind != HostKind::kLink) {
+                    *real = joined;
+                } else if (::realpath(joined.c_str(), buffer) != nullptr) {
+                    *real = std::string(buffer);
+                } else if (last) {
+                    *real = joined;
+                } else {
+                    real->reset();
+                }
+            }
+            if (!last && !is_directory(r.host, r.kind)) return kPathNotFound;
         }
         return r;
+    }
+
+    Result<Resolved> resolve(const DosPath& path, std::optional<std::string>* real = nullptr) {
+        auto r = walk(path, false, real);
+        if (r.ok() || path.size() < 2) return r;
+        return walk(path, true, real);
     }
 
     // As resolve, and a missing last component must be a valid DOS name,
     // which is then its host name: new entries get the DOS name they are
     // given.
-    Result<Resolved> resolve_new(const DosPath& path, bool checked_name = true) {
-        auto r = resolve(path);
+    Result<Resolved> resolve_new(const DosPath& path, bool checked_name = true,
+                                 std::optional<std::string>* real = nullptr) {
+        auto r = resolve(path, real);
         if (!r.ok() || r->exists || path.empty()) return r;
         auto name = valid_dos_name(path.back());
         if (!name) {
@@ -399,12 +500,14 @@ class HostDrive final : public Drive {
         r->host_name = cp437_to_utf8(*name);
         r->host = join_host(r->parent, r->host_name);
         r->dos.back() = *name;
+        if (real != nullptr && *real) *real = join_host(parent_host(**real), r->host_name);
         return r;
     }
 
     std::string root_;
     std::shared_ptr<const MachineFlags> flags_;
-    ShortNameCache cache_;
+    std::optional<std::string> real_root_;
+    HostDirCache cache_;
 };
 
 }  // namespace

@@ -59,21 +59,39 @@ std::uint8_t read_attributes(const std::string& host_path, std::string_view host
     return attr;
 }
 
-Status write_attributes(const std::string& host_path, const struct stat& st, std::uint8_t attr) {
+namespace {
+
+// The mode bits for `attr`, and the xattr text.
+mode_t mode_for(const struct stat& st, std::uint8_t attr) {
+    mode_t mode = st.st_mode & 07777;
+    if (S_ISDIR(st.st_mode)) return mode;
+    if (attr & kAttrReadOnly) return mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    return mode | S_IWUSR;
+}
+
+std::string stored_text(const struct stat& st, std::uint8_t attr) {
     const bool dir = S_ISDIR(st.st_mode);
-    if (!dir) {
-        mode_t mode = st.st_mode & 07777;
-        if (attr & kAttrReadOnly) {
-            mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-        } else {
-            mode |= S_IWUSR;
-        }
-        if (mode != (st.st_mode & 07777) && ::chmod(host_path.c_str(), mode) != 0)
-            return dos_error_from_errno(errno);
-    }
-    const std::uint8_t stored = (attr & (kXattrBits | kAttrReadOnly)) | (dir ? kAttrDirectory : 0);
-    const std::string text = dosattrib_text(stored);
+    return dosattrib_text((attr & (kXattrBits | kAttrReadOnly)) | (dir ? kAttrDirectory : 0));
+}
+
+}  // namespace
+
+Status write_attributes(const std::string& host_path, const struct stat& st, std::uint8_t attr) {
+    const mode_t mode = mode_for(st, attr);
+    if (mode != (st.st_mode & 07777) && ::chmod(host_path.c_str(), mode) != 0)
+        return dos_error_from_errno(errno);
+    const std::string text = stored_text(st, attr);
     if (::setxattr(host_path.c_str(), kXattr, text.data(), text.size(), 0) != 0) {
+        if (errno == EROFS) return kWriteProtected;
+    }
+    return {};
+}
+
+Status write_attributes(int fd, const struct stat& st, std::uint8_t attr) {
+    const mode_t mode = mode_for(st, attr);
+    if (mode != (st.st_mode & 07777) && ::fchmod(fd, mode) != 0) return dos_error_from_errno(errno);
+    const std::string text = stored_text(st, attr);
+    if (::fsetxattr(fd, kXattr, text.data(), text.size(), 0) != 0) {
         if (errno == EROFS) return kWriteProtected;
     }
     return {};

@@ -25,6 +25,8 @@ std::uint8_t read_attributes(const std::string& host_path, std::string_view host
 // other bits through the xattr. A file system without xattrs keeps only
 // read-only; that is not an error.
 Status write_attributes(const std::string& host_path, const struct stat& st, std::uint8_t attr);
+// The same on an open file.
+Status write_attributes(int fd, const struct stat& st, std::uint8_t attr);
 // Sets the archive bit after a write, where an xattr records the bits.
 void mark_archive(int fd);
 

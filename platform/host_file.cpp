@@ -56,13 +56,13 @@ void hold_byte(int fd, LockByte byte) {
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-Status take_sharing(int fd, const Sharing& s) {
+Status take_sharing(int fd, const Sharing& s, bool check) {
     const std::pair<bool, LockByte> checks[] = {{s.read, kDeniesRead},
                                                 {s.write, kDeniesWrite},
                                                 {s.deny_read, kHasRead},
                                                 {s.deny_write, kHasWrite}};
     for (const auto& [needed, byte] : checks) {
-        if (!needed) continue;
+        if (!needed || !check) continue;
         auto held = byte_held(fd, byte);
         if (!held) return {};  // no locks here: nothing to share or to deny
         if (*held) return kSharingViolation;
@@ -118,15 +118,21 @@ class HostFile final : public File {
         return done;
     }
 
-    // Whole chunks move inside the kernel; verify needs each write read back,
+    // The data moves inside the kernel; verify needs each write read back,
     // so it keeps the plain path.
     Transfer copy_from(File& source, void* buffer, std::size_t size) override {
+        return copy_many(source, buffer, size, size);
+    }
+
+    Transfer copy_many(File& source, void* buffer, std::size_t chunk, std::uint64_t size) override {
         auto* from = dynamic_cast<HostFile*>(&source);
         if (from == nullptr || flags_->verify || fd_ < 0 || from->fd_ < 0 ||
             mode_ == OpenMode::kRead || from->mode_ == OpenMode::kWrite) {
-            return File::copy_from(source, buffer, size);
+            if (size <= chunk)
+                return File::copy_from(source, buffer, static_cast<std::size_t>(size));
+            return File::copy_many(source, buffer, chunk, size);
         }
-        Transfer t = host_copy_chunk(from->fd_, fd_, buffer, size);
+        Transfer t = host_copy(from->fd_, fd_, buffer, chunk, size);
         if (t.written > 0 && !archived_) {
             mark_archive(fd_);
             archived_ = true;
@@ -180,6 +186,8 @@ class HostFile final : public File {
         return status;
     }
 
+    void archived() { archived_ = true; }
+
   private:
     // The verify flag: flush, read the bytes back and compare, as drivers
     // verified with verify on; a mismatch is a write fault.
@@ -210,13 +218,15 @@ class HostFile final : public File {
 }  // namespace
 
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
-                                             ShareMode share, bool create,
+                                             ShareMode share, HostCreate create, std::uint8_t attr,
                                              std::shared_ptr<const MachineFlags> flags) {
+    const bool creating = create != HostCreate::kNo;
     // Write-only handles are opened for reading too where allowed, so the
     // verify flag can read back what was written.
     int access = mode == OpenMode::kRead ? O_RDONLY : O_RDWR;
     int extra = O_CLOEXEC | O_NOCTTY;
-    if (create) extra |= O_CREAT;
+    if (creating) extra |= O_CREAT;
+    if (create == HostCreate::kNew) extra |= O_EXCL;
     int fd = -1;
     for (;;) {
         fd = ::open(host_path.c_str(), access | extra, 0666);
@@ -228,20 +238,28 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     }
     if (fd < 0) return dos_error_from_errno(errno);
 
-    const Sharing sharing = sharing_of(create ? OpenMode::kReadWrite : mode, share);
-    if (Status s = take_sharing(fd, sharing); !s.ok()) {
+    const Sharing sharing = sharing_of(creating ? OpenMode::kReadWrite : mode, share);
+    // A file just made has no other handle to conflict with.
+    if (Status s = take_sharing(fd, sharing, create != HostCreate::kNew); !s.ok()) {
         ::close(fd);
         return s.error();
     }
     // Truncate only once the sharing check passed: a denied create must not
     // destroy another handle's file.
-    if (create && ::ftruncate(fd, 0) != 0) {
+    if (create == HostCreate::kTruncate && ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         ::close(fd);
         return dos_error_from_errno(err);
     }
-    return std::unique_ptr<File>(std::make_unique<HostFile>(
-        fd, create ? OpenMode::kReadWrite : mode, access == O_RDWR, std::move(flags)));
+    auto file = std::make_unique<HostFile>(fd, creating ? OpenMode::kReadWrite : mode,
+                                           access == O_RDWR, std::move(flags));
+    if (creating) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) write_attributes(fd, st, attr);
+        // The archive bit was just written: the first write need not.
+        file->archived();
+    }
+    return std::unique_ptr<File>(std::move(file));
 }
 
 }  // namespace zefra::platform

@@ -10,11 +10,15 @@
 
 namespace zefra::platform {
 
-// Opens the host file at `host_path` (which must exist unless `create`).
-// `create` truncates or makes it, as DOS's create does. A sharing conflict
-// with another open handle is kSharingViolation.
+// How open_host_file treats a missing or existing file: open it as it is,
+// make it or cut it to nothing (DOS's create), or make it only when it does
+// not exist yet (kFileExists otherwise).
+enum class HostCreate { kNo, kTruncate, kNew };
+
+// Opens the host file at `host_path`. A created file gets the attribute byte
+// `attr`. A sharing conflict with another open handle is kSharingViolation.
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
-                                             ShareMode share, bool create,
+                                             ShareMode share, HostCreate create, std::uint8_t attr,
                                              std::shared_ptr<const MachineFlags> flags);
 
 }  // namespace zefra::platform

@@ -1,15 +1,10 @@
 #include "platform/short_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <unordered_set>
 
 #include "platform/codepage.h"
 #include "platform/dos_names.h"
-#include "platform/host_errors.h"
 
 namespace zefra::platform {
 namespace {
@@ -50,109 +45,145 @@ std::pair<std::string, std::string> alias_basis(const std::string& host_name) {
     return {base, ext};
 }
 
+template <typename Used>
+std::string first_free_alias(const std::string& host_name, const Used& used) {
+    const auto [base, ext] = alias_basis(host_name);
+    for (int n = 1;; ++n) {
+        const std::string tail = "~" + std::to_string(n);
+        std::string alias = base.substr(0, 8 - tail.size()) + tail;
+        if (!ext.empty()) alias += "." + ext;
+        if (!used(alias)) return alias;
+    }
+}
+
+std::vector<std::pair<std::string, HostKind>> as_files(std::vector<std::string> names) {
+    std::vector<std::pair<std::string, HostKind>> out;
+    out.reserve(names.size());
+    for (std::string& name : names) out.emplace_back(std::move(name), HostKind::kFile);
+    return out;
+}
+
 }  // namespace
 
 std::string host_name_key(std::string_view host_name) {
     return cp437_upper(utf8_to_cp437(host_name));
 }
 
-ShortListing::ShortListing(std::vector<std::string> host_names) {
-    std::sort(host_names.begin(), host_names.end());
-    entries_.reserve(host_names.size());
-    for (std::string& name : host_names) entries_.push_back({std::move(name), {}});
+ShortListing::ShortListing(std::vector<std::string> host_names)
+    : ShortListing(as_files(std::move(host_names))) {}
+
+ShortListing::ShortListing(std::vector<std::pair<std::string, HostKind>> entries) {
+    add_named(std::move(entries));
+}
+
+ShortListing::ShortListing(const ShortListing& other) : entries_(other.entries_) {
+    by_dos_.reserve(entries_.size());
+    by_host_upper_.reserve(entries_.size());
+    for (const ShortEntry& entry : entries_) index(entry);
+}
+
+void ShortListing::index(const ShortEntry& entry) {
+    by_dos_.emplace(entry.dos_name, &entry);
+    by_host_upper_.emplace(host_name_key(entry.host_name), &entry);
+}
+
+void ShortListing::add_named(std::vector<std::pair<std::string, HostKind>> pending) {
+    std::sort(pending.begin(), pending.end());
+    std::vector<std::string> names(pending.size());
+    std::unordered_set<std::string> taken;  // names given in this round
+    const auto used = [&](const std::string& name) {
+        return by_dos_.count(name) != 0 || taken.count(name) != 0;
+    };
 
     // Direct names first: an entry already in upper case wins its name, then
     // the others in byte order; a later clash gets an alias.
-    std::unordered_set<std::string> used;
-    std::vector<std::optional<std::string>> wanted(entries_.size());
+    std::vector<std::optional<std::string>> wanted(pending.size());
     for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (pass == 0) wanted[i] = direct_name(entries_[i].host_name);
-            if (!wanted[i] || !entries_[i].dos_name.empty()) continue;
-            const bool exact = *wanted[i] == entries_[i].host_name;
-            if (exact != (pass == 0)) continue;
-            if (used.insert(*wanted[i]).second) entries_[i].dos_name = *wanted[i];
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (pass == 0) wanted[i] = direct_name(pending[i].first);
+            if (!wanted[i] || !names[i].empty()) continue;
+            const bool exact = *wanted[i] == pending[i].first;
+            if (exact != (pass == 0) || used(*wanted[i])) continue;
+            taken.insert(*wanted[i]);
+            names[i] = *wanted[i];
         }
     }
-    for (ShortEntry& entry : entries_) {
-        if (!entry.dos_name.empty()) continue;
-        const auto [base, ext] = alias_basis(entry.host_name);
-        for (int n = 1;; ++n) {
-            const std::string tail = "~" + std::to_string(n);
-            std::string alias = base.substr(0, 8 - tail.size()) + tail;
-            if (!ext.empty()) alias += "." + ext;
-            if (used.insert(alias).second) {
-                entry.dos_name = std::move(alias);
-                break;
-            }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (names[i].empty()) {
+            names[i] = first_free_alias(pending[i].first, used);
+            taken.insert(names[i]);
         }
-    }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        by_dos_.emplace(entries_[i].dos_name, i);
-        by_host_upper_.emplace(host_name_key(entries_[i].host_name), i);
-        by_host_.emplace(entries_[i].host_name, i);
+        auto [it, added] = entries_.insert(
+            ShortEntry{std::move(pending[i].first), std::move(names[i]), pending[i].second});
+        if (added) index(*it);
     }
 }
 
 const ShortEntry* ShortListing::find(std::string_view component) const {
     const std::string key = cp437_upper(component);
-    if (auto it = by_dos_.find(key); it != by_dos_.end()) return &entries_[it->second];
-    if (auto it = by_host_upper_.find(key); it != by_host_upper_.end())
-        return &entries_[it->second];
-    return nullptr;
+    if (auto it = by_dos_.find(key); it != by_dos_.end()) return it->second;
+    const ShortEntry* first = nullptr;
+    const auto [from, to] = by_host_upper_.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+        if (first == nullptr || it->second->host_name < first->host_name) first = it->second;
+    }
+    return first;
 }
 
 const ShortEntry* ShortListing::find_host(std::string_view host_name) const {
-    auto it = by_host_.find(std::string(host_name));
-    return it == by_host_.end() ? nullptr : &entries_[it->second];
+    auto it = entries_.find(host_name);
+    return it == entries_.end() ? nullptr : &*it;
 }
 
-Result<std::shared_ptr<const ShortListing>> ShortNameCache::listing(const std::string& host_dir) {
-    struct stat st {};
-    if (::stat(host_dir.c_str(), &st) != 0) return dos_error_from_errno(errno, kPathNotFound);
-    if (!S_ISDIR(st.st_mode)) return kPathNotFound;
-    const long long mtime_ns =
-        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-
-    auto found = slots_.find(host_dir);
-    if (found != slots_.end()) {
-        order_.remove(host_dir);
-        order_.push_front(host_dir);
-        const Slot& slot = found->second;
-        if (slot.dev == st.st_dev && slot.ino == st.st_ino && slot.mtime_ns == mtime_ns)
-            return slot.listing;
-    }
-
-    DIR* dir = ::opendir(host_dir.c_str());
-    if (dir == nullptr) return dos_error_from_errno(errno, kPathNotFound);
-    std::vector<std::string> names;
-    const int dir_fd = ::dirfd(dir);
-    while (const dirent* ent = ::readdir(dir)) {
-        const std::string_view name = ent->d_name;
-        if (name == "." || name == "..") continue;
-        if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
-            struct stat target {};
-            if (::fstatat(dir_fd, ent->d_name, &target, 0) != 0) continue;
-        }
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-
-    Slot slot{std::make_shared<const ShortListing>(std::move(names)), st.st_dev, st.st_ino,
-              mtime_ns};
-    if (found == slots_.end()) {
-        order_.push_front(host_dir);
-        if (order_.size() > kCapacity) {
-            slots_.erase(order_.back());
-            order_.pop_back();
-        }
-    }
-    slots_[host_dir] = slot;
-    return slot.listing;
+const ShortEntry* ShortListing::find_dos(std::string_view dos_name) const {
+    auto it = by_dos_.find(dos_name);
+    return it == by_dos_.end() ? nullptr : it->second;
 }
 
-void ShortNameCache::invalidate(const std::string& host_dir) {
-    if (slots_.erase(host_dir) != 0) order_.remove(host_dir);
+std::string ShortListing::name_for(const std::string& host_name) const {
+    if (auto direct = direct_name(host_name); direct && by_dos_.count(*direct) == 0) return *direct;
+    return first_free_alias(host_name,
+                            [&](const std::string& name) { return by_dos_.count(name) != 0; });
+}
+
+const ShortEntry& ShortListing::insert(const std::string& host_name, HostKind kind) {
+    if (const ShortEntry* old = find_host(host_name)) {
+        old->kind = kind;
+        return *old;
+    }
+    add_named({{host_name, kind}});
+    return *find_host(host_name);
+}
+
+void ShortListing::erase(std::string_view host_name) {
+    auto it = entries_.find(host_name);
+    if (it == entries_.end()) return;
+    const ShortEntry* entry = &*it;
+    by_dos_.erase(entry->dos_name);
+    const auto [from, to] = by_host_upper_.equal_range(host_name_key(host_name));
+    for (auto key = from; key != to; ++key) {
+        if (key->second == entry) {
+            by_host_upper_.erase(key);
+            break;
+        }
+    }
+    entries_.erase(it);
+}
+
+ShortListing ShortListing::refreshed(std::vector<std::pair<std::string, HostKind>> entries) const {
+    ShortListing fresh;
+    std::vector<std::pair<std::string, HostKind>> newcomers;
+    for (auto& [name, kind] : entries) {
+        if (const ShortEntry* old = find_host(name)) {
+            auto [it, added] =
+                fresh.entries_.insert(ShortEntry{std::move(name), old->dos_name, kind});
+            if (added) fresh.index(*it);
+        } else {
+            newcomers.emplace_back(std::move(name), kind);
+        }
+    }
+    fresh.add_named(std::move(newcomers));
+    return fresh;
 }
 
 }  // namespace zefra::platform
