@@ -178,6 +178,10 @@ int CopyEngine::position_for_append(const std::string& name) {
 
 int CopyEngine::copy_data(const std::string& source_path, const std::string& target_path,
                           DirEntry& entry) {
+    // Each chunk needs a step of its own only for the progress field and at
+    // split points; otherwise the rest of the file goes in one request, one
+    // byte past its size so that the end shows at once.
+    const bool by_chunk = state_.split_output || (window_mode() && panel.show_number);
     std::uint64_t written = 0;
     for (;;) {
         state_.request_size = state_.chunk_size;
@@ -185,8 +189,12 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
             state_.request_size = static_cast<std::size_t>(
                 std::min<std::uint64_t>(state_.request_size, state_.split_countdown));
         }
-        const File::Transfer t = state_.target.file().copy_from(
-            *state_.source, state_.buffer.data(), state_.request_size);
+        std::uint64_t request = state_.request_size;
+        if (!by_chunk && entry.size >= written) {
+            request = std::max<std::uint64_t>(request, entry.size - written + 1);
+        }
+        const File::Transfer t = state_.target.file().copy_many(
+            *state_.source, state_.buffer.data(), state_.chunk_size, request);
         if (t.read_error != platform::kOk) {
             console_.show_msg("DOS Read error %d on input file %s.\n",
                               static_cast<int>(t.read_error), source_path.c_str());
@@ -212,8 +220,9 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
         }
         if (written > entry.size) entry.size = written;
 
-        if (t.read != state_.request_size) break;
-        state_.progress_shown = 'x';
+        if (by_chunk ? t.read == request : written >= state_.chunk_size)
+            state_.progress_shown = 'x';
+        if (t.read != request) break;
         if (state_.split_output) state_.split_countdown -= t.read;
     }
     if (window_mode() && state_.progress_shown != ' ' && panel.show_number)

@@ -1,6 +1,7 @@
 #include "copy/existing_target.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "console/format.h"
 
@@ -104,12 +105,15 @@ TargetDecision ExistingTargets::check(const std::string& target_file, const DirE
     words.state_word = "New";
 
     bool found = false;
+    std::optional<TargetInfo> listed;  // a plain file's data as the search gave it
     auto search = dos_.find_first(target_file, kTargetSearch, platform::SearchKind::kHandle);
     if (search.ok()) {
         auto first = search.value()->next();
         if (first.ok()) {
             found = true;
             decision.target_size = first->size;
+            if ((first->attr & platform::kAttrDirectory) == 0)
+                listed = TargetInfo{first->date, first->time, first->size};
         }
     }
     if (!found) {
@@ -126,8 +130,12 @@ TargetDecision ExistingTargets::check(const std::string& target_file, const DirE
         return decision;
     }
 
+    // The search already read the file's date, time and size; a directory
+    // in the way is opened, which fails as it should.
     TargetInfo target;
-    if (target_file_info(target_file, target) != 0) {
+    if (listed) {
+        target = *listed;
+    } else if (target_file_info(target_file, target) != 0) {
         console_.show_msg("DOS error getting data for file %s\n", target_file.c_str());
         decision.outcome = TargetOutcome::kEndSpecError;
         return decision;

@@ -61,7 +61,8 @@ enum : int { kAnswerSave, kAnswerReplace, kAnswerNo, kAnswerContinuous, kAnswerA
 // Acts on an answer (or kChoiceEsc).
 void apply_answer(int answer, CopyOptions& options, FileWords& words, TargetDecision& decision);
 
-// The target's date, time and size as read from the open file.
+// The target's date, time and size, as its directory entry or the open file
+// gives them.
 struct TargetInfo {
     std::uint16_t date = 0;
     std::uint16_t time = 0;

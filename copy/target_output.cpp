@@ -42,7 +42,11 @@ std::string temporary_name(const std::string& directory, int number) {
 }
 
 TargetOutput::Kind TargetOutput::plan(const std::string& name, bool append) const {
-    const platform::Result<std::uint8_t> attr = dos_.get_attributes(name);
+    return plan_for(name, append, dos_.get_attributes(name));
+}
+
+TargetOutput::Kind TargetOutput::plan_for(const std::string& name, bool append,
+                                          const platform::Result<std::uint8_t>& attr) const {
     if (append && attr.ok() && (*attr & platform::kAttrDirectory) == 0) return Kind::kAppend;
     if (dos_.drive_kind(drive_of(dos_, name)) == platform::DriveKind::kHostDirectory)
         return Kind::kTemporary;
@@ -51,13 +55,13 @@ TargetOutput::Kind TargetOutput::plan(const std::string& name, bool append) cons
 
 DosError TargetOutput::open(const std::string& name, bool append, bool protection_lifted) {
     abandon();
-    kind_ = plan(name, append);
+    const platform::Result<std::uint8_t> attr = dos_.get_attributes(name);
+    kind_ = plan_for(name, append, attr);
     target_ = name;
     protection_lifted_ = protection_lifted;
 
     // Host files do not stop their owner (or root) from writing over them,
     // so DOS's refusals are made here, the same on every drive.
-    const platform::Result<std::uint8_t> attr = dos_.get_attributes(name);
     if (attr.ok()) {
         const std::uint8_t guarded =
             kind_ == Kind::kAppend

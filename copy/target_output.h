@@ -64,6 +64,8 @@ class TargetOutput {
     void abandon();
 
   private:
+    Kind plan_for(const std::string& name, bool append,
+                  const platform::Result<std::uint8_t>& attr) const;
     void reset();
 
     platform::Dos& dos_;
