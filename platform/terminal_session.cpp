@@ -195,14 +195,18 @@ void TerminalScreen::present() {
     if (!active_) return;
     take_terminal_events();
     renderer_.render(video_);
+    rendered_generation_ = video_.generation();
     limiter_.mark(RefreshLimiter::Clock::now());
 }
 
 void TerminalScreen::present_if_due() {
     if (!active_) return;
-    if (g_resized == 0 && g_continued == 0 && !limiter_.due(RefreshLimiter::Clock::now())) return;
+    const bool events = g_resized != 0 || g_continued != 0;
+    if (!events && video_.generation() == rendered_generation_) return;
+    if (!events && !limiter_.due(RefreshLimiter::Clock::now())) return;
     take_terminal_events();
     renderer_.render(video_);
+    rendered_generation_ = video_.generation();
 }
 
 void TerminalScreen::hold_output(std::string_view utf8) {
@@ -211,6 +215,10 @@ void TerminalScreen::hold_output(std::string_view utf8) {
 
 void present_screen() {
     if (g_owner != nullptr) g_owner->present();
+}
+
+void present_screen_if_due() {
+    if (g_owner != nullptr) g_owner->present_if_due();
 }
 
 }  // namespace zefra::platform

@@ -6,6 +6,7 @@
 // fits and nothing is ever written past its edges.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@ class TerminalScreen {
     TerminalRenderer renderer_;
     RefreshLimiter limiter_;
     std::string held_;
+    std::uint64_t rendered_generation_ = ~std::uint64_t{0};
     bool active_ = false;
     bool hooks_registered_ = false;
 };
@@ -57,5 +59,8 @@ class TerminalScreen {
 // The key reader calls it before it blocks and when a resize interrupts a
 // wait, so what the user answers is always on the screen.
 void present_screen();
+// The same at the bounded rate: for polls such as "is a key waiting", so a
+// change followed by a quiet stretch of work still shows.
+void present_screen_if_due();
 
 }  // namespace zefra::platform
