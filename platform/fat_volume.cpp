@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "platform/fat_file.h"
 #include "platform/host_attrs.h"
@@ -141,6 +142,38 @@ Status FatVolume::free_chain(std::uint32_t first) {
     // Only what this entry alone owns goes back: shared clusters stay.
     cut(chain.clusters, 0);
     return flush_fat();
+}
+
+bool FatVolume::shared_head(std::uint32_t first) {
+    if (first == 0) return false;
+    if (!heads_) {
+        heads_.emplace();
+        std::vector<std::uint32_t> pending = {0};
+        std::set<std::uint32_t> seen = {0};
+        for (std::size_t i = 0; i < pending.size() && i <= geo_.cluster_count; ++i) {
+            auto dir = load_dir(pending[i]);
+            if (!dir.ok()) continue;
+            for (std::uint32_t k = 0; k < (*dir)->slots(); ++k) {
+                const RawEntry e = (*dir)->entry(k);
+                if (e.is_end()) break;
+                if (e.is_deleted() || e.is_long_name() || e.is_label() || e.is_dot()) continue;
+                const std::uint32_t c = e.first_cluster();
+                if (c == 0) continue;
+                ++(*heads_)[c];
+                if (e.is_directory() && seen.insert(c).second) pending.push_back(c);
+            }
+        }
+    }
+    auto it = heads_->find(first);
+    return it != heads_->end() && it->second > 1;
+}
+
+Status FatVolume::let_go(std::uint32_t first) {
+    if (first == 0) return {};
+    const bool shared = shared_head(first);
+    if (auto it = heads_->find(first); it != heads_->end() && it->second > 0) --it->second;
+    if (shared) return {};  // the other entry keeps the chain
+    return free_chain(first);
 }
 
 Status FatVolume::flush_fat() {
@@ -444,7 +477,7 @@ Status FatVolume::remove_directory(const DosPath& path) {
     if (Status s = writable(); !s.ok()) return s;
     if (Status s = delete_entry(where->parent, where->ref.index, true); !s.ok()) return s;
     dirs_.erase(first);
-    return free_chain(first);
+    return let_go(first);
 }
 
 Result<std::unique_ptr<File>> FatVolume::open(const DosPath& path, OpenMode mode, ShareMode share) {
@@ -468,6 +501,8 @@ Result<std::unique_ptr<File>> FatVolume::open(const DosPath& path, OpenMode mode
         node->damaged = chain.damaged || covered < node->size;
         if (where->entry.first_cluster() == 0 && node->size != 0) node->damaged = true;
     }
+    // Only writers need to know whether another entry starts there too.
+    if (mode != OpenMode::kRead && shared_head(where->entry.first_cluster())) node->damaged = true;
     const bool reads = mode != OpenMode::kWrite;
     const bool writes = mode != OpenMode::kRead;
     const bool deny_read = share == ShareMode::kDenyAll || share == ShareMode::kDenyRead;
@@ -505,7 +540,7 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
         auto dir = load_dir(where->ref.dir);
         if (!dir.ok()) return dir.error();
         if (Status s = write_slot(**dir, where->ref.index, e); !s.ok()) return s.error();
-        if (Status s = free_chain(old.first_cluster()); !s.ok()) return s.error();
+        if (Status s = let_go(old.first_cluster()); !s.ok()) return s.error();
         ref = where->ref;
     } else {
         if (!where->valid_name) return name_error(path).error();
@@ -593,7 +628,7 @@ Status FatVolume::remove(const DosPath& path) {
     if (is_open(where->ref)) return kSharingViolation;
     if (Status s = writable(); !s.ok()) return s;
     if (Status s = delete_entry(where->parent, where->ref.index, true); !s.ok()) return s;
-    return free_chain(where->entry.first_cluster());
+    return let_go(where->entry.first_cluster());
 }
 
 Result<DosPath> FatVolume::true_name(const DosPath& path) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/dos.h"
@@ -150,6 +151,13 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     Status check_new_name(const Located& where) const;
     bool is_open(const EntryRef& ref) const;
     Status free_chain(std::uint32_t first);
+    // Whether more than one entry on the disk starts at `first` (a damage no
+    // FAT walk can see). The census of first clusters is taken once per
+    // mount, when something first needs it.
+    bool shared_head(std::uint32_t first);
+    // An entry starting at `first` is gone; frees the chain unless another
+    // entry still starts there.
+    Status let_go(std::uint32_t first);
 
     std::shared_ptr<SectorDevice> device_;
     FatGeometry geo_;
@@ -160,6 +168,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     bool detached_ = false;
     std::map<std::uint32_t, std::shared_ptr<DirImage>> dirs_;
     std::map<std::uint64_t, std::weak_ptr<FileNode>> nodes_;
+    std::optional<std::map<std::uint32_t, std::uint32_t>> heads_;  // first cluster -> entries
 };
 
 }  // namespace zefra::platform

@@ -130,6 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Two entries starting at the same cluster: neither may be written, and
+// deleting one leaves the other's data in place.
+TEST_F(FatDamage, TwoEntriesOnOneChain) {
+    const std::string img = make_image("disk.img", 1440);
+    ASSERT_EQ(run("mmd -i " + q(img) + " ::SUB"), "");
+    mput(img, "a.txt", pattern(1500, 1));
+    mput(img, "b.txt", "b", "::SUB");
+    std::string bytes = slurp(img);
+    const unsigned a = first_cluster(bytes, entry_of(bytes, "A       TXT"));
+    const std::size_t b = bytes.find("B       TXT", 33 * 512);
+    ASSERT_NE(b, std::string::npos);
+    poke16(bytes, b + 26, a);
+    poke16(bytes, b + 28, 1500);
+    spit(img, bytes);
+    Dos& dos = mount(img);
+    EXPECT_EQ(get_file(dos, "A:\\SUB\\B.TXT"), pattern(1500, 1));
+    auto f = dos.open("A:\\A.TXT", OpenMode::kReadWrite);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ((*f)->write("x", 1).error(), kGeneralFailure);
+    f->reset();
+    EXPECT_EQ(dos.remove("A:\\SUB\\B.TXT").error(), kOk);
+    EXPECT_EQ(put_file(dos, "A:\\C.TXT", pattern(20000, 3)), kOk);
+    EXPECT_EQ(get_file(dos, "A:\\A.TXT"), pattern(1500, 1));
+    // Only B's own first cluster, orphaned by the damage, is left over.
+    int rc = 0;
+    const std::string out = fsck(img, &rc);
+    EXPECT_EQ(out.find("share"), std::string::npos) << out;
+    EXPECT_NE(out.find("Reclaimed 1 unused cluster"), std::string::npos) << out;
+}
+
 // Bad BPBs are refused as a general failure, before anything is read
 // through them.
 TEST_F(FatDamage, UnusableBootSectors) {
