@@ -314,7 +314,7 @@ bool extract(Context& c, zip_t* zip, zip_uint64_t index, const std::string& dir,
     MemberSink sink;
     if (const DosError error = sink.open(c.dos, dir, name); error != kOk) {
         zip_fclose(member);
-        c.out.text(std::string(dos_error_words(error)) + " - " + dir + name + "\n");
+        c.out.text(std::string(dos_error_words(error)) + " - " + dir + cp437_upper(name) + "\n");
         return false;
     }
     c.out.text(" Extracting: " + name + "\n");
@@ -386,10 +386,12 @@ int unzip(Context& c, const ParsedLine& line) {
     }
     std::string dir;
     if (!w.members.empty()) {
+        // Member names carry no path, so a word with one is the directory.
         const std::string& last = w.members.back();
         const char end = last.back();
         auto attr = c.dos.get_attributes(last);
-        if (end == '\\' || end == ':' || (attr.ok() && (*attr & kAttrDirectory) != 0)) {
+        if (last.find_first_of("\\:") != std::string::npos ||
+            (attr.ok() && (*attr & kAttrDirectory) != 0)) {
             dir = last;
             if (end != '\\' && end != ':') dir += "\\";
             w.members.pop_back();

@@ -262,8 +262,10 @@ TEST_F(CommandTest, HostProgramsGetOneArgumentPerWordAndHostPaths) {
 TEST_F(CommandTest, ExtractAndDeleteArchiveMembers) {
     write("work/one.txt", "first");
     write("work/dir/two.txt", "second");
-    ASSERT_EQ(
-        host("cd " + path("work") + " && zip -q " + path("c/arc.zip") + " one.txt dir/two.txt"), 0);
+    write("work/long-name.text", "long");
+    ASSERT_EQ(host("cd " + path("work") + " && zip -q " + path("c/arc.zip") +
+                   " one.txt dir/two.txt long-name.text"),
+              0);
     EXPECT_EQ(run("MD \\ZEFRA.TMP"), 0);
     EXPECT_EQ(run("PKUNZIP C:\\ARC.ZIP ONE.TXT \\ZEFRA.TMP > NUL"), 0);
     EXPECT_EQ(console_, "");
@@ -271,6 +273,12 @@ TEST_F(CommandTest, ExtractAndDeleteArchiveMembers) {
     EXPECT_EQ(run("PKUNZIP ARC TWO.TXT \\ZEFRA.TMP\\ > RPT1"), 0);
     EXPECT_EQ(read("c/ZEFRA.TMP/TWO.TXT"), "second");  // the member's path is dropped
     EXPECT_FALSE(exists("c/ZEFRA.TMP/dir"));
+    // A long member name lands under its host name, which DOS look-ups find.
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP LONG-NAME.TEXT \\ZEFRA.TMP > NUL"), 0);
+    EXPECT_EQ(read("c/ZEFRA.TMP/long-name.text"), "long");
+    EXPECT_TRUE(dos_->get_attributes("\\ZEFRA.TMP\\LONG-NAME.TEXT").ok());
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP ONE.TXT \\NOPE"), 1);
+    EXPECT_EQ(console_, "Path not found - \\NOPE\\ONE.TXT\n");
     EXPECT_EQ(run("PKUNZIP ARC.ZIP NONE.TXT \\ZEFRA.TMP"), 1);
     EXPECT_EQ(run("PKUNZIP NOARC.ZIP ONE.TXT \\ZEFRA.TMP"), 1);
 
