@@ -1,0 +1,210 @@
+// The host drive's kept listings: the program's own changes update them in
+// place with every other entry keeping its name, changes made from outside
+// still show, and a search in progress keeps the listing it started with.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/short_names.h"
+
+namespace zefra::platform {
+namespace {
+
+class PlatformDirCache : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_cache_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        top_ = tmpl;
+        std::filesystem::create_directories(top_ + "/root/a/b");
+        for (const char* f : {"longname1.txt", "longname2.txt", "longname3.txt", "a/b/deep.txt"})
+            outside_write(f);
+        std::string error;
+        const std::string drives = "C=" + top_ + "/root";
+        HostSetup setup = set_up_host(drives.c_str(), top_ + "/home", top_ + "/root", error);
+        ASSERT_EQ(error, "");
+        dos_ = std::move(setup.dos);
+    }
+    void TearDown() override {
+        dos_.reset();
+        std::filesystem::remove_all(top_);
+    }
+
+    std::string host(const std::string& rel) const { return top_ + "/root/" + rel; }
+    void outside_write(const std::string& rel) const { std::ofstream(host(rel)) << "x"; }
+    // A change from outside shows in the directory's time; a real one a
+    // moment later would move it too, however coarse the clock.
+    void outside_touched(const std::string& dir_rel) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {next_time_ += 10, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, host(dir_rel).c_str(), times, 0), 0);
+    }
+    std::string names(const std::string& spec) {
+        auto search = dos_->find_first(spec, 0x16, SearchKind::kHandle);
+        if (!search.ok()) return "error " + std::to_string(search.error());
+        std::string out;
+        for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
+            if (!out.empty()) out += ' ';
+            out += e->name;
+        }
+        return out;
+    }
+
+    std::string top_;
+    std::unique_ptr<Dos> dos_;
+    time_t next_time_ = std::time(nullptr) + 100;
+};
+
+TEST_F(PlatformDirCache, OwnChangesUpdateTheListingAndKeepOtherNames) {
+    EXPECT_EQ(names("C:\\LONGNA*.*"), "LONGNA~1.TXT LONGNA~2.TXT LONGNA~3.TXT");
+    // Each step: a DOS change, then what a search of the root shows.
+    struct Step {
+        const char* what;
+        std::function<Status(Dos&)> change;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"delete ~1: the others keep ~2 and ~3", [](Dos& d) { return d.remove("LONGNA~1.TXT"); },
+         "A LONGNA~2.TXT LONGNA~3.TXT"},
+        {"create", [](Dos& d) { return d.create("NEW.DAT").ok() ? Status{} : kAccessDenied; },
+         "NEW.DAT A LONGNA~2.TXT LONGNA~3.TXT"},
+        {"create_new",
+         [](Dos& d) { return d.create_new("TMP.$$$").ok() ? Status{} : kAccessDenied; },
+         "NEW.DAT TMP.$$$ A LONGNA~2.TXT LONGNA~3.TXT"},
+        {"replace", [](Dos& d) { return d.replace("TMP.$$$", "NEW.DAT"); },
+         "NEW.DAT A LONGNA~2.TXT LONGNA~3.TXT"},
+        {"rename", [](Dos& d) { return d.rename("LONGNA~3.TXT", "SHORT.TXT"); },
+         "NEW.DAT SHORT.TXT A LONGNA~2.TXT"},
+        {"mkdir", [](Dos& d) { return d.make_directory("SUB"); },
+         "NEW.DAT SHORT.TXT SUB A LONGNA~2.TXT"},
+        {"rmdir", [](Dos& d) { return d.remove_directory("SUB"); },
+         "NEW.DAT SHORT.TXT A LONGNA~2.TXT"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.change(*dos_).ok());
+        std::string all = names("C:\\*.*");
+        EXPECT_EQ(all, step.expected);
+    }
+    EXPECT_TRUE(dos_->open("LONGNA~2.TXT", OpenMode::kRead).ok());
+    EXPECT_TRUE(std::filesystem::exists(host("longname2.txt")));
+    EXPECT_EQ(dos_->open("LONGNA~1.TXT", OpenMode::kRead).error(), kFileNotFound);
+    // A renamed directory takes what is below it along.
+    ASSERT_TRUE(dos_->rename("A", "Z").ok());
+    EXPECT_TRUE(dos_->open("Z\\B\\DEEP.TXT", OpenMode::kRead).ok());
+    EXPECT_EQ(dos_->open("A\\B\\DEEP.TXT", OpenMode::kRead).error(), kPathNotFound);
+}
+
+TEST_F(PlatformDirCache, OutsideChangesShow) {
+    EXPECT_EQ(names("C:\\*.*"), "A LONGNA~1.TXT LONGNA~2.TXT LONGNA~3.TXT");
+    EXPECT_TRUE(dos_->open("A\\B\\DEEP.TXT", OpenMode::kRead).ok());
+
+    // New and removed entries; names of the others stay, the new long name
+    // takes the alias that is free.
+    std::filesystem::remove(host("longname1.txt"));
+    outside_write("longname0.txt");
+    outside_write("OUT.TXT");
+    outside_touched("");
+    EXPECT_EQ(names("C:\\*.*"), "OUT.TXT A LONGNA~1.TXT LONGNA~2.TXT LONGNA~3.TXT");
+    EXPECT_EQ(dos_->get_attributes("LONGNA~2.TXT").ok(), true);
+    EXPECT_TRUE(std::filesystem::exists(host("longname0.txt")));
+    auto zero = dos_->true_name("C:\\longname0.txt");
+    ASSERT_TRUE(zero.ok());
+    EXPECT_EQ(*zero, "C:\\LONGNA~1.TXT");
+
+    // A directory on the way replaced by another of the same name.
+    std::filesystem::rename(host("a"), host("old"));
+    std::filesystem::create_directories(host("a/b"));
+    outside_write("a/b/other.txt");
+    outside_touched("");
+    EXPECT_EQ(dos_->open("A\\B\\DEEP.TXT", OpenMode::kRead).error(), kFileNotFound);
+    EXPECT_TRUE(dos_->open("A\\B\\OTHER.TXT", OpenMode::kRead).ok());
+    EXPECT_TRUE(dos_->open("OLD\\B\\DEEP.TXT", OpenMode::kRead).ok());
+
+    // A file that became a directory.
+    std::filesystem::remove(host("OUT.TXT"));
+    std::filesystem::create_directory(host("OUT.TXT"));
+    outside_touched("");
+    EXPECT_EQ(dos_->open("OUT.TXT", OpenMode::kRead).error(), kAccessDenied);
+    EXPECT_TRUE(dos_->change_directory("C:\\OUT.TXT").ok());
+}
+
+TEST_F(PlatformDirCache, SearchInProgressKeepsItsListing) {
+    auto search = dos_->find_first("C:\\*.*", 0x16, SearchKind::kHandle);
+    ASSERT_TRUE(search.ok());
+    EXPECT_EQ((*search)->next()->name, "A");
+    ASSERT_TRUE(dos_->create("C:\\AAA.DAT").ok());
+    ASSERT_TRUE(dos_->remove("C:\\LONGNA~3.TXT").ok());
+    std::string rest;
+    for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) rest += e->name + " ";
+    // Made after it started: not seen; removed since: left out when reached.
+    EXPECT_EQ(rest, "LONGNA~1.TXT LONGNA~2.TXT ");
+    EXPECT_EQ(names("C:\\*.*"), "AAA.DAT A LONGNA~1.TXT LONGNA~2.TXT");
+}
+
+TEST(PlatformShortListing, InPlaceChangesKeepNames) {
+    struct Case {
+        const char* what;
+        std::function<void(ShortListing&)> change;
+        const char* host;
+        const char* expected;  // its DOS name, "" when gone
+    };
+    const Case cases[] = {
+        {"erase leaves the next alias", [](ShortListing& l) { l.erase("ReadMe.txt"); },
+         "readme.txt", "README~2.TXT"},
+        {"insert takes the free alias",
+         [](ShortListing& l) {
+             l.erase("ReadMe.txt");
+             l.insert("README.txt", HostKind::kFile);
+         },
+         "README.txt", "README~1.TXT"},
+        {"insert of a free direct name",
+         [](ShortListing& l) { l.insert("new.txt", HostKind::kFile); }, "new.txt", "NEW.TXT"},
+        {"erase the direct name: nobody takes it", [](ShortListing& l) { l.erase("README.TXT"); },
+         "readme.txt", "README~2.TXT"},
+        {"refreshed keeps survivors",
+         [](ShortListing& l) {
+             ShortListing fresh =
+                 l.refreshed({{"readme.txt", HostKind::kFile}, {"Readme.txt", HostKind::kFile}});
+             l.erase("README.TXT");
+             l.erase("ReadMe.txt");
+             l.erase("readme.txt");
+             l.insert("readme.txt", HostKind::kFile);
+             l.insert("Readme.txt", HostKind::kFile);
+             EXPECT_EQ(fresh.find_host("readme.txt")->dos_name, "README~2.TXT");
+             EXPECT_EQ(fresh.find_host("Readme.txt")->dos_name, "README.TXT");
+         },
+         "readme.txt", "README.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortListing listing({"readme.txt", "README.TXT", "ReadMe.txt"});
+        c.change(listing);
+        const ShortEntry* e = listing.find_host(c.host);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->dos_name, c.expected);
+        EXPECT_EQ(listing.find(c.expected), e);
+        // Whatever was erased is no longer found under any name.
+        for (const ShortEntry& other : listing.entries())
+            EXPECT_EQ(listing.find(other.dos_name), &other);
+    }
+    const ShortListing copy = [] {
+        ShortListing l(std::vector<std::string>{"x+y", "a.b.c"});
+        const ShortListing snapshot(l);
+        l.erase("x+y");
+        return ShortListing(snapshot);
+    }();
+    EXPECT_EQ(copy.find("X_Y~1")->host_name, "x+y");
+    EXPECT_EQ(copy.find("A.B.C")->dos_name, "AB~1.C");
+}
+
+}  // namespace
+}  // namespace zefra::platform
