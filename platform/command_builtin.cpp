@@ -115,6 +115,18 @@ std::string dir_line(const FoundEntry& e) {
                          dos_date(e.date).c_str(), dos_time(e.time).c_str());
 }
 
+std::string volume_line(Dos& dos, char drive) {
+    const std::string root = std::string(1, drive) + ":\\*.*";
+    const std::vector<FoundEntry> labels = find_all(dos, root, kAttrVolume);
+    for (const FoundEntry& e : labels) {
+        if ((e.attr & kAttrVolume) == 0) continue;
+        std::string label = e.name;
+        std::erase(label, '.');  // the search shows the 11 characters as a name
+        return printf_string("\n Volume in drive %c is %s\n", drive, label.c_str());
+    }
+    return printf_string("\n Volume in drive %c has no label\n", drive);
+}
+
 int cmd_dir(Context& c, const ParsedLine& line) {
     auto w = words_of(c, line.tail, "BPW");
     if (!w) return 1;
@@ -126,7 +138,7 @@ int cmd_dir(Context& c, const ParsedLine& line) {
     const std::vector<FoundEntry> found = find_all(c.dos, spec, kAttrDirectory);
     const bool bare = has_switch(*w, 'B');
     if (!bare) {
-        c.out.text(printf_string("\n Volume in drive %c has no label\n", (*where)[0]));
+        c.out.text(volume_line(c.dos, (*where)[0]));
         c.out.text(" Directory of " + *where + "\n\n");
     }
     if (found.empty()) return fail(c, kFileNotFoundText);
