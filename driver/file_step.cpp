@@ -26,6 +26,14 @@ MainRun::Flow MainRun::file_step() {
     opt_.append_mode = p_.start.default_append_mode;
     run_.words = FileWords{};
 
+    switch (selector_.select_file(entry, run_.source_name, run_.words.skip_reason)) {
+        case kRejected:
+            return Flow::kAfterFile;
+        case kSelectEsc:
+            return Flow::kEnding;
+        default:
+            break;
+    }
     if (p_.console.stop_requested) return Flow::kEnding;
 
     if (run_.target_name.empty()) {

@@ -26,9 +26,21 @@ MainRun::MainRun(Program& p)
       drives_(p.dos()),
       resolver_(p.dos(), p.console, p.options, drives_),
       scanner_(p.dos(), p.console, p.options),
+      selector_(p.dos(), p.console, p.keys, p.options, p.totals),
+      list_(p.dos(), p.console, p.options, resolver_),
+      descriptions_(p.dos(), p.console, p.options),
       engine_(p.dos(), p.console, p.options),
       targets_(p.dos(), p.console, p.options, p.totals),
       dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code) {
+    scanner_.hooks.exclude = [this](const std::string& path) {
+        return p_.exclude ? p_.exclude->exclude_test(path) : kExcludeKeep;
+    };
+    list_.hooks.exclude = scanner_.hooks.exclude;
+    scanner_.hooks.list_next = [this](std::string& dir, DirEntry& entry) {
+        return list_.file_list(kListNext, dir, entry);
+    };
+    scanner_.hooks.list_reset = [this] { list_.restart(); };
+    scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
     scanner_.hooks.directory_entered = [this](const std::string&) {
         run_.sync_done = false;
         dirs_.reset_test_report();
@@ -80,11 +92,13 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     run_.source_is_dir = source.is_dir;
     if (!run_.source_name.empty() && run_.source_name.back() == '.') run_.source_name.pop_back();
 
+    scanner_.set_list_mode(run_.list_input);
     if (run_.list_input) {
-        // Input lists are read by a later part of the program; until then
-        // the list cannot be used.
-        p_.console.show_msg("Input file list name not valid (%s)\n", run_.source_name.c_str());
-        return Flow::kCommandError;
+        run_.entry.name = run_.source_name;
+        if (list_.file_list(kListOpen, run_.source_dir, run_.entry) != 0) {
+            p_.console.show_msg("Input file list name not valid (%s)\n", run_.source_name.c_str());
+            return Flow::kCommandError;
+        }
     }
 
     if (const Flow f = resolve_target(); f != Flow::kNextFile) return f;

@@ -5,13 +5,16 @@
 
 #include <string>
 
+#include "archive/descriptions.h"
 #include "copy/copy_engine.h"
 #include "copy/existing_target.h"
 #include "disk/target_dir.h"
 #include "driver/program.h"
 #include "driver/run_state.h"
 #include "select/drives.h"
+#include "select/list_file.h"
 #include "select/scan.h"
+#include "select/selection.h"
 #include "select/spec.h"
 
 namespace zefra {
@@ -72,6 +75,9 @@ private:
     DriveProbe drives_;
     SpecResolver resolver_;
     Scanner scanner_;
+    Selector selector_;
+    ListReader list_;
+    Descriptions descriptions_;
     CopyEngine engine_;
     ExistingTargets targets_;
     TargetDirs dirs_;

@@ -2,6 +2,7 @@
 // to each step of the run.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "console/keys.h"
@@ -10,6 +11,7 @@
 #include "options/copy_options.h"
 #include "options/verify.h"
 #include "platform/host.h"
+#include "select/exclude.h"
 
 namespace zefra {
 
@@ -50,6 +52,7 @@ struct Program {
     Keys keys{options};
     Console console{options, keys};
     DosVerify verify{[this] { return host.dos->verify(); }, [this](bool on) { host.dos->set_verify(on); }};
+    std::optional<ExcludeFile> exclude;  // the exclude file, made once the program's path is known
     int exit_code = 0;  // the program's exit code
 };
 

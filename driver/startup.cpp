@@ -141,6 +141,10 @@ int run_program(int argc, char** argv) {
         p.console.show_msg("\n\n");
     }
     take_per_file_defaults(p);
+    p.exclude.emplace(p.dos(), p.console, p.options, start.program_path,
+                      ExcludeHooks{.fatal_exit = [](int code) { platform::end_process(code); }});
+    // Loading at once makes a bad exclude file stop the run before any work.
+    if (opt.exclude_on) p.exclude->exclude_test("X.X");
 
     if (opt.pause == 2) opt.pause = 0;
     if (start.source_spec.empty()) {

@@ -140,6 +140,7 @@ MainRun::Flow MainRun::move_by_rename(bool& renamed) {
     }
     if (!moved.ok()) return Flow::kNextFile;
     renamed = true;
+    if (opt_.descriptions) descriptions_.keep_description(run_.source_file, run_.target_file);
     if (!opt_.reset_target_attr && !(run_.entry.attr & platform::kAttrArchive)) {
         run_.entry.attr |= platform::kAttrArchive;
         const platform::Status set = dos.set_attributes(run_.target_file, run_.entry.attr);
@@ -163,7 +164,13 @@ MainRun::Flow MainRun::copy() {
         }
         if (result == kCopyDiskFull) result = kCopyNoEntry;
         if (result < 0) return Flow::kEnding;
-        if (result == kCopyDone) return after_good_copy(false);
+        if (result == kCopyDone) {
+            // Only a file that arrived takes its description along.
+            if (opt_.descriptions && !run_.merge_delete) {
+                descriptions_.keep_description(run_.source_file, run_.target_file);
+            }
+            return after_good_copy(false);
+        }
         if (result == kCopyNoEntry) {
             p_.console.report_line("...\n");
             p_.console.clear_message_window(0);
@@ -226,6 +233,7 @@ MainRun::Flow MainRun::after_good_copy(bool source_gone) {
             return Flow::kEndSpec;
         }
     }
+    if (opt_.reset_target_attr) descriptions_.reset_attr(run_.target_file);
     result_line();
     return Flow::kAfterFile;
 }
