@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"OutsideTheYear", {"/D:)1JAN95", "/D:(1JAN96"}, "Too Old"},
         ReasonCase{"EitherDate", {"/D:)1JAN94", "/D:(1JAN95", "/DO"}, ""},
         ReasonCase{"NeitherDate", {"/D:)1JAN95", "/D:(1JAN94", "/DO"}, "Too Old"},
+        ReasonCase{"RecentAccess", {"/LD:(1JAN94"}, "Recent Access"},
+        ReasonCase{"OldAccess", {"/LD:)1JAN95"}, "Old Access"},
+        ReasonCase{"AccessInRange", {"/LD:)1JAN94", "/LD:(1JAN95"}, ""},
         ReasonCase{"LastProgram", {"/LP:WP"}, "Last program"},
         ReasonCase{"NotLastProgram", {"/LP:-WP"}, ""},
         ReasonCase{"TimeTooNew", {"/T:(2:30p"}, "Too New"},
@@ -291,6 +294,8 @@ TEST(Descriptions, CarriedOnCopyAndMove) {
     std::filesystem::create_directories(box.drive('D') / "M");
     const RunResult move = box.run({"\\SRC\\*.*", "D:\\M", "/4", "/X", "/BA", "/NN"});
     EXPECT_FALSE(has(move.out, "DESCRIPT.ION ")) << move.out;
+    const RunResult why = box.run({"\\SRC\\*.*", "D:\\W", "/AD", "/4", "/WH", "/BA"}, "Y");
+    EXPECT_TRUE(has(why.out, "skipped-DESCRIPT.ION/4DOS skipped\n")) << why.out;
     EXPECT_EQ(box.read('D', "M/DESCRIPT.ION"), "REPORT.TXT The yearly report\r\n");
     EXPECT_EQ(box.read('C', "SRC/DESCRIPT.ION"), "other.txt x\r\n");
     if (!dos_attributes(box, 'C', "SRC/DESCRIPT.ION").empty()) {
