@@ -141,9 +141,8 @@ class HostDrive final : public Drive {
                                                   std::uint8_t attributes,
                                                   SearchKind kind) override {
         cache_.next_call();
-        auto where = resolve_dir(dir);
-        if (!where.ok()) return where.error();
-        auto listing = cache_.listing(*where);
+        std::string where;
+        auto listing = directory_listing(dir, where);
         if (!listing.ok()) return listing.error();
         // Only a volume label is asked for: a host directory has none.
         if (attributes == kAttrVolume) return kNoMoreFiles;
@@ -162,7 +161,7 @@ class HostDrive final : public Drive {
             fcb = fcb_pattern(pattern);
         }
         auto search = std::make_unique<HostSearch>(
-            *where, std::move(*listing), fcb, attributes, kind,
+            where, std::move(*listing), fcb, attributes, kind,
             !exact && !dir.empty() && (attributes & kAttrDirectory), only);
         auto first = search->next();
         if (!first.ok()) return first.error();
@@ -408,11 +407,23 @@ class HostDrive final : public Drive {
         return file;
     }
 
-    Result<std::string> resolve_dir(const DosPath& dir) {
-        auto r = resolve(dir);
-        if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
-        if (!r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
-        return r->host;
+    // The checked listing of a directory and its host path. The listing
+    // that names the directory is taken as cached: the directory's own check
+    // shows whether it is still there, else the walk is made again with
+    // every listing checked.
+    Result<HostDirCache::Listing> directory_listing(const DosPath& dir, std::string& host) {
+        for (const bool check_all : {false, true}) {
+            auto r = walk(dir, check_all, nullptr, check_all);
+            if (r.ok() && r->exists && is_directory(r->host, r->kind)) {
+                auto listing = cache_.listing(r->host);
+                host = r->host;
+                if (listing.ok() || check_all) return listing;
+            } else if (check_all || dir.empty()) {
+                if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
+                return kPathNotFound;
+            }
+        }
+        return kPathNotFound;
     }
 
     // The host path of the root with links resolved, found once.
@@ -429,8 +440,10 @@ class HostDrive final : public Drive {
     // listing is checked against the host unless `check_all`: a cached
     // listing on the way that is wrong shows as a failure, and the walk is
     // then made again with every listing checked. `real`, when given,
-    // receives the host path with links resolved.
-    Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real) {
+    // receives the host path with links resolved. `check_last` false leaves
+    // the last listing unchecked too, for callers that check what it named.
+    Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real,
+                          bool check_last = true) {
         Resolved r;
         r.host = root_;
         r.parent = root_;
@@ -443,7 +456,7 @@ class HostDrive final : public Drive {
         }
         for (std::size_t i = 0; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();
-            auto listing = cache_.listing(r.host, check_all || last);
+            auto listing = cache_.listing(r.host, check_all || (last && check_last));
             if (!listing.ok())
                 return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
             const ShortEntry* e = (*listing)->find(path[i]);
