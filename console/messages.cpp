@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/system.h"
+#include "screen/run_screen.h"
 
 namespace zefra {
 namespace {
@@ -43,8 +44,8 @@ void Console::show_msg(const char* format, ...) {
     const std::string text = vformat(format, args);
     va_end(args);
     if (options_.windows == 1) {
-        // Window output arrives with the run screen; before it exists nothing
-        // is shown, as on the original screen.
+        // Before the run screen exists nothing is shown, as on the original.
+        if (message_window_ready && screen_ != nullptr) screen_->message(text);
         return;
     }
     platform::write_stdout(text);
@@ -67,6 +68,7 @@ void Console::report_text(std::string_view text) {
 void Console::emit_report(std::string_view text, bool counts) {
     const int page = options_.windows == 1 ? kWindowPage : kPlainPage;
     if (options_.windows == 1) {
+        if (screen_ != nullptr) screen_->activity(text, highlight_next);
         highlight_next = false;
     } else {
         platform::write_stdout(text);
@@ -85,7 +87,10 @@ void Console::more_pause() {
     more_line_count = 0;
 }
 
-int Console::clear_message_window(int key) { return key; }
+int Console::clear_message_window(int key) {
+    if (options_.windows != 0 && screen_ != nullptr) screen_->clear_messages();
+    return key;
+}
 
 int Console::ask_choice(const char* letters, const char* format, ...) {
     va_list args;

@@ -15,6 +15,8 @@
 
 namespace zefra {
 
+class RunScreen;
+
 // What ask_choice returns for Esc.
 constexpr int kChoiceEsc = 11;
 
@@ -45,6 +47,8 @@ public:
     void write_log(std::string_view text);
 
     Keys& keys() { return keys_; }
+    // Where window mode writes (windows 6 and 7); none in plain mode.
+    void set_screen(RunScreen* screen) { screen_ = screen; }
 
     bool message_window_ready = false;  // the run screen exists
     bool highlight_next = false;        // next activity line in the highlight colour
@@ -57,6 +61,7 @@ private:
 
     const CopyOptions& options_;
     Keys& keys_;
+    RunScreen* screen_ = nullptr;
     std::unique_ptr<platform::File> log_;
 };
 

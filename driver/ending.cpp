@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "console/messages.h"
+#include "disk/free_space.h"
 #include "platform/system.h"
 
 namespace zefra {
@@ -18,12 +19,46 @@ std::string summary_text(const RunTotals& totals) {
                        totals.files_done, totals.chars_done);
 }
 
+namespace {
+
+void window_summary(Program& p, const std::string& summary) {
+    RunTotals& totals = p.totals;
+    const std::string& target_spec = p.start.target_spec;
+    if (totals.files_done == 0 && target_spec.size() > 1 && target_spec[1] == ':') {
+        p.start.target_drive = target_spec[0];
+    }
+    totals.free_bytes = drive_free_bytes(p.dos(), p.start.target_drive);
+    StatusPanel& panel = p.run_screen.panel();
+    panel.disks(totals.disk_count);
+    panel.files_done(totals.files_done);
+    panel.chars_done(totals.chars_done);
+    panel.free_space_grouped(static_cast<std::int64_t>(totals.free_bytes));
+    panel.elapsed(elapsed_seconds(totals));
+    p.console.clear_message_window(0);
+    p.console.report_line("\n");
+    if (totals.files_done == 0) p.console.report_line("No files found to process.\n");
+    p.console.highlight_next = true;
+    p.console.report_line("  *****  Processing Completed  *****\n");
+    p.console.show_msg("\n");
+    p.console.show_msg("%s", summary.c_str());
+    if (!p.options.end_quick) {
+        p.console.show_msg("                *******   Press any key to end   *******\n");
+        p.keys.get_key();
+        p.console.clear_message_window(0);
+    }
+}
+
+}  // namespace
+
 void run_summary(Program& p) {
     const CopyOptions& opt = p.options;
     if (opt.in_zips) p.dos().remove_directory("\\ZEFRA.TMP");
     const std::string summary = summary_text(p.totals);
     if (p.totals.files_done == 0) p.exit_code = 1;
-    if (opt.windows != 1) {
+    if (opt.windows == 1) {
+        if (p.start.menus_state != 1) window_summary(p, summary);
+        p.run_screen.close();
+    } else {
         p.console.print(summary);
         if (opt.test) p.console.print("\nTEST specified so no files were actually processed\n");
     }

@@ -46,6 +46,8 @@ MainRun::Flow MainRun::file_step() {
     run_.target_file = build_target_dir(run_.target_dir, run_.source_dir, opt_.dir_copy_mode,
                                         scanner_.ds_base_length());
 
+    if (opt_.windows == 1) show_file_on_panel();
+
     run_.source_file = run_.source_dir + entry.name;
     const std::string& start_dir = p_.start.start_directory;
     run_.source_drive = upper(run_.source_file.size() > 1 && run_.source_file[1] == ':'
@@ -61,6 +63,11 @@ MainRun::Flow MainRun::file_step() {
     }
 
     if (const Flow f = stop_conditions(); f != Flow::kNextFile) return f;
+    if (opt_.windows == 1 && !opt_.test) {
+        StatusPanel& panel = p_.run_screen.panel();
+        if (!run_.source_label.empty()) panel.source_label(run_.source_label);
+        if (!run_.target_label.empty()) panel.target_label(run_.target_label);
+    }
     if (volume_check() != Flow::kNextFile) return Flow::kCommandError;
     if (!opt_.test && opt_.erase_target && !run_.erase_done) {
         run_.erase_done = true;
@@ -103,6 +110,20 @@ MainRun::Flow MainRun::file_step() {
         const Flow f = transfer();
         if (f != Flow::kRetryTarget) return f;
     }
+}
+
+void MainRun::show_file_on_panel() {
+    StatusPanel& panel = p_.run_screen.panel();
+    const DirEntry& entry = run_.entry;
+    panel.source_path(run_.source_dir);
+    panel.source_file(entry.name);
+    panel.file_size(static_cast<std::int64_t>(entry.size));
+    panel.file_progress(0);
+    panel.file_date_time(entry.date, entry.time);
+    panel.attributes(entry.attr);
+    panel.found_totals(p_.totals.files_found, p_.totals.chars_found);
+    panel.target_path(run_.target_file);
+    panel.target_file(run_.new_name);
 }
 
 MainRun::Flow MainRun::stop_conditions() {

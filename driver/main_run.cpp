@@ -32,6 +32,13 @@ MainRun::MainRun(Program& p)
       engine_(p.dos(), p.console, p.options),
       targets_(p.dos(), p.console, p.options, p.totals),
       dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code) {
+    engine_.panel.put_layout = [this](const char* layout) {
+        put_layout(p_.display.windows(), kWindowPanel, layout);
+    };
+    engine_.panel.show_number = [this](const char* layout, std::uint64_t value) {
+        put_layout_long(p_.display.windows(), kWindowPanel, layout, 8,
+                        static_cast<std::int64_t>(value));
+    };
     scanner_.hooks.exclude = [this](const std::string& path) {
         return p_.exclude ? p_.exclude->exclude_test(path) : kExcludeKeep;
     };
@@ -203,6 +210,7 @@ void MainRun::restart_for_real() {
     opt_.first_file_wait = opt_.first_file_given;
     opt_.log_active = opt_.log_given;
     dirs_.forget_last_prepared();
+    if (opt_.windows == 1) p_.run_screen.clear_for_new_pass();
 }
 
 MainRun::Flow MainRun::volume_check() {

@@ -49,6 +49,7 @@ private:
 
     // The file step and what follows it.
     Flow file_step();
+    void show_file_on_panel();
     Flow stop_conditions();
     Flow copy_onto_itself();
     Flow pause_question();

@@ -11,6 +11,8 @@
 #include "options/copy_options.h"
 #include "options/verify.h"
 #include "platform/host.h"
+#include "screen/display.h"
+#include "screen/run_screen.h"
 #include "select/exclude.h"
 
 namespace zefra {
@@ -41,7 +43,9 @@ struct StartupState {
 };
 
 struct Program {
-    explicit Program(platform::HostSetup setup) : host(std::move(setup)) {}
+    explicit Program(platform::HostSetup setup) : host(std::move(setup)) {
+        console.set_screen(&run_screen);
+    }
 
     platform::Dos& dos() { return *host.dos; }
 
@@ -50,6 +54,8 @@ struct Program {
     RunTotals totals;
     StartupState start;
     Keys keys{options};
+    Display display;
+    RunScreen run_screen{display.windows(), display.screen(), options};
     Console console{options, keys};
     DosVerify verify{[this] { return host.dos->verify(); }, [this](bool on) { host.dos->set_verify(on); }};
     std::optional<ExcludeFile> exclude;  // the exclude file, made once the program's path is known

@@ -8,14 +8,21 @@ namespace zefra {
 void pass_start(Program& p) {
     CopyOptions& opt = p.options;
     StartupState& start = p.start;
-    if (opt.windows == 1) p.console.message_window_ready = true;
+    if (opt.windows == 1) {
+        p.run_screen.pass_start(kProgramTitle, start.command_echo);
+        p.console.message_window_ready = true;
+    }
     if (opt.log_active) {
         // The newline stays in the echo, so a later pass logs it once more.
         start.command_echo += "\n";
         p.console.report_text(start.command_echo);
     }
-    if (opt.test && opt.windows != 1) {
-        p.console.print("TEST specified, no data or files will be changed\n");
+    if (opt.test) {
+        if (opt.windows == 1) {
+            p.run_screen.panel().test_banner();
+        } else {
+            p.console.print("TEST specified, no data or files will be changed\n");
+        }
     }
     if (start.source_spec.empty()) {
         p.console.show_msg("Error, source file specification not entered\n");

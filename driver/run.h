@@ -5,6 +5,9 @@
 
 namespace zefra {
 
+// The program's title line.
+inline constexpr const char* kProgramTitle = "ZEFRA  9.3D  copy and move utility  (13 Dec 2026)";
+
 // The steps that begin every pass: title, command echo, test banner, /WT.
 void pass_start(Program& p);
 

@@ -146,15 +146,17 @@ int run_program(int argc, char** argv) {
     // Loading at once makes a bad exclude file stop the run before any work.
     if (opt.exclude_on) p.exclude->exclude_test("X.X");
 
+    if (opt.windows != 0) p.run_screen.video_init();
     if (opt.pause == 2) opt.pause = 0;
     if (start.source_spec.empty()) {
         opt.windows = 1;
     } else if (opt.windows == -1) {
         opt.windows = start.installed_window_default;
     }
-    // The full-screen display needs a terminal of at least 80x25 and the
-    // window layer; everywhere else the run shows plain lines.
-    if (opt.windows == 1) opt.windows = 0;
+    // The full-screen display needs a terminal of at least 80x25 on
+    // standard output; everywhere else the run shows plain lines.
+    if (opt.windows == 1 && !platform::stdout_is_window_terminal()) opt.windows = 0;
+    if (opt.windows == 1) p.run_screen.set_up();
 
     start.pass_source_spec = start.source_spec;
     start.pass_target_spec = start.target_spec;

@@ -64,6 +64,10 @@ MainRun::Flow MainRun::room_on_target() {
     if (entry.size <= totals.free_bytes) return Flow::kNextFile;
     if (opt_.copy_mode != 1 && run_.target_drive == run_.source_drive) return Flow::kNextFile;
 
+    if (opt_.windows == 1) {
+        p_.console.clear_message_window(0);
+        p_.run_screen.panel().free_space(static_cast<std::int64_t>(totals.free_bytes));
+    }
     int choice;  // position in "TDNS"
     if (opt_.split_mode != 0) {
         choice = totals.free_bytes == 0 ? 1 : 3;
@@ -116,6 +120,15 @@ void MainRun::start_activity_line() {
             format_dos_date_time(entry.access_date, 0, access, unused);
             p_.console.report_line("%7s ", access.c_str());
         }
+    }
+    if (opt_.windows == 1) {
+        StatusPanel& panel = p_.run_screen.panel();
+        panel.elapsed(elapsed_seconds(totals));
+        p_.console.clear_message_window(0);
+        panel.disks(totals.disk_count);
+        panel.files_done(totals.files_done);
+        panel.chars_done(totals.chars_done);  // the total before this file
+        panel.free_space_grouped(static_cast<std::int64_t>(totals.free_bytes));
     }
     totals.chars_done += static_cast<std::int64_t>(entry.size);
 }
