@@ -74,6 +74,26 @@ TEST_F(CopyEngineTest, DataAndDateArriveAtEveryChunkBoundary) {
     }
 }
 
+// The rest of a file goes in one request sized by the listing; a file that
+// grew or shrank since it was listed still arrives whole.
+TEST_F(CopyEngineTest, WholeFileArrivesWhateverSizeTheListingSaid) {
+    const std::pair<std::size_t, std::uint64_t> cases[] = {{2 * kChunkSize + 5, 10},
+                                                           {2 * kChunkSize + 5, 0},
+                                                           {10, 3 * kChunkSize},
+                                                           {kChunkSize, kChunkSize - 1},
+                                                           {kChunkSize + 1, kChunkSize}};
+    for (const auto& [real, listed] : cases) {
+        SCOPED_TRACE(std::to_string(real) + " listed as " + std::to_string(listed));
+        const std::string text = pattern(real);
+        DirEntry entry = source("A.DAT", text);
+        entry.size = listed;
+        ASSERT_EQ(copy("A.DAT", entry), kCopyDone);
+        EXPECT_EQ(read("DST/A.DAT"), text);
+        EXPECT_EQ(entry.size, std::max<std::uint64_t>(real, listed));
+        expect_no_temporary();
+    }
+}
+
 TEST_F(CopyEngineTest, ReplacesAnExistingTargetWhole) {
     write("DST/A.DAT", pattern(200000));
     DirEntry entry = source("A.DAT", "short");
