@@ -7,10 +7,6 @@
 namespace zefra::test {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 TEST(CopyRun, TypicalFileLineForLine) {
     Sandbox box;
     box.write('C', "DOCS/REPORT.TXT", "new report\n");

@@ -14,10 +14,6 @@
 namespace zefra::test {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 TEST(Safety, FullDiskKeepsTheOldTargetAndLeavesNoTemporaryFile) {
     Sandbox box;
     SmallDisk disk(box.drive('E'), "1m");

@@ -10,6 +10,11 @@
 
 namespace zefra::test {
 
+// Whether text holds part: the check most tests make on the output.
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 struct RunResult {
     int exit_code = -1;
     std::string out;  // standard output

@@ -14,10 +14,6 @@
 namespace zefra::test {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 void set_dos_attributes(Sandbox& box, char drive, const std::string& name, const char* hex) {
     const std::string path = (box.drive(drive) / name).string();
     ::setxattr(path.c_str(), "user.DOSATTRIB", hex, std::strlen(hex), 0);

@@ -7,10 +7,6 @@
 namespace zefra::test {
 namespace {
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 void make_source_tree(Sandbox& box) {
     box.write('C', "SRC/F0.TXT", "0");
     box.write('C', "SRC/A/X/F1.TXT", "11");
