@@ -1,5 +1,6 @@
 #include "platform/host_fast_copy.h"
 
+#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -72,6 +73,8 @@ File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t
     File::Transfer t;
     bool use_sendfile = false;
     bool in_kernel = true;
+    // A long run through the source: the host may read further ahead.
+    if (size > buffer_size) ::posix_fadvise(source_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     while (t.read < size) {
         const std::uint64_t left = size - t.read;
         if (in_kernel) {
