@@ -70,6 +70,14 @@ bool stdout_is_window_terminal() {
     return ws.ws_col >= 80 && ws.ws_row >= 25;
 }
 
+void ring_bell() {
+    if (!stdout_is_terminal()) return;
+    std::fflush(stdout);
+    const char bell = '\a';
+    while (::write(STDOUT_FILENO, &bell, 1) < 0 && errno == EINTR) {
+    }
+}
+
 namespace {
 std::vector<std::function<void()>>& exit_restores() {
     static std::vector<std::function<void()>> steps;

@@ -37,6 +37,10 @@ void flush_stdout();
 bool stdout_is_terminal();
 // Whether standard output is a terminal of at least 80 columns and 25 rows.
 bool stdout_is_window_terminal();
+// One note of the speaker: the terminal bell, straight to the terminal even
+// while the program's screen holds other output; silent when standard
+// output is not a terminal.
+void ring_bell();
 
 // Registers a step that gives the user's screen back; end_process runs the
 // registered steps, latest first, before anything else, so text printed on
