@@ -1,0 +1,78 @@
+// Mounting further target disks: when the target disk is full, ask for the
+// next diskette in the same drive, make sure it is formatted, check its
+// volume label against /VL:, erase it for /D- or /D2 and make the current
+// target directory on it. Also the volume label of a drive's disk.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "console/messages.h"
+#include "disk/erase.h"
+#include "disk/format.h"
+#include "disk/format_prompts.h"
+#include "driver/run_totals.h"
+#include "options/copy_options.h"
+#include "platform/dos.h"
+
+namespace zefra {
+
+// The label of the disk in a drive (1 = A:, 0 = the current drive) without
+// the dot a search shows in an 11-character label: 0 when there is one,
+// -1 (and an empty label) when there is none.
+int read_volume_label(platform::Dos& dos, int drive_number, std::string& label);
+
+// Results of mount_for_full_directory.
+enum : int {
+    kNewDiskMounted = 0,
+    kNewDiskEnding = 1,        // Esc at the key prompt: the run ends
+    kNewDiskCommandError = 2,  // Esc at the label question
+    kNewDiskNoDirectory = 3,   // the target directory cannot be made: the specification ends
+};
+
+// What the main run keeps about the target and lends to the mounting.
+struct MountHooks {
+    std::function<char()> target_drive;             // upper-case letter of the target drive
+    std::function<std::string()> target_path;       // the resolved target path
+    std::function<std::string()> target_directory;  // the directory made again on a new disk
+    std::function<void()> set_erase_done;           // the /D- erase has been done
+    // prepare_target_dir (path, test mode): 0 when the directory is ready.
+    std::function<int(const std::string& path, bool test)> prepare_target_dir;
+};
+
+class DiskMounter {
+  public:
+    DiskMounter(platform::Dos& dos, Console& console, const CopyOptions& options, RunTotals& totals,
+                DiskFormatter& formatter, DriveEraser& eraser);
+
+    // 0: a usable disk is in the drive and the target directory is ready;
+    // 1: the user pressed Esc; else the directory preparation's failure.
+    int mount_next_disk();
+
+    // The shorter sequence for a target whose directory is full: no
+    // "Disk # %d mounted" line, its own key prompt.
+    int mount_for_full_directory();
+
+    // The /VL: check of the disk in the target drive. The drive comes from
+    // the target path when it names one; `label` receives what was read.
+    // 0 when the label matches (or none is required), 1 for Esc.
+    int check_volume_label(const std::string& target_path, char& target_drive, std::string& label);
+
+    MountHooks hooks;
+    DiskPrompts prompts;
+
+  private:
+    // Moves an image drive on to the disk the user put in.
+    void next_disk(char drive);
+    // Steps after the label check: the /D- erase and the target directory.
+    int erase_and_prepare();
+
+    platform::Dos& dos_;
+    Console& console_;
+    const CopyOptions& options_;
+    RunTotals& totals_;
+    DiskFormatter& formatter_;
+    DriveEraser& eraser_;
+};
+
+}  // namespace zefra
