@@ -121,8 +121,7 @@ void append_from(int fd, std::string& into, bool& open) {
 
 }  // namespace
 
-RunResult Sandbox::run(const std::vector<std::string>& args, const std::string& input,
-                       int timeout_seconds) {
+std::vector<std::string> Sandbox::environment() const {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -137,6 +136,12 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const std::string& 
 
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    return env_strings;
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args, const std::string& input,
+                       int timeout_seconds) {
+    std::vector<std::string> env_strings = environment();
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);

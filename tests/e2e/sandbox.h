@@ -52,6 +52,10 @@ public:
     void unset_env(const std::string& name) { unset_.push_back(name); env_.erase(name); }
     // Host working directory of the run (default: drive C's root).
     void set_cwd(const std::filesystem::path& cwd) { cwd_ = cwd; }
+    const std::filesystem::path& cwd() const { return cwd_; }
+    // The whole environment of a run ("NAME=value"): this process's, less
+    // ZEFRA and XDG_CONFIG_HOME, with the sandbox's settings on top.
+    std::vector<std::string> environment() const;
 
     // Runs the program with arguments; `input` is standard input (answers).
     RunResult run(const std::vector<std::string>& args, const std::string& input = "",
