@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -18,8 +19,15 @@ namespace zefra::test {
 struct TermCallbacks {
     static int settermprop(VTermProp prop, VTermValue* value, void* user) {
         auto* self = static_cast<PtyTerminal*>(user);
-        if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN) {
+            self->alt_screen_ = value->boolean != 0;
+            self->alt_screen_seen_ = self->alt_screen_seen_ || self->alt_screen_;
+        }
         if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+        return 1;
+    }
+    static int bell(void* user) {
+        ++static_cast<PtyTerminal*>(user)->bells_;
         return 1;
     }
 };
@@ -27,7 +35,8 @@ struct TermCallbacks {
 namespace {
 
 const VTermScreenCallbacks kCallbacks = {
-    nullptr, nullptr, nullptr, &TermCallbacks::settermprop, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, &TermCallbacks::settermprop, &TermCallbacks::bell,
+    nullptr, nullptr, nullptr,
 };
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -237,6 +246,13 @@ void PtyTerminal::send_keys(std::string_view bytes) {
     }
 }
 
+bool PtyTerminal::line_mode() const {
+    termios mode{};
+    // The master side reports the terminal's settings.
+    if (master_ < 0 || tcgetattr(master_, &mode) != 0) return false;
+    return (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+}
+
 void PtyTerminal::signal(int sig) {
     if (pid_ > 0 && !reaped_) ::kill(pid_, sig);
 }
@@ -285,6 +301,10 @@ PtyTerminal::Predicate text_at_is(int row, int column, std::string text) {
 
 PtyTerminal::Predicate alt_screen_is(bool on) {
     return [on](const PtyTerminal& t) { return t.alt_screen_active() == on; };
+}
+
+PtyTerminal::Predicate bells_at_least(int count) {
+    return [count](const PtyTerminal& t) { return t.bells() >= count; };
 }
 
 }  // namespace zefra::test

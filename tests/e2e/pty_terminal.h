@@ -74,6 +74,13 @@ class PtyTerminal {
     CellColour colour_at(int row, int column) const;
     bool alt_screen_active() const { return alt_screen_; }
     bool cursor_visible() const { return cursor_visible_; }
+    // Bells rung so far. A prompt rings before it blocks for its key, so a
+    // bell after the prompt's text says type-ahead will no longer be dropped.
+    int bells() const { return bells_; }
+    // Whether the program ever took the alternate screen.
+    bool alt_screen_seen() const { return alt_screen_seen_; }
+    // Whether the terminal echoes and edits lines again, as a shell expects.
+    bool line_mode() const;
     // Everything the program wrote, raw.
     const std::string& output() const { return output_; }
     int rows() const { return rows_; }
@@ -111,6 +118,8 @@ class PtyTerminal {
     bool closed_ = false;
     bool alt_screen_ = false;
     bool cursor_visible_ = true;
+    bool alt_screen_seen_ = false;
+    int bells_ = 0;
     bool first_screen_ = false;
     std::string output_;
 };
@@ -119,5 +128,6 @@ class PtyTerminal {
 PtyTerminal::Predicate has_text(std::string text);
 PtyTerminal::Predicate text_at_is(int row, int column, std::string text);
 PtyTerminal::Predicate alt_screen_is(bool on);
+PtyTerminal::Predicate bells_at_least(int count);
 
 }  // namespace zefra::test
