@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "console/critical_error.h"
 #include "console/keys.h"
 #include "console/messages.h"
 #include "driver/run_totals.h"
 #include "options/copy_options.h"
 #include "options/verify.h"
+#include "menu/help.h"
+#include "platform/command.h"
 #include "platform/host.h"
 #include "screen/display.h"
 #include "screen/run_screen.h"
@@ -45,6 +48,7 @@ struct StartupState {
 struct Program {
     explicit Program(platform::HostSetup setup) : host(std::move(setup)) {
         console.set_screen(&run_screen);
+        keys.set_context(keys_context(display, &help, &commands));
     }
 
     platform::Dos& dos() { return *host.dos; }
@@ -56,9 +60,13 @@ struct Program {
     Keys keys{options};
     Display display;
     RunScreen run_screen{display.windows(), display.screen(), options};
+    HelpViewer help{display.windows(), keys};
+    platform::CommandProcessor commands{*host.dos};
     Console console{options, keys};
     DosVerify verify{[this] { return host.dos->verify(); }, [this](bool on) { host.dos->set_verify(on); }};
-    std::optional<ExcludeFile> exclude;  // the exclude file, made once the program's path is known
+    std::optional<ExcludeFile> exclude;
+    std::optional<CriticalErrorHandler> critical;  // window mode's own handler
+    int critical_last_error = 0;                   // what function 59h reports  // the exclude file, made once the program's path is known
     int exit_code = 0;  // the program's exit code
 };
 

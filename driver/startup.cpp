@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "driver/critical.h"
 #include "driver/ending.h"
 #include "driver/program.h"
 #include "driver/run.h"
@@ -51,14 +52,6 @@ void take_per_file_defaults(Program& p) {
     p.start.default_split_mode = p.options.split_mode;
     p.start.default_append_mode = p.options.append_mode;
     p.start.default_replace = p.options.replace;
-}
-
-// The help viewer is not built yet; ZEFRA /? still answers and ends with 0.
-[[noreturn]] void show_help_and_end() {
-    platform::write_stdout(
-        "ZEFRA from_spec [to_spec] [/switches] -- the help viewer is not available in this "
-        "build.\n");
-    platform::end_process(0);
 }
 
 }  // namespace
@@ -127,7 +120,8 @@ int run_program(int argc, char** argv) {
     upper_case_ascii(start.switch_text);
     if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
         start.source_spec.empty()) {
-        show_help_and_end();
+        startup_help(p.display, p.help);
+        platform::end_process(0);
     }
 
     if (parse_command_switches(p) != 0) command_error_exit(p);
@@ -157,6 +151,7 @@ int run_program(int argc, char** argv) {
     // standard output; everywhere else the run shows plain lines.
     if (opt.windows == 1 && !platform::stdout_is_window_terminal()) opt.windows = 0;
     if (opt.windows == 1) p.run_screen.set_up();
+    install_critical_handler(p);
 
     start.pass_source_spec = start.source_spec;
     start.pass_target_spec = start.target_spec;

@@ -199,6 +199,8 @@ MainRun::Flow MainRun::copy() {
             p_.exit_code = 1;
             return Flow::kEndSpec;
         }
+        // The engine has shown why; the run must not end as a success.
+        p_.exit_code = 1;
         if (!run_.continuous_errors && !opt_.batch) {
             p_.console.show_msg("Press <C>ontinuous, <ESC> exit, or any other key to continue.\n");
             const int key = p_.keys.wait_key();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,18 @@ public:
     }
 };
 
+// A critical error: the disk is not ready, write-protected, unreadable or
+// failing. DOS asks its handler before the call fails; the handler answers
+// retry, or fail (ignore and a failed call both return the error). Abort
+// ends the program inside the handler.
+enum class CriticalAnswer { kFail, kRetry };
+using CriticalHandler = std::function<CriticalAnswer(DosError error, int drive, bool writing)>;
+// Whether an error goes to the critical-error handler.
+constexpr bool is_critical_error(DosError e) {
+    return e == kWriteProtected || e == kNotReady || e == kCrcError || e == kSeekError ||
+           e == kSectorNotFound || e == kWriteFault || e == kReadFault || e == kGeneralFailure;
+}
+
 // Drive kinds visible to the program.
 enum class DriveKind { kNone, kHostDirectory, kImage };
 
@@ -190,6 +203,9 @@ public:
         (void)drive;
         return kInvalidFunction;
     }
+
+    // --- Critical errors (none installed: the error is returned at once) ---
+    virtual void set_critical_handler(CriticalHandler handler) { (void)handler; }
 
     // --- Machine ---
     virtual bool verify() const = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/guarded_file.h"
 
 namespace zefra::platform {
 namespace {
@@ -107,7 +108,8 @@ Result<std::string> DosMachine::current_directory(int drive_number) const {
 Status DosMachine::change_directory(const std::string& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
-    auto canonical = where->drive->resolve_directory(where->path);
+    auto canonical =
+        guarded(where->letter, false, [&] { return where->drive->resolve_directory(where->path); });
     if (!canonical.ok()) return canonical.error();
     current_dirs_[where->letter] = std::move(*canonical);
     return {};
@@ -116,7 +118,7 @@ Status DosMachine::change_directory(const std::string& path) {
 Status DosMachine::make_directory(const std::string& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
-    return where->drive->make_directory(where->path);
+    return guarded(where->letter, true, [&] { return where->drive->make_directory(where->path); });
 }
 
 Status DosMachine::remove_directory(const std::string& path) {
@@ -129,7 +131,8 @@ Status DosMachine::remove_directory(const std::string& path) {
     if (canonical->size() <= cwd.size() &&
         std::equal(canonical->begin(), canonical->end(), cwd.begin()))
         return kCurrentDirectory;
-    return where->drive->remove_directory(where->path);
+    return guarded(where->letter, true,
+                   [&] { return where->drive->remove_directory(where->path); });
 }
 
 Result<std::string> DosMachine::true_name(const std::string& path) const {
@@ -168,7 +171,10 @@ Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spe
         split->first < 0 ? "" : std::string(1, static_cast<char>('A' + split->first)) + ":";
     auto where = locate(dir_spec + dir_part);
     if (!where.ok()) return where.error();
-    return where->drive->find_first(where->path, cp437_upper(pattern), attributes, kind);
+    const std::string upper = cp437_upper(pattern);
+    return guarded(where->letter, false, [&] {
+        return where->drive->find_first(where->path, upper, attributes, kind);
+    });
 }
 
 Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode mode,
@@ -176,33 +182,40 @@ Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
-    return where->drive->open(where->path, mode, share);
+    return guard_file(guarded(where->letter, mode != OpenMode::kRead,
+                              [&] { return where->drive->open(where->path, mode, share); }),
+                      where->letter);
 }
 
 Result<std::unique_ptr<File>> DosMachine::create(const std::string& path, std::uint8_t attr) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
-    return where->drive->create(where->path, attr);
+    return guard_file(
+        guarded(where->letter, true, [&] { return where->drive->create(where->path, attr); }),
+        where->letter);
 }
 
 Result<std::unique_ptr<File>> DosMachine::create_new(const std::string& path, std::uint8_t attr) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
-    return where->drive->create_new(where->path, attr);
+    return guard_file(
+        guarded(where->letter, true, [&] { return where->drive->create_new(where->path, attr); }),
+        where->letter);
 }
 
 Result<std::uint8_t> DosMachine::get_attributes(const std::string& path) const {
     auto where = locate(path);
     if (!where.ok()) return where.error();
-    return where->drive->get_attributes(where->path);
+    return guarded(where->letter, false, [&] { return where->drive->get_attributes(where->path); });
 }
 
 Status DosMachine::set_attributes(const std::string& path, std::uint8_t attr) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
-    return where->drive->set_attributes(where->path, attr);
+    return guarded(where->letter, true,
+                   [&] { return where->drive->set_attributes(where->path, attr); });
 }
 
 Status DosMachine::rename(const std::string& from, const std::string& to) {
@@ -211,7 +224,8 @@ Status DosMachine::rename(const std::string& from, const std::string& to) {
     auto target = locate(to);
     if (!target.ok()) return target.error();
     if (source->letter != target->letter) return kNotSameDevice;
-    return source->drive->rename(source->path, target->path);
+    return guarded(source->letter, true,
+                   [&] { return source->drive->rename(source->path, target->path); });
 }
 
 Status DosMachine::replace(const std::string& from, const std::string& to) {
@@ -220,19 +234,20 @@ Status DosMachine::replace(const std::string& from, const std::string& to) {
     auto target = locate(to);
     if (!target.ok()) return target.error();
     if (source->letter != target->letter) return kNotSameDevice;
-    return source->drive->replace(source->path, target->path);
+    return guarded(source->letter, true,
+                   [&] { return source->drive->replace(source->path, target->path); });
 }
 
 Status DosMachine::remove(const std::string& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
-    return where->drive->remove(where->path);
+    return guarded(where->letter, true, [&] { return where->drive->remove(where->path); });
 }
 
 Result<DiskSpace> DosMachine::disk_space(int drive_number) const {
     Drive* d = drive(drive_number);
     if (d == nullptr) return kInvalidDrive;
-    return d->disk_space();
+    return guarded(drive_number, false, [&] { return d->disk_space(); });
 }
 
 Result<BlockDevice*> DosMachine::block_device(int drive_number) {
@@ -241,6 +256,13 @@ Result<BlockDevice*> DosMachine::block_device(int drive_number) {
     BlockDevice* device = d->block_device();
     if (device == nullptr) return kInvalidFunction;
     return device;
+}
+
+Result<std::unique_ptr<File>> DosMachine::guard_file(Result<std::unique_ptr<File>> file,
+                                                     int drive) {
+    if (!file.ok()) return file;
+    return std::unique_ptr<File>(
+        std::make_unique<GuardedFile>(std::move(file.value()), critical_, drive));
 }
 
 }  // namespace zefra::platform

@@ -49,11 +49,27 @@ class DosMachine final : public Dos {
     Result<DiskSpace> disk_space(int drive) const override;
     Result<BlockDevice*> block_device(int drive) override;
 
+    void set_critical_handler(CriticalHandler handler) override { critical_ = std::move(handler); }
+
     bool verify() const override { return flags_->verify; }
     void set_verify(bool on) override { flags_->verify = on; }
     int version() const override { return 622; }
 
   private:
+    // Makes a call again while it fails with a critical error and the
+    // handler answers retry.
+    template <class Call>
+    auto guarded(int drive, bool writing, Call call) const -> decltype(call()) {
+        for (;;) {
+            auto result = call();
+            if (result.ok() || !is_critical_error(result.error()) || !critical_ ||
+                critical_(result.error(), drive, writing) != CriticalAnswer::kRetry) {
+                return result;
+            }
+        }
+    }
+    Result<std::unique_ptr<File>> guard_file(Result<std::unique_ptr<File>> file, int drive);
+    CriticalHandler critical_;
     struct Located {
         int letter = 0;
         Drive* drive = nullptr;

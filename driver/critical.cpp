@@ -1,0 +1,69 @@
+#include "driver/critical.h"
+
+#include "console/critical_error.h"
+#include "platform/system.h"
+
+namespace zefra {
+namespace {
+
+// DOS's own question, for plain output: A ends the program, R retries, F (or
+// the end of the answers) fails the call.
+platform::CriticalAnswer plain_question(Program& p, platform::DosError error, int drive,
+                                        bool writing) {
+    const std::uint16_t word = critical_error_word(error);
+    const std::string text(critical_code_text(word & 0xFF));
+    p.console.printf("\n%s %s drive %c\n", text.c_str(), writing ? "writing" : "reading",
+                     'A' + drive);
+    for (;;) {
+        p.console.print("Abort, Retry, Fail?");
+        const int key = p.keys.get_key();
+        const char c = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
+        if (c == 'A') {
+            p.console.print("A\n");
+            platform::end_process(kCriticalAbortExitCode);
+        }
+        if (c == 'R') {
+            p.console.print("R\n");
+            return platform::CriticalAnswer::kRetry;
+        }
+        if (c == 'F' || key == kKeyEsc) {
+            p.console.print("F\n");
+            return platform::CriticalAnswer::kFail;
+        }
+        p.console.print("\n");
+    }
+}
+
+}  // namespace
+
+void install_critical_handler(Program& p) {
+    if (p.options.windows != 1) {
+        p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {
+            return plain_question(p, error, drive, writing);
+        });
+        return;
+    }
+    p.critical.emplace(CriticalErrorHandler::Hooks{
+        .show_msg = [&p](const std::string& text) { p.console.show_msg("%s", text.c_str()); },
+        .ask_choice =
+            [&p](const char* letters, const std::string& prompt) {
+                return p.console.ask_choice(letters, "%s", prompt.c_str());
+            },
+        .clear_message_window = [&p] { p.console.clear_message_window(0); },
+        .restore_screen = [&p] { p.run_screen.close(); },
+        .write_console = [&p](const std::string& text) { p.console.print(text); },
+        .extended_error =
+            [&p] { return describe_dos_error(p.critical_last_error); },
+    });
+    p.critical->set_critical_handler(1);
+    p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {
+        p.critical_last_error = error;
+        const int answer = p.critical->critical_error_handler(critical_error_word(error),
+                                                              critical_ax(drive, writing));
+        if (answer == kCriticalAbort) platform::end_process(kCriticalAbortExitCode);
+        return answer == kCriticalRetry ? platform::CriticalAnswer::kRetry
+                                        : platform::CriticalAnswer::kFail;
+    });
+}
+
+}  // namespace zefra
