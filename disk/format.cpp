@@ -215,7 +215,10 @@ int DiskFormatter::quick_format_disk(char letter, int& total, int& flawed) {
 }
 
 void DiskFormatter::format_progress(int cylinder, int cylinders) {
-    if (options_.windows == 1 && window_progress) {
+    if (options_.windows == 1) {
+        // Standard output is held while the run screen is up: the line
+        // goes to the message window or nowhere.
+        if (!window_progress) return;
         window_progress(
             format_text("            Formatting cylinder %3d of %3d ", cylinder, cylinders));
         return;

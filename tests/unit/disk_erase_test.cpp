@@ -118,6 +118,14 @@ TEST_F(DiskEraseTest, DrivesBeyondBAreAskedAboutOnceForTheRun) {
                                                    "all files on drive C\n"});
         EXPECT_TRUE(std::filesystem::exists(host("")));
     }
+
+    // A drive that cannot be made current.
+    eraser_ = make_eraser();
+    answers_ = {0};
+    int result = -1;
+    const std::string out = captured([&] { result = eraser_->erase_drive('Q'); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, "Set drive default failed.");
 }
 
 TEST_F(DiskEraseTest, RemoveTreeDeletesEveryLevelAndPutsTheDirectoriesBack) {

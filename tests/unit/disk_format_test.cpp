@@ -189,6 +189,11 @@ TEST_F(DiskFormatTest, ReadableDisketteIsLeftAloneAndNothingIsFormattedWhenSwitc
     ASSERT_EQ(prepare(out), 0);
     EXPECT_EQ(out, "");
     EXPECT_EQ(bytes(image(1)), formatted);
+    // /FA formats it again.
+    options_.format_all = true;
+    ASSERT_EQ(prepare(out), 0);
+    EXPECT_TRUE(has(out, "Disk in A: successfully formatted \n")) << out;
+    options_.format_all = false;
 
     // A blank disk stays blank with /FO, in test mode, and in another drive
     // than the target's.
