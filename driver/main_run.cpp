@@ -31,7 +31,35 @@ MainRun::MainRun(Program& p)
       descriptions_(p.dos(), p.console, p.options),
       engine_(p.dos(), p.console, p.options),
       targets_(p.dos(), p.console, p.options, p.totals),
-      dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code) {
+      dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code),
+      formatter_(p.dos(), p.console, p.options),
+      eraser_(p.dos(), p.console, p.options),
+      mounter_(p.dos(), p.console, p.options, p.totals, formatter_, eraser_) {
+    resolver_.hooks.target_drive_check = [this](char letter) {
+        formatter_.record_target_drive(letter);
+        return formatter_.prepare_target_disk(letter);
+    };
+    formatter_.window_progress = [this](const std::string& text) {
+        p_.display.windows().win_write(kWindowMessages, 1, 0, kModeCurrent, text);
+    };
+    eraser_.display.path = [this](const std::string& dir) {
+        if (opt_.windows == 1) p_.run_screen.panel().source_path(dir);
+    };
+    eraser_.display.file = [this](const platform::FoundEntry& found) {
+        if (opt_.windows != 1) return;
+        StatusPanel& panel = p_.run_screen.panel();
+        panel.source_file(found.name);
+        panel.file_size(static_cast<std::int64_t>(found.size));
+        panel.file_date_time(found.date, found.time);
+    };
+    mounter_.hooks.target_drive = [this] { return run_.target_drive; };
+    mounter_.hooks.target_path = [this] { return run_.target_dir; };
+    mounter_.hooks.target_directory = [this] { return run_.target_base; };
+    mounter_.hooks.set_erase_done = [this] { run_.erase_done = true; };
+    mounter_.hooks.prepare_target_dir = [this](const std::string& dir, bool test) {
+        return dirs_.prepare_target_dir(dir, test);
+    };
+    dirs_.mount_next_disk = [this] { return mounter_.mount_next_disk(); };
     engine_.panel.put_layout = [this](const char* layout) {
         put_layout(p_.display.windows(), kWindowPanel, layout);
     };
@@ -214,42 +242,19 @@ void MainRun::restart_for_real() {
 }
 
 MainRun::Flow MainRun::volume_check() {
-    while (!opt_.volume_label.empty()) {
-        if (run_.target_dir.size() > 1 && run_.target_dir[1] == ':') {
-            run_.target_drive = upper(run_.target_dir[0]);
-        }
-        run_.target_label = read_volume_label(run_.target_drive);
-        if (run_.target_label == opt_.volume_label) break;
-        p_.console.show_msg("Disk in drive %c does not match desired volume label\n",
-                            run_.target_drive);
-        p_.console.show_msg("In drive: %s  Needed: %s\n",
-                            run_.target_label.empty() ? "NONE" : run_.target_label.c_str(),
-                            opt_.volume_label.c_str());
-        if (p_.console.ask_choice("R", "Press <R>emount when new disk has been mounted, or ESC to quit") != 0) {
-            return Flow::kCommandError;
-        }
-    }
-    return Flow::kNextFile;
+    if (opt_.volume_label.empty()) return Flow::kNextFile;
+    return mounter_.check_volume_label(run_.target_dir, run_.target_drive, run_.target_label) != 0
+               ? Flow::kCommandError
+               : Flow::kNextFile;
 }
 
 std::string MainRun::read_volume_label(char drive) {
-    std::string spec = std::string(1, drive) + ":\\*.*";
-    auto search = p_.dos().find_first(spec, platform::kAttrVolume, platform::SearchKind::kHandle);
-    if (!search.ok()) return {};
-    for (auto found = search.value()->next(); found.ok(); found = search.value()->next()) {
-        if (found->attr & platform::kAttrVolume) {
-            std::string label = found->name;
-            std::erase(label, '.');
-            return label;
-        }
-    }
-    return {};
+    std::string label;
+    zefra::read_volume_label(p_.dos(), drive - 'A' + 1, label);
+    return label;
 }
 
-void MainRun::erase_target(char drive, bool) {
-    p_.console.show_msg("Erasing drive %c: is not available in this version; nothing was erased\n",
-                        drive);
-}
+void MainRun::erase_target(char drive, bool) { eraser_.erase_drive(drive); }
 
 void MainRun::unavailable(const char* what) {
     p_.console.show_msg("%s is not available in this version\n", what);

@@ -8,6 +8,9 @@
 #include "archive/descriptions.h"
 #include "copy/copy_engine.h"
 #include "copy/existing_target.h"
+#include "disk/erase.h"
+#include "disk/format.h"
+#include "disk/mount.h"
 #include "disk/target_dir.h"
 #include "driver/program.h"
 #include "driver/run_state.h"
@@ -82,6 +85,9 @@ private:
     CopyEngine engine_;
     ExistingTargets targets_;
     TargetDirs dirs_;
+    DiskFormatter formatter_;
+    DriveEraser eraser_;
+    DiskMounter mounter_;
     int save_dups_ = 0;  // 2 when S was answered for the current file
 };
 

@@ -87,9 +87,8 @@ MainRun::Flow MainRun::room_on_target() {
             p_.exit_code = 1;
             return Flow::kAfterFile;
         case 1:  // D
-            unavailable("Using another disk on this drive");
-            p_.exit_code = 1;
-            return Flow::kEndSpec;
+            if (mounter_.mount_next_disk() != 0) return Flow::kEndSpec;
+            return Flow::kRetryTarget;
         case 3:  // S
             unavailable("Splitting a file across disks");
             p_.console.report_line("%s skipped-insufficient space\n", entry.name.c_str());
@@ -195,9 +194,18 @@ MainRun::Flow MainRun::copy() {
                 p_.exit_code = 1;
                 return Flow::kEndSpec;
             }
-            unavailable("Using another disk on this drive");
-            p_.exit_code = 1;
-            return Flow::kEndSpec;
+            switch (mounter_.mount_for_full_directory()) {
+                case kNewDiskEnding:
+                    return Flow::kEnding;
+                case kNewDiskCommandError:
+                    return Flow::kCommandError;
+                case kNewDiskNoDirectory:
+                    return Flow::kEndSpec;
+                default:
+                    break;
+            }
+            p_.console.report_line("%s ... ", (opt_.append_mode != 0 ? run_.entry.name : run_.new_name).c_str());
+            continue;
         }
         // The engine has shown why; the run must not end as a success.
         p_.exit_code = 1;
