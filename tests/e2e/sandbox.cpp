@@ -141,6 +141,11 @@ std::vector<std::string> Sandbox::environment() const {
 
 RunResult Sandbox::run(const std::vector<std::string>& args, const std::string& input,
                        int timeout_seconds) {
+    return run_steps(args, {Step{"", nullptr, input}}, timeout_seconds);
+}
+
+RunResult Sandbox::run_steps(const std::vector<std::string>& args, std::vector<Step> steps,
+                             int timeout_seconds) {
     std::vector<std::string> env_strings = environment();
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
@@ -172,21 +177,33 @@ RunResult Sandbox::run(const std::vector<std::string>& args, const std::string& 
     close(out_pipe[1]);
     close(err_pipe[1]);
     signal(SIGPIPE, SIG_IGN);
-    // Answers are written whole up front; a program that stops reading early
-    // just leaves the rest unread.
+    // Answers are written as their step comes up; a program that stops
+    // reading early just leaves the rest unread.
+    std::string input;
     std::size_t written = 0;
+    std::size_t step = 0;
+    std::size_t seen = 0;
     fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
 
     RunResult result;
     bool out_open = true, err_open = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (out_open || err_open) {
+        // Each step looks only at output after the previous one's text.
+        while (step < steps.size()) {
+            const std::size_t at = result.out.find(steps[step].after_output, seen);
+            if (at == std::string::npos) break;
+            seen = at + steps[step].after_output.size();
+            if (steps[step].action) steps[step].action();
+            input += steps[step].input;
+            ++step;
+        }
         if (written < input.size()) {
             const ssize_t n = ::write(in_pipe[1], input.data() + written, input.size() - written);
             if (n > 0) written += static_cast<std::size_t>(n);
             if (n < 0 && errno == EPIPE) written = input.size();
         }
-        if (written >= input.size() && in_pipe[1] >= 0) {
+        if (step == steps.size() && written >= input.size() && in_pipe[1] >= 0) {
             close(in_pipe[1]);
             in_pipe[1] = -1;
         }

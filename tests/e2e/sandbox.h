@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +57,18 @@ public:
     // The whole environment of a run ("NAME=value"): this process's, less
     // ZEFRA and XDG_CONFIG_HOME, with the sandbox's settings on top.
     std::vector<std::string> environment() const;
+
+    // One step of a conversation: once the output shows `after_output`,
+    // `action` runs (fixing an image, say) and `input` is answered.
+    struct Step {
+        std::string after_output;
+        std::function<void()> action;
+        std::string input;
+    };
+    // Runs the program answering step by step; standard input ends after
+    // the last step's answer.
+    RunResult run_steps(const std::vector<std::string>& args, std::vector<Step> steps,
+                        int timeout_seconds = 60);
 
     // Runs the program with arguments; `input` is standard input (answers).
     RunResult run(const std::vector<std::string>& args, const std::string& input = "",

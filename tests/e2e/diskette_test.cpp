@@ -1,0 +1,172 @@
+// Diskette images end to end: formatting a blank disk, filling a series of
+// disks, labels, erasing, write-protected and missing disks; every image
+// checked with fsck.fat and read back with mtools.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "sandbox.h"
+
+namespace zefra::test {
+namespace {
+
+// Output of a shell command (the real tools: fsck.fat, mtools).
+std::string shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+bool fsck_clean(const std::filesystem::path& image) {
+    return ::system(("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string mtype(const std::filesystem::path& image, const std::string& name) {
+    return shell("MTOOLS_SKIP_CHECK=1 mtype -i '" + image.string() + "' ::" + name);
+}
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    return data;
+}
+
+class Diskettes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::system("command -v fsck.fat >/dev/null && command -v mtype >/dev/null") != 0) {
+            GTEST_SKIP() << "fsck.fat and mtools are needed";
+        }
+        floppies_ = box_.root() / "floppies";
+        std::filesystem::create_directories(floppies_);
+        box_.set_env("ZEFRA_DRIVES", "C=" + box_.drive('C').string() + ";A=" +
+                                         (floppies_ / "DISK%02d.IMG").string() + ",1440");
+        box_.set_env("MTOOLS_SKIP_CHECK", "1");
+    }
+    std::filesystem::path disk(int n) const {
+        char name[16];
+        std::snprintf(name, sizeof name, "DISK%02d.IMG", n);
+        return floppies_ / name;
+    }
+    Sandbox box_;
+    std::filesystem::path floppies_;
+};
+
+TEST_F(Diskettes, BlankDiskIsFormattedAndFilled) {
+    box_.write('C', "A.TXT", "hello diskette\r\n");
+    const RunResult r = box_.run({"C:\\A.TXT", "A:", "/NN", "/BA"});
+    EXPECT_TRUE(has(r.out, "Disk in A: successfully formatted")) << r.out;
+    EXPECT_TRUE(has(r.out, "A.TXT             16  Copied-New\n")) << r.out;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(fsck_clean(disk(1)));
+    EXPECT_EQ(mtype(disk(1), "A.TXT"), "hello diskette\r\n");
+    EXPECT_EQ(std::filesystem::file_size(disk(1)), 1474560u);
+}
+
+TEST_F(Diskettes, ThreeMegabytesSpanThreeDisks) {
+    for (int i = 0; i < 10; ++i) {
+        box_.write('C', "DATA/F" + std::to_string(i) + ".BIN", random_bytes(300000, i));
+    }
+    const RunResult r = box_.run({"C:\\DATA\\*.*", "A:", "/MO", "/NN"}, std::string(10, ' '));
+    EXPECT_TRUE(has(r.out, "Disk # 2 mounted\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Disk # 3 mounted\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Selected 10 files containing 3000000 characters\n")) << r.out;
+    EXPECT_EQ(r.exit_code, 0);
+    int found = 0;
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(std::filesystem::exists(disk(n)));
+        EXPECT_TRUE(fsck_clean(disk(n))) << n;
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "F" + std::to_string(i) + ".BIN";
+            const std::string data = mtype(disk(n), name);
+            if (data.size() == 300000) {
+                EXPECT_EQ(data, random_bytes(300000, i)) << name;
+                ++found;
+            }
+        }
+    }
+    EXPECT_EQ(found, 10);
+}
+
+TEST_F(Diskettes, WrongLabelAnsweredRemountAfterRelabelling) {
+    box_.write('C', "A.TXT", "x");
+    shell("mkfs.fat -C '" + disk(1).string() + "' 1440");
+    const RunResult r = box_.run_steps(
+        {"C:\\A.TXT", "A:", "/VL:BACKUP1", "/NN"},
+        {{"or ESC to quit", [&] { shell("MTOOLS_SKIP_CHECK=1 mlabel -i '" + disk(1).string() +
+                                        "' ::BACKUP1"); },
+          "R"}});
+    EXPECT_TRUE(has(r.out, "Disk in drive A does not match desired volume label\n"
+                           "In drive: NONE  Needed: BACKUP1\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, "Copied-New\n")) << r.out;
+    EXPECT_EQ(mtype(disk(1), "A.TXT"), "x");
+    // Esc at the question is a command error.
+    const RunResult esc = box_.run({"C:\\A.TXT", "A:", "/VL:OTHER", "/NN"}, "\x1b");
+    EXPECT_EQ(esc.exit_code, 1);
+}
+
+TEST_F(Diskettes, EraseEveryDiskOrAllButTheFirst) {
+    for (int i = 0; i < 6; ++i) box_.write('C', "DATA/F" + std::to_string(i) + ".BIN", random_bytes(400000, i));
+    const auto prepare = [&] {
+        for (int n = 1; n <= 2; ++n) {
+            std::filesystem::remove(disk(n));
+            shell("mkfs.fat -C '" + disk(n).string() + "' 1440");
+            box_.write('C', "OLD.TXT", "old");
+            shell("MTOOLS_SKIP_CHECK=1 mcopy -i '" + disk(n).string() + "' '" +
+                  (box_.drive('C') / "OLD.TXT").string() + "' ::OLD.TXT");
+        }
+    };
+    prepare();
+    const RunResult all = box_.run({"C:\\DATA\\*.*", "A:", "/D-", "/MO", "/NN"}, "YYYYYYYYYY");
+    EXPECT_FALSE(has(mtype(disk(1), "OLD.TXT"), "old")) << all.out;
+    EXPECT_FALSE(has(mtype(disk(2), "OLD.TXT"), "old")) << all.out;
+    EXPECT_TRUE(fsck_clean(disk(1)));
+    EXPECT_TRUE(fsck_clean(disk(2)));
+    prepare();
+    const RunResult later = box_.run({"C:\\DATA\\*.*", "A:", "/D2", "/MO", "/NN"}, "YYYYYYYYYY");
+    EXPECT_EQ(mtype(disk(1), "OLD.TXT"), "old") << later.out;
+    EXPECT_FALSE(has(mtype(disk(2), "OLD.TXT"), "old")) << later.out;
+}
+
+TEST_F(Diskettes, WriteProtectedDiskRetriedAfterItIsFixed) {
+    box_.write('C', "A.TXT", "x");
+    shell("mkfs.fat -C '" + disk(1).string() + "' 1440");
+    ::chmod(disk(1).c_str(), 0444);
+    const RunResult r = box_.run_steps(
+        {"C:\\A.TXT", "A:", "/NN"},
+        {{"Abort, Retry, Fail?", [&] { ::chmod(disk(1).c_str(), 0644); }, "R"}});
+    EXPECT_TRUE(has(r.out, "drive A\nAbort, Retry, Fail?R\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Copied-New\n")) << r.out;
+    EXPECT_EQ(mtype(disk(1), "A.TXT"), "x");
+    EXPECT_TRUE(fsck_clean(disk(1)));
+}
+
+TEST_F(Diskettes, MissingDiskIsNotReady) {
+    box_.write('C', "A.TXT", "x");
+    const std::string missing = (floppies_ / "NONE.IMG").string();
+    box_.set_env("ZEFRA_DRIVES", "C=" + box_.drive('C').string() + ";B=" + missing + ",1440");
+    // The target check meets the empty drive first; Esc there ends with 255.
+    const RunResult r = box_.run({"C:\\A.TXT", "B:", "/NN"}, "x");
+    EXPECT_TRUE(has(r.out, "Drive was not ready. Press any key to try again or (Esc) to end"))
+        << r.out;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 255);
+    // A source on an empty drive asks DOS's question; F fails the call.
+    box_.set_env("ZEFRA_DRIVES", "C=" + box_.drive('C').string() + ";B=" + missing + ",1440");
+    const RunResult source = box_.run({"B:\\*.*", "C:\\", "/NN"}, "F");
+    EXPECT_TRUE(has(source.out, "drive B\nAbort, Retry, Fail?F\n")) << source.out;
+    EXPECT_EQ(source.exit_code, 1);
+}
+
+}  // namespace
+}  // namespace zefra::test
