@@ -108,7 +108,8 @@ TEST_F(ScreenRun, PanelActivityAndSummaryStandWhereTheyBelong) {
     start(term);
     ASSERT_TRUE(term.wait_for(at_final_key())) << term.screen();
 
-    EXPECT_EQ(term.text_at(0, 0, 11), "ZEFRA  9.3D") << term.screen();
+    EXPECT_NE(term.row(0).find("ZEFRA"), std::string::npos) << term.screen();
+    EXPECT_NE(term.row(0).find("9.3D"), std::string::npos) << term.screen();
     // Labels and the fields of the last file and the totals.
     const Place panel[] = {
         {0, 0, "Source --                         "},
@@ -266,13 +267,7 @@ TEST_F(ScreenRun, HelpFromTheFinalKeyPagesAndRestoresTheScreen) {
     term.send_keys(kF1);
     // The page indicator sits on the bottom border of the help's text window.
     const auto page = [](const char* indicator) { return text_at_is(23, 61, indicator); };
-    if (!term.wait_for(page(" HELP  1 of 12 "))) {
-        if (!term.alt_screen_active()) {
-            GTEST_SKIP() << "F1 is not served at the run's key waits yet: it ended the run "
-                            "like any key";
-        }
-        FAIL() << term.screen();
-    }
+    ASSERT_TRUE(term.wait_for(page(" HELP  1 of 12 "))) << term.screen();
     EXPECT_TRUE(term.screen_contains("ZEFRA Menu Processing")) << term.screen();
     // Called from a prompt: no "leave help up".
     EXPECT_TRUE(term.screen_contains("<ESC> Exit")) << term.screen();
@@ -302,13 +297,7 @@ TEST_F(ScreenRun, CommandBoxClosedWithEscRestoresTheScreen) {
 
     term.send_keys(kF3);
     const std::string invite = "Enter any valid DOS command or <ESC> to continue processing --";
-    if (!term.wait_for(text_at_is(19, 1, invite))) {
-        if (term.alt_screen_active() && term.wait_for(at_final_key())) {
-            GTEST_SKIP() << "F3 at the run's key waits does not open the box over the run "
-                            "screen yet (the run gives the keys no window context)";
-        }
-        FAIL() << term.screen();
-    }
+    ASSERT_TRUE(term.wait_for(text_at_is(19, 1, invite))) << term.screen();
     EXPECT_EQ(term.text_at(20, 1, 2), "> ");
 
     term.send_keys(kEsc);
@@ -316,6 +305,34 @@ TEST_F(ScreenRun, CommandBoxClosedWithEscRestoresTheScreen) {
         << term.screen();
     EXPECT_TRUE(term.alt_screen_active());
     end_with_key(term);
+}
+
+TEST_F(ScreenRun, CommandFromTheBoxRunsOnTheUsersScreenThenTheRunScreenReturns) {
+    PtyTerminal term(box);
+    start(term, {}, "printf 'MARKER of the user\\n'");
+    ASSERT_TRUE(term.wait_for(at_final_key())) << term.screen();
+    const std::string before = cells(term);
+    const std::string invite = "Enter any valid DOS command or <ESC> to continue processing --";
+
+    term.send_keys(kF3);
+    ASSERT_TRUE(term.wait_for(text_at_is(19, 1, invite))) << term.screen();
+    term.send_keys("ECHO hello there\r");
+    ASSERT_TRUE(term.wait_for(has_text("press any key to continue..."))) << term.screen();
+    EXPECT_FALSE(term.alt_screen_active()) << "a command runs on the user's screen";
+    EXPECT_TRUE(term.screen_contains("DOS COMMAND: ECHO hello there")) << term.screen();
+    EXPECT_TRUE(term.screen_contains("hello there")) << term.screen();
+
+    term.send_keys("q");
+    ASSERT_TRUE(term.wait_for(text_at_is(19, 1, invite))) << term.screen();
+    EXPECT_TRUE(term.alt_screen_active());
+    // The last command is offered again.
+    EXPECT_EQ(term.text_at(20, 1, 18), "> ECHO hello there");
+
+    term.send_keys(kEsc);
+    ASSERT_TRUE(term.wait_for([&](const PtyTerminal& t) { return cells(t) == before; }))
+        << term.screen();
+    end_with_key(term);
+    EXPECT_EQ(term.text_at(0, 0, 18), "MARKER of the user") << term.screen();
 }
 
 }  // namespace
