@@ -8,29 +8,15 @@
 namespace zefra {
 namespace {
 
-constexpr platform::Bpb make_bpb(std::uint8_t spc, std::uint16_t root, std::uint16_t total,
-                                 std::uint8_t media, std::uint16_t spf, std::uint16_t spt) {
-    platform::Bpb b;
-    b.bytes_per_sector = 512;
-    b.sectors_per_cluster = spc;
-    b.reserved_sectors = 1;
-    b.fat_count = 2;
-    b.root_entries = root;
-    b.total_sectors16 = total;
-    b.media = media;
-    b.sectors_per_fat = spf;
-    b.sectors_per_track = spt;
-    b.heads = 2;
-    return b;
+// The parameter sets are the standard diskette formats the image drives know.
+FormatSet format_set(const char* name, int kb) {
+    const platform::DisketteFormat* f = platform::diskette_format(kb);
+    return {name, f->bpb, f->cylinders};
 }
 
-// Cylinders = total sectors / (sectors per track x heads).
 const FormatSet kSets[] = {
-    {"360 KB", make_bpb(2, 112, 720, 0xFD, 2, 9), 40},
-    {"1.2 MB", make_bpb(1, 224, 2400, 0xF9, 7, 15), 80},
-    {"720 KB", make_bpb(2, 112, 1440, 0xF9, 3, 9), 80},
-    {"1.44 MB", make_bpb(1, 224, 2880, 0xF0, 9, 18), 80},
-    {"2.88 MB", make_bpb(2, 240, 5760, 0xF0, 9, 36), 80},
+    format_set("360 KB", 360),   format_set("1.2 MB", 1200), format_set("720 KB", 720),
+    format_set("1.44 MB", 1440), format_set("2.88 MB", 2880),
 };
 enum { kSet360, kSet1200, kSet720, kSet1440, kSet2880 };
 
