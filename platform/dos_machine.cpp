@@ -188,21 +188,24 @@ Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode
 }
 
 Result<std::unique_ptr<File>> DosMachine::create(const std::string& path, std::uint8_t attr) {
-    auto where = locate(path);
-    if (!where.ok()) return where.error();
-    if (where->path.empty()) return kAccessDenied;
-    return guard_file(
-        guarded(where->letter, true, [&] { return where->drive->create(where->path, attr); }),
-        where->letter);
+    return make_file(path, attr, false);
 }
 
 Result<std::unique_ptr<File>> DosMachine::create_new(const std::string& path, std::uint8_t attr) {
+    return make_file(path, attr, true);
+}
+
+Result<std::unique_ptr<File>> DosMachine::make_file(const std::string& path, std::uint8_t attr,
+                                                    bool must_be_new) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
-    return guard_file(
-        guarded(where->letter, true, [&] { return where->drive->create_new(where->path, attr); }),
-        where->letter);
+    return guard_file(guarded(where->letter, true,
+                              [&] {
+                                  return must_be_new ? where->drive->create_new(where->path, attr)
+                                                     : where->drive->create(where->path, attr);
+                              }),
+                      where->letter);
 }
 
 Result<std::uint8_t> DosMachine::get_attributes(const std::string& path) const {

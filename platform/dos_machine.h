@@ -68,6 +68,9 @@ class DosMachine final : public Dos {
             }
         }
     }
+    // Creates (AH=3Ch) or creates new (AH=5Bh).
+    Result<std::unique_ptr<File>> make_file(const std::string& path, std::uint8_t attr,
+                                            bool must_be_new);
     Result<std::unique_ptr<File>> guard_file(Result<std::unique_ptr<File>> file, int drive);
     CriticalHandler critical_;
     struct Located {
