@@ -98,10 +98,15 @@ void ImageMedia::check() {
         }
         return;
     }
+    // Our own writes since the last look explain a new modification time;
+    // the size they left is known.
     const bool same = fd_ >= 0 && st.st_dev == dev_ && st.st_ino == ino_ &&
-                      mtime_ns(st) == mtime_ns_ && (st.st_mode & 07777) == mode_ &&
+                      (own_writes_ || mtime_ns(st) == mtime_ns_) &&
+                      (st.st_mode & 07777) == mode_ &&
                       (S_ISBLK(st.st_mode) || static_cast<std::uint64_t>(st.st_size) == size_);
     if (same) {
+        mtime_ns_ = mtime_ns(st);
+        own_writes_ = false;
         load_bad_sectors();
         return;
     }
@@ -151,6 +156,7 @@ void ImageMedia::open_image() {
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     mtime_ns_ = mtime_ns(st);
+    own_writes_ = false;
     mode_ = st.st_mode & 07777;
     if (S_ISBLK(st.st_mode)) {
         const off_t end = ::lseek(fd_, 0, SEEK_END);
@@ -272,10 +278,8 @@ Status ImageMedia::format(std::uint64_t first, std::uint32_t count, std::uint64_
 }
 
 void ImageMedia::note_own_write() {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
-    mtime_ns_ = mtime_ns(st);
-    if (!S_ISBLK(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+    // The stamp is taken at the next look instead of after every write.
+    own_writes_ = true;
 }
 
 }  // namespace zefra::platform

@@ -77,6 +77,7 @@ class ImageMedia {
     unsigned mode_ = 0;
     std::set<std::uint64_t> bad_;
     std::int64_t bad_mtime_ns_ = -1;
+    bool own_writes_ = false;  // written since the modification time was last read
     // Sector ranges formatted since a blank disk was seen.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> formatted_;
 };
