@@ -125,7 +125,9 @@ TEST_P(ExistingTargetQuestion, AnsweredOnStandardInput) {
     EXPECT_TRUE(has(r.out, c.expected_line_end + "\n")) << r.out;
     EXPECT_EQ(box.read('D', "A.TXT"), c.target_after);
     EXPECT_EQ(box.exists('D', "A.T01"), c.saved_copy);
-    if (c.saved_copy) EXPECT_EQ(box.read('D', "A.T01"), "old");
+    if (c.saved_copy) {
+        EXPECT_EQ(box.read('D', "A.T01"), "old");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -88,7 +88,7 @@ TEST(HelpText, PagesFitTheWindow) {
         EXPECT_EQ(line.find('%'), std::string_view::npos) << line;
 }
 
-void PrintTo(const HelpLine& line, std::ostream* os) {
+[[maybe_unused]] void PrintTo(const HelpLine& line, std::ostream* os) {
     *os << "{\"" << line.text << "\", mode " << line.mode << "}";
 }
 

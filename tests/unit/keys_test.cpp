@@ -211,8 +211,8 @@ TEST_F(KeysTest, PlainCommandBox) {
         script_.bells = 0;
         script_.add({test::kWordF3});
         for (char ch : c.typed)
-            script_.add({ch == '\b' ? kBiosBackspace
-                                    : static_cast<std::uint16_t>(static_cast<std::uint8_t>(ch))});
+            script_.add({static_cast<std::uint16_t>(
+                ch == '\b' ? static_cast<int>(kBiosBackspace) : static_cast<std::uint8_t>(ch))});
         script_.add({kBiosEnter, 'k'});
         EXPECT_EQ(keys_.get_key(), 'k') << c.name;
         EXPECT_EQ(script_.output, c.output) << c.name;

@@ -328,7 +328,10 @@ TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
         return seed >> 8;
     };
     const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 240; ++round) {
+    // A short run in the suite; ZEFRA_FUZZ_ROUNDS asks for a longer one.
+    const char* asked = std::getenv("ZEFRA_FUZZ_ROUNDS");
+    const int rounds = asked != nullptr ? std::max(1, std::atoi(asked)) : 240;
+    for (int round = 0; round < rounds; ++round) {
         std::string bytes = base;
         const Region& r = regions[round % 4];
         const int flips = 1 + static_cast<int>(next() % 8);
@@ -385,7 +388,8 @@ TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
         drive->disk_space();
         EXPECT_EQ(std::filesystem::file_size(img), base.size()) << "round " << round;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(20) * std::max(1, rounds / 240));
 }
 
 }  // namespace

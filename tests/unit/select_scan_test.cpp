@@ -76,7 +76,9 @@ TEST_F(Scan, OneDirectoryDeliversMatchingFilesHiddenIncluded) {
     EXPECT_EQ(result_, kNoMoreCandidates);
     // SUB.TXT is a directory and never a candidate.
     EXPECT_EQ(sorted(found), (Paths{"C:\\A.TXT", "C:\\H.TXT"}));
-    if (hidden_ok_) EXPECT_TRUE(attrs_["C:\\H.TXT"] & platform::kAttrHidden);
+    if (hidden_ok_) {
+        EXPECT_TRUE(attrs_["C:\\H.TXT"] & platform::kAttrHidden);
+    }
     EXPECT_EQ(shown_, "");
 }
 
