@@ -60,9 +60,10 @@ std::pair<int, DosPath> DosMachine::locate_host_path(const std::string& host_pat
         auto root = drives_[i]->host_root();
         if (!root) continue;
         if (!real_roots_[i]) {
+            // A root not made yet (the program's directory) has no links to
+            // resolve; keeping it as named saves asking again on every call.
             char buffer[PATH_MAX];
-            if (::realpath(root->c_str(), buffer) == nullptr) continue;
-            real_roots_[i] = buffer;
+            real_roots_[i] = ::realpath(root->c_str(), buffer) != nullptr ? buffer : *root;
         }
         std::string rest;
         if (below(host_path, *real_roots_[i], rest) &&
