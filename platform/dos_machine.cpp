@@ -1,5 +1,6 @@
 #include "platform/dos_machine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -146,11 +147,15 @@ Result<std::string> DosMachine::true_name(const std::string& path) const {
         canonical = name->path;
         if (name->resolved_host_path) {
             auto [found, dos] = locate_host_path(*name->resolved_host_path);
-            // A link leading outside every drive keeps its path on this one.
-            if (found >= 0) {
-                letter = found;
-                canonical = std::move(dos);
+            if (found < 0) {
+                // A link leading outside every drive is named as DOS names a
+                // redirected one, so it never equals a path on a drive.
+                std::string unc = "\\\\HOST" + utf8_to_cp437(*name->resolved_host_path);
+                std::replace(unc.begin(), unc.end(), '/', '\\');
+                return cp437_upper(unc);
             }
+            letter = found;
+            canonical = std::move(dos);
         }
     } else if (name.error() != kNotReady) {
         return name.error();

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <fstream>
+
 #include "sandbox.h"
 #include "small_disk.h"
 
@@ -118,6 +120,23 @@ TEST(Itself, RefusedThroughASymbolicLink) {
     EXPECT_FALSE(has(tree.out, "Cannot copy")) << tree.out;
     EXPECT_EQ(tree.exit_code, 1);
     EXPECT_EQ(box.read('C', "DOCS/A.TXT"), "keep");
+}
+
+TEST(Itself, RefusedThroughLinksLeadingOutsideEveryDrive) {
+    Sandbox box;
+    const std::filesystem::path outside = box.root() / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "A.TXT") << "keep";
+    std::filesystem::create_directory_symlink(outside, box.drive('C') / "ONE");
+    std::filesystem::create_directory_symlink(outside, box.drive('D') / "TWO");
+    const RunResult r = box.run({"C:\\ONE\\A.TXT", "D:\\TWO", "/R", "/BA"});
+    EXPECT_TRUE(has(r.out, "Error:  Cannot copy file onto itself C:\\ONE\\A.TXT to D:\\TWO\\A.TXT\n"))
+        << r.out;
+    EXPECT_EQ(r.exit_code, 1);
+    std::ifstream in(outside / "A.TXT");
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
 }
 
 }  // namespace

@@ -220,5 +220,16 @@ TEST_F(DiskEraseTest, LinkedDirectoryIsNotFollowedAndTheStuckTreeEndsTheProgram)
     EXPECT_NE(out.find(" removing directory C:\\OLD\n"), std::string::npos) << out;
 }
 
+TEST_F(DiskEraseTest, LinkLeadingOutsideEveryDriveIsNotFollowed) {
+    write("OLD/A.TXT", "a");
+    const std::filesystem::path outside = host("").parent_path().parent_path() / "OUTSIDE";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "PRECIOUS.TXT") << "keep me";
+    std::filesystem::create_directory_symlink(outside, host("OLD/LINK"));
+    captured([&] { eraser_->remove_tree_at("C:\\OLD"); });
+    EXPECT_TRUE(std::filesystem::exists(outside / "PRECIOUS.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(host("OLD/A.TXT")));
+}
+
 }  // namespace
 }  // namespace zefra
