@@ -107,7 +107,6 @@ void ImageMedia::check() {
     if (same) {
         mtime_ns_ = mtime_ns(st);
         own_writes_ = false;
-        load_bad_sectors();
         return;
     }
     close_image();
