@@ -7,14 +7,9 @@
 #include "driver/main_run.h"
 #include "driver/new_name.h"
 #include "driver/target_path.h"
+#include "select/dos_path.h"
 
 namespace zefra {
-namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-}  // namespace
-
 MainRun::Flow MainRun::file_step() {
     RunTotals& totals = p_.totals;
     DirEntry& entry = run_.entry;
@@ -50,12 +45,8 @@ MainRun::Flow MainRun::file_step() {
 
     run_.source_file = run_.source_dir + entry.name;
     const std::string& start_dir = p_.start.start_directory;
-    run_.source_drive = upper(run_.source_file.size() > 1 && run_.source_file[1] == ':'
-                                  ? run_.source_file[0]
-                                  : start_dir[0]);
-    run_.target_drive = upper(run_.target_file.size() > 1 && run_.target_file[1] == ':'
-                                  ? run_.target_file[0]
-                                  : run_.target_dir[0]);
+    run_.source_drive = path_drive(run_.source_file, path_drive(start_dir, 'C'));
+    run_.target_drive = path_drive(run_.target_file, path_drive(run_.target_dir, 'C'));
     // Labels only show on the panel; the volume check reads its own.
     if (opt_.windows == 1 && !opt_.test) {
         run_.source_label = read_volume_label(run_.source_drive);

@@ -10,13 +10,10 @@ namespace zefra {
 namespace {
 
 // "X:\PATH" of a drive's current directory, or empty when it cannot be read.
-std::string current_dir_text(platform::Dos& dos, int drive) {
-    auto dir = dos.current_directory(drive);
-    if (!dir.ok()) return {};
-    return std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir.value();
+std::string current_dir_text(const platform::Dos& dos, int drive) {
+    auto dir = full_current_directory(dos, drive);
+    return dir.ok() ? dir.value() : std::string();
 }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
@@ -139,7 +136,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     if (const Flow f = resolve_target(); f != Flow::kNextFile) return f;
 
     if (!opt_.test && opt_.erase_target && !run_.erase_done &&
-        upper(run_.target_dir[0]) != upper(run_.source_dir[0])) {
+        path_drive(run_.target_dir, 0) != path_drive(run_.source_dir, 0)) {
         run_.erase_done = true;
         if (!(opt_.erase_later_disks && p_.totals.disk_count == 1)) erase_target(run_.target_drive, true);
     }
@@ -174,16 +171,15 @@ MainRun::Flow MainRun::resolve_target() {
     platform::Dos& dos = p_.dos();
     std::string& target_spec = p_.start.target_spec;
     if (target_spec.empty()) target_spec = current_dir_text(dos, dos.current_drive());
-    const int target_drive = (target_spec.size() > 1 && target_spec[1] == ':')
-                                 ? upper(target_spec[0]) - 'A'
-                                 : dos.current_drive();
+    const int target_drive =
+        has_drive(target_spec) ? drive_number(target_spec[0]) : dos.current_drive();
     p_.start.saved_target_dir = current_dir_text(dos, target_drive);
 
     ResolvedSpec target;
     if (resolver_.resolve(kSpecTarget, target_spec, target) != 0) return Flow::kCommandError;
     run_.target_dir = target.dir;
     run_.target_name = (target.name == "*.*" || target.name == "*") ? "" : target.name;
-    run_.target_drive = upper(run_.target_dir[0]);
+    run_.target_drive = path_drive(run_.target_dir, run_.target_drive);
     if (volume_check() != Flow::kNextFile) return Flow::kCommandError;
     return Flow::kNextFile;
 }

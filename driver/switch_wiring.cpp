@@ -1,5 +1,6 @@
 #include "driver/switch_wiring.h"
 
+#include "options/calendar.h"
 #include "options/switches.h"
 #include "platform/system.h"
 
@@ -7,7 +8,9 @@ namespace zefra {
 
 std::uint16_t today_dos_date() {
     const platform::DosDateTime now = platform::now();
-    return static_cast<std::uint16_t>(((now.year - 1980) << 9) | (now.month << 5) | now.day);
+    std::uint16_t packed = 0;
+    pack_dos_date(now.month, now.day, now.year, packed);
+    return packed;
 }
 
 int parse_command_switches(Program& p) {

@@ -253,45 +253,13 @@ class HostDrive final : public Drive {
     }
 
     Status rename(const DosPath& from, const DosPath& to) override {
-        cache_.next_call();
-        if (from.empty() || to.empty()) return kAccessDenied;
-        auto src = resolve(from);
-        if (!src.ok()) return src.error();
-        if (!src->exists) return kFileNotFound;
-        auto dst = resolve_new(to);
-        if (!dst.ok()) return dst.error();
-        if (dst->exists) return kAccessDenied;
-        if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(),
-                        RENAME_NOREPLACE) != 0) {
-            const int err = errno;
-            if (err != EINVAL && err != ENOSYS)
-                return err == EEXIST ? kAccessDenied : dos_error_from_errno(err);
-            if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
-                return dos_error_from_errno(errno);
-        }
-        cache_.moved(src->parent, src->host_name, dst->parent, dst->host_name, src->kind);
-        if (src->kind == HostKind::kDirectory) cache_.forget_tree(src->host);
-        return {};
+        return move_entry(from, to, false);
     }
 
     // One rename(2): the old file stays whole until the new one takes its
     // place. A read-only or directory target is refused as remove would.
     Status replace(const DosPath& from, const DosPath& to) override {
-        cache_.next_call();
-        if (from.empty() || to.empty()) return kAccessDenied;
-        auto src = resolve(from);
-        if (!src.ok()) return src.error();
-        if (!src->exists) return kFileNotFound;
-        auto dst = resolve_new(to);
-        if (!dst.ok()) return dst.error();
-        struct stat st {};
-        if (dst->exists && ::stat(dst->host.c_str(), &st) == 0 &&
-            (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
-            return kAccessDenied;
-        if (::rename(src->host.c_str(), dst->host.c_str()) != 0) return dos_error_from_errno(errno);
-        cache_.moved(src->parent, src->host_name, dst->parent, dst->host_name, src->kind);
-        if (src->kind == HostKind::kDirectory) cache_.forget_tree(src->host);
-        return {};
+        return move_entry(from, to, true);
     }
 
     Status remove(const DosPath& path) override {
@@ -362,6 +330,39 @@ class HostDrive final : public Drive {
     }
 
   private:
+    // Renames an entry; `replacing` lets it take the place of an existing
+    // writable file, else an existing name is refused.
+    Status move_entry(const DosPath& from, const DosPath& to, bool replacing) {
+        cache_.next_call();
+        if (from.empty() || to.empty()) return kAccessDenied;
+        auto src = resolve(from);
+        if (!src.ok()) return src.error();
+        if (!src->exists) return kFileNotFound;
+        auto dst = resolve_new(to);
+        if (!dst.ok()) return dst.error();
+        if (replacing) {
+            struct stat st {};
+            if (dst->exists && ::stat(dst->host.c_str(), &st) == 0 &&
+                (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+                return kAccessDenied;
+            if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
+                return dos_error_from_errno(errno);
+        } else {
+            if (dst->exists) return kAccessDenied;
+            if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(),
+                            RENAME_NOREPLACE) != 0) {
+                const int err = errno;
+                if (err != EINVAL && err != ENOSYS)
+                    return err == EEXIST ? kAccessDenied : dos_error_from_errno(err);
+                if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
+                    return dos_error_from_errno(errno);
+            }
+        }
+        cache_.moved(src->parent, src->host_name, dst->parent, dst->host_name, src->kind);
+        if (src->kind == HostKind::kDirectory) cache_.forget_tree(src->host);
+        return {};
+    }
+
     // Hands out an already found first entry, then continues the search.
     class FirstThen final : public DirSearch {
       public:

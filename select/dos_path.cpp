@@ -23,6 +23,10 @@ char drive_letter(int drive) {
     return static_cast<char>('A' + drive);
 }
 
+char path_drive(std::string_view path, char fallback) {
+    return has_drive(path) ? drive_letter(drive_number(path[0])) : fallback;
+}
+
 platform::Result<std::string> full_current_directory(const platform::Dos& dos, int drive) {
     auto dir = dos.current_directory(drive);
     if (!dir.ok()) return dir.error();

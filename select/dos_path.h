@@ -21,6 +21,10 @@ int drive_number(char letter);
 // Upper-case letter of a drive number.
 char drive_letter(int drive);
 
+// Upper-case drive letter of a path that names one ("d:\X" gives 'D'),
+// else `fallback`.
+char path_drive(std::string_view path, char fallback);
+
 // A drive's current directory as a full path: "C:\" at the root, else
 // "C:\DOCS\SUB" (no final '\'), or the DOS error of the query.
 platform::Result<std::string> full_current_directory(const platform::Dos& dos, int drive);

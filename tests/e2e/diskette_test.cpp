@@ -9,21 +9,12 @@
 #include <random>
 
 #include "sandbox.h"
+#include "tests/support/shell.h"
 
 namespace zefra::test {
 namespace {
 
-// Output of a shell command (the real tools: fsck.fat, mtools).
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
+std::string shell(const std::string& command) { return run_shell(command); }
 
 bool fsck_clean(const std::filesystem::path& image) {
     return ::system(("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1").c_str()) == 0;

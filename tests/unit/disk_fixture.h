@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
 #include "console/keys.h"
 #include "console/messages.h"
 #include "disk/format_prompts.h"
@@ -108,17 +109,9 @@ class DiskTest : public ::testing::Test {
 
     // Runs a command line made of fixed words and our own temporary paths.
     static std::string run(const std::string& command, int* rc = nullptr) {
-        std::string out;
-        FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-        if (p == nullptr) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = ::pclose(p);
-        if (rc != nullptr) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return test::run_shell(command, rc);
     }
-    static std::string q(const std::string& s) { return "'" + s + "'"; }
+    static std::string q(const std::string& s) { return test::shell_quote(s); }
     static void expect_clean(const std::string& img) {
         int rc = 0;
         const std::string out = run("fsck.fat -n " + q(img), &rc);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
 #include "platform/host.h"
 
 namespace zefra::platform {
@@ -55,17 +56,9 @@ class FatImageTest : public ::testing::Test {
     // Runs a shell command line made only of fixed words and our own
     // temporary paths; returns its output and exit code.
     static std::string run(const std::string& command, int* rc = nullptr) {
-        std::string out;
-        FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-        if (p == nullptr) return out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int status = ::pclose(p);
-        if (rc != nullptr) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return test::run_shell(command, rc);
     }
-    static std::string q(const std::string& s) { return "'" + s + "'"; }
+    static std::string q(const std::string& s) { return test::shell_quote(s); }
 
     // Makes an image with mkfs.fat: `kb` 1 KB blocks, extra options.
     std::string make_image(const std::string& name, int kb, const std::string& options = "") {
