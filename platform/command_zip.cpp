@@ -8,8 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "platform/command_parts.h"
 #include "platform/dos_names.h"
 #include "platform/host_attrs.h"
+#include "platform/zip_library.h"
 
 namespace zefra::platform::command {
 namespace {
@@ -27,10 +26,11 @@ namespace {
 // writes a replacement beside it, put in its place on commit.
 class DosZipSource {
   public:
-    DosZipSource(Dos& dos, std::string path) : dos_(dos), path_(std::move(path)) {
-        zip_error_init(&error_);
+    DosZipSource(const ZipLibrary& zl, Dos& dos, std::string path)
+        : zl_(zl), dos_(dos), path_(std::move(path)) {
+        zl_.zip_error_init(&error_);
     }
-    ~DosZipSource() { zip_error_fini(&error_); }
+    ~DosZipSource() { zl_.zip_error_fini(&error_); }
     DosZipSource(const DosZipSource&) = delete;
     DosZipSource& operator=(const DosZipSource&) = delete;
 
@@ -40,14 +40,14 @@ class DosZipSource {
 
   private:
     zip_int64_t fail(int code) {
-        zip_error_set(&error_, code, 0);
+        zl_.zip_error_set(&error_, code, 0);
         return -1;
     }
 
     zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         switch (cmd) {
             case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(
+                return zl_.zip_source_make_command_bitmap(
                     ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                     ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                     ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
@@ -68,27 +68,27 @@ class DosZipSource {
             case ZIP_SOURCE_CLOSE:
                 return 0;
             case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
-                if (st == nullptr) return -1;
+                if (len < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL);
+                auto* st = static_cast<zip_stat_t*>(data);
                 if (!open_reader()) return fail(ZIP_ER_NOENT);
                 auto end = reader_->seek(0, File::Whence::kEnd);
                 if (!end.ok() ||
                     !reader_->seek(static_cast<std::int64_t>(position_), File::Whence::kStart).ok())
                     return fail(ZIP_ER_SEEK);
-                zip_stat_init(st);
+                zl_.zip_stat_init(st);
                 st->size = *end;
                 st->valid |= ZIP_STAT_SIZE;
                 return sizeof(zip_stat_t);
             }
             case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&error_, data, len);
+                return zl_.zip_error_to_data(&error_, data, len);
             case ZIP_SOURCE_FREE:
                 return 0;
             case ZIP_SOURCE_SEEK: {
                 auto end = reader_->seek(0, File::Whence::kEnd);
                 if (!end.ok()) return fail(ZIP_ER_SEEK);
                 const zip_int64_t to =
-                    zip_source_seek_compute_offset(position_, *end, data, len, &error_);
+                    zl_.zip_source_seek_compute_offset(position_, *end, data, len, &error_);
                 if (to < 0) return -1;
                 if (!reader_->seek(to, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
                 position_ = static_cast<std::uint64_t>(to);
@@ -106,7 +106,7 @@ class DosZipSource {
                 return static_cast<zip_int64_t>(*put);
             }
             case ZIP_SOURCE_SEEK_WRITE: {
-                const zip_int64_t to = zip_source_seek_compute_offset(write_position_, write_size_,
+                const zip_int64_t to = zl_.zip_source_seek_compute_offset(write_position_, write_size_,
                                                                       data, len, &error_);
                 if (to < 0) return -1;
                 if (!writer_->seek(to, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
@@ -164,6 +164,7 @@ class DosZipSource {
         return false;
     }
 
+    const ZipLibrary& zl_;
     Dos& dos_;
     std::string path_;
     std::string temp_;
@@ -178,19 +179,20 @@ class DosZipSource {
 // An open archive; discarded unless closed.
 class Archive {
   public:
-    Archive(Dos& dos, const std::string& path, bool read_only) : source_(dos, path) {
+    Archive(const ZipLibrary& zl, Dos& dos, const std::string& path, bool read_only)
+        : zl_(zl), source_(zl, dos, path) {
         zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* src = zip_source_function_create(DosZipSource::callback, &source_, &error);
+        zl_.zip_error_init(&error);
+        zip_source_t* src = zl_.zip_source_function_create(DosZipSource::callback, &source_, &error);
         if (src != nullptr) {
-            zip_ = zip_open_from_source(src, read_only ? ZIP_RDONLY : 0, &error);
-            if (zip_ == nullptr) zip_source_free(src);
+            zip_ = zl_.zip_open_from_source(src, read_only ? ZIP_RDONLY : 0, &error);
+            if (zip_ == nullptr) zl_.zip_source_free(src);
         }
-        if (zip_ == nullptr) message_ = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        if (zip_ == nullptr) message_ = zl_.zip_error_strerror(&error);
+        zl_.zip_error_fini(&error);
     }
     ~Archive() {
-        if (zip_ != nullptr) zip_discard(zip_);
+        if (zip_ != nullptr) zl_.zip_discard(zip_);
     }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -199,15 +201,16 @@ class Archive {
     const std::string& message() const { return message_; }
     // Writes the changes; false with the reason in message().
     bool close() {
-        if (zip_close(zip_) == 0) {
+        if (zl_.zip_close(zip_) == 0) {
             zip_ = nullptr;
             return true;
         }
-        message_ = zip_strerror(zip_);
+        message_ = zl_.zip_strerror(zip_);
         return false;
     }
 
   private:
+    const ZipLibrary& zl_;
     DosZipSource source_;  // outlives zip_, which calls into it
     zip_t* zip_ = nullptr;
     std::string message_;
@@ -301,19 +304,19 @@ class MemberSink {
     int fd_ = -1;
 };
 
-bool extract(Context& c, zip_t* zip, zip_uint64_t index, const std::string& dir,
+bool extract(const ZipLibrary& zl, Context& c, zip_t* zip, zip_uint64_t index, const std::string& dir,
              const std::string& name) {
     zip_stat_t st;
-    zip_stat_init(&st);
-    zip_stat_index(zip, index, 0, &st);
-    zip_file_t* member = zip_fopen_index(zip, index, 0);
+    zl.zip_stat_init(&st);
+    zl.zip_stat_index(zip, index, 0, &st);
+    zip_file_t* member = zl.zip_fopen_index(zip, index, 0);
     if (member == nullptr) {
-        c.out.text("Cannot extract " + name + ": " + zip_strerror(zip) + "\n");
+        c.out.text("Cannot extract " + name + ": " + zl.zip_strerror(zip) + "\n");
         return false;
     }
     MemberSink sink;
     if (const DosError error = sink.open(c.dos, dir, name); error != kOk) {
-        zip_fclose(member);
+        zl.zip_fclose(member);
         c.out.text(std::string(dos_error_words(error)) + " - " + dir + cp437_upper(name) + "\n");
         return false;
     }
@@ -321,14 +324,14 @@ bool extract(Context& c, zip_t* zip, zip_uint64_t index, const std::string& dir,
     std::vector<char> buffer(64 * 1024);
     bool ok = true;
     for (;;) {
-        const zip_int64_t got = zip_fread(member, buffer.data(), buffer.size());
+        const zip_int64_t got = zl.zip_fread(member, buffer.data(), buffer.size());
         if (got == 0) break;
         if (got < 0 || !sink.write(buffer.data(), static_cast<std::size_t>(got))) {
             ok = false;
             break;
         }
     }
-    if (zip_fclose(member) != 0) ok = false;  // a CRC mismatch shows here
+    if (zl.zip_fclose(member) != 0) ok = false;  // a CRC mismatch shows here
     const std::time_t mtime = (st.valid & ZIP_STAT_MTIME) != 0 ? st.mtime : std::time(nullptr);
     if (ok) ok = sink.close(mtime);
     if (!ok) {
@@ -372,7 +375,7 @@ bool matches_any(const std::vector<std::string>& specs, std::string_view name) {
     return false;
 }
 
-int unzip(Context& c, const ParsedLine& line) {
+int unzip(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
     ArchiverWords w = archiver_words(line.tail);
     for (const std::string& option : w.options) {
         if (option != "O") {  // overwriting is what extraction does anyway
@@ -399,17 +402,17 @@ int unzip(Context& c, const ParsedLine& line) {
     }
     if (w.members.empty()) w.members.push_back("*.*");
     const std::string path = archive_path(c.dos, w.archive);
-    Archive archive(c.dos, path, true);
+    Archive archive(zl, c.dos, path, true);
     if (archive.get() == nullptr) {
         c.out.text("Cannot open " + path + ": " + archive.message() + "\n");
         return 1;
     }
     int status = 0;
     int matched = 0;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zl.zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+        const char* raw = zl.zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
         if (raw == nullptr) continue;
         const std::string name(raw);
         if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a directory
@@ -421,7 +424,7 @@ int unzip(Context& c, const ParsedLine& line) {
             status = 1;
             continue;
         }
-        if (!extract(c, archive.get(), index, dir, base)) status = 1;
+        if (!extract(zl, c, archive.get(), index, dir, base)) status = 1;
     }
     if (matched == 0) {
         c.out.text("No matching members in " + path + "\n");
@@ -430,7 +433,7 @@ int unzip(Context& c, const ParsedLine& line) {
     return status;
 }
 
-int delete_members(Context& c, const ParsedLine& line) {
+int delete_members(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
     const ArchiverWords w = archiver_words(line.tail);
     bool deleting = false;
     for (const std::string& option : w.options) {
@@ -453,18 +456,18 @@ int delete_members(Context& c, const ParsedLine& line) {
         c.out.text("Cannot open " + path + ": " + dos_error_words(kFileNotFound) + "\n");
         return 1;
     }
-    Archive archive(c.dos, path, false);
+    Archive archive(zl, c.dos, path, false);
     if (archive.get() == nullptr) {
         c.out.text("Cannot open " + path + ": " + archive.message() + "\n");
         return 1;
     }
     int deleted = 0;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zl.zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+        const char* raw = zl.zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
         if (raw == nullptr || !matches_any(w.members, base_name(raw))) continue;
-        if (zip_delete(archive.get(), index) == 0) {
+        if (zl.zip_delete(archive.get(), index) == 0) {
             c.out.text(std::string(" Deleting: ") + raw + "\n");
             ++deleted;
         }
@@ -496,8 +499,14 @@ bool is_archiver(std::string_view name) {
 }
 
 int run_archiver(Context& context, const ParsedLine& line) {
-    return program_name(line.name) == "PKUNZIP" ? unzip(context, line)
-                                                : delete_members(context, line);
+    std::string why;
+    const ZipLibrary* zl = zip_library(why);
+    if (zl == nullptr) {
+        context.out.text("The archive library cannot be loaded: " + why + "\n");
+        return 1;
+    }
+    return program_name(line.name) == "PKUNZIP" ? unzip(*zl, context, line)
+                                                : delete_members(*zl, context, line);
 }
 
 }  // namespace zefra::platform::command
