@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -106,8 +107,8 @@ class DosZipSource {
                 return static_cast<zip_int64_t>(*put);
             }
             case ZIP_SOURCE_SEEK_WRITE: {
-                const zip_int64_t to = zl_.zip_source_seek_compute_offset(write_position_, write_size_,
-                                                                      data, len, &error_);
+                const zip_int64_t to = zl_.zip_source_seek_compute_offset(
+                    write_position_, write_size_, data, len, &error_);
                 if (to < 0) return -1;
                 if (!writer_->seek(to, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
                 write_position_ = static_cast<std::uint64_t>(to);
@@ -183,7 +184,8 @@ class Archive {
         : zl_(zl), source_(zl, dos, path) {
         zip_error_t error;
         zl_.zip_error_init(&error);
-        zip_source_t* src = zl_.zip_source_function_create(DosZipSource::callback, &source_, &error);
+        zip_source_t* src =
+            zl_.zip_source_function_create(DosZipSource::callback, &source_, &error);
         if (src != nullptr) {
             zip_ = zl_.zip_open_from_source(src, read_only ? ZIP_RDONLY : 0, &error);
             if (zip_ == nullptr) zl_.zip_source_free(src);
@@ -304,8 +306,8 @@ class MemberSink {
     int fd_ = -1;
 };
 
-bool extract(const ZipLibrary& zl, Context& c, zip_t* zip, zip_uint64_t index, const std::string& dir,
-             const std::string& name) {
+bool extract(const ZipLibrary& zl, Context& c, zip_t* zip, zip_uint64_t index,
+             const std::string& dir, const std::string& name) {
     zip_stat_t st;
     zl.zip_stat_init(&st);
     zl.zip_stat_index(zip, index, 0, &st);

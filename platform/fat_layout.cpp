@@ -179,6 +179,14 @@ std::string RawEntry::name11() const {
     return name;
 }
 
+bool RawEntry::has_name11(std::string_view name11) const {
+    if (name11.size() != 11) return false;
+    const auto lead = static_cast<std::uint8_t>(name11[0]);
+    return (bytes[0] == lead || (bytes[0] == 0x05 && lead == 0xE5)) &&
+           std::equal(name11.begin() + 1, name11.end(), bytes.begin() + 1,
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
 void RawEntry::set_name11(std::string_view name11) {
     std::copy(name11.begin(), name11.begin() + 11, bytes.begin());
     // E5h as the first character would read as a deleted entry.

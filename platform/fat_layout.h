@@ -113,6 +113,7 @@ struct RawEntry {
 
     // The 11-character name with a stored 05h lead byte shown as E5h.
     std::string name11() const;
+    bool has_name11(std::string_view name11) const;
     void set_name11(std::string_view name11);
     std::uint16_t time() const { return get16(22); }
     std::uint16_t date() const { return get16(24); }

@@ -237,7 +237,7 @@ Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t
     return {};
 }
 
-Result<std::shared_ptr<FatVolume::DirImage>> FatVolume::load_dir(std::uint32_t first_cluster) {
+Result<std::shared_ptr<DirImage>> FatVolume::load_dir(std::uint32_t first_cluster) {
     if (auto it = dirs_.find(first_cluster); it != dirs_.end()) return it->second;
     auto dir = std::make_shared<DirImage>();
     dir->first_cluster = first_cluster;
@@ -268,7 +268,7 @@ Result<std::shared_ptr<FatVolume::DirImage>> FatVolume::load_dir(std::uint32_t f
 
 Status FatVolume::write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry) {
     if (detached_) return kGeneralFailure;
-    entry.store(&dir.bytes[std::size_t{index} * kDirEntrySize]);
+    dir.store(index, entry);
     const std::size_t s = std::size_t{index} * kDirEntrySize / kSectorSize;
     const Status put = device_->write(dir.sectors[s], 1, &dir.bytes[s * kSectorSize]);
     if (!put.ok()) detach();
@@ -299,9 +299,7 @@ Result<std::uint32_t> FatVolume::free_slot(std::uint32_t dir_cluster) {
     link(chain.clusters, *more);
     if (Status s = flush_fat(); !s.ok()) return s.error();
     const std::uint32_t first_new = (*dir)->slots();
-    for (std::uint32_t i = 0; i < geo_.sectors_per_cluster; ++i)
-        (*dir)->sectors.push_back(geo_.cluster_sector(c) + i);
-    (*dir)->bytes.resize((*dir)->sectors.size() * kSectorSize, 0);
+    (*dir)->grow(geo_.sectors_per_cluster, geo_.cluster_sector(c));
     return first_new;
 }
 
@@ -344,16 +342,8 @@ Result<FatVolume::Located> FatVolume::locate(const DosPath& path) {
         const std::string name11 = fcb_name(*name);
         auto dir = load_dir(dir_cluster);
         if (!dir.ok()) return dir.error();
-        std::uint32_t found = (*dir)->slots();
-        for (std::uint32_t k = 0; k < (*dir)->slots(); ++k) {
-            const RawEntry e = (*dir)->entry(k);
-            if (e.is_end()) break;
-            if (e.is_deleted() || e.is_long_name() || e.is_label()) continue;
-            if (e.name11() == name11) {
-                found = k;
-                break;
-            }
-        }
+        const std::optional<std::uint32_t> slot = (*dir)->find(name11);
+        const std::uint32_t found = slot ? *slot : (*dir)->slots();
         if (found == (*dir)->slots()) {
             if (!last) return kPathNotFound;
             r.name11 = name11;
@@ -398,7 +388,15 @@ Result<std::vector<FoundEntry>> FatVolume::search(const DosPath& dir, const std:
     const bool labels = attributes == kAttrVolume;
     constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
     std::vector<FoundEntry> found;
-    for (std::uint32_t i = 0; i < (*image)->slots(); ++i) {
+    std::uint32_t from = 0, to = (*image)->slots();
+    if (!labels && !has_wildcards(pattern) && valid_dos_name(pattern)) {
+        // One name: its slot is known without a walk.
+        const auto slot = (*image)->find(pattern11);
+        if (!slot) return kNoMoreFiles;
+        from = *slot;
+        to = *slot + 1;
+    }
+    for (std::uint32_t i = from; i < to; ++i) {
         const RawEntry e = (*image)->entry(i);
         if (e.is_end()) break;
         if (e.is_deleted() || e.is_long_name()) continue;

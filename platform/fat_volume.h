@@ -20,6 +20,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
+#include "platform/fat_directory.h"
 #include "platform/fat_layout.h"
 
 namespace zefra::platform {
@@ -111,15 +112,6 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
                     bool deny_write);
 
   private:
-    struct DirImage {
-        std::uint32_t first_cluster = 0;
-        std::vector<std::uint32_t> sectors;
-        std::vector<std::uint8_t> bytes;
-        std::uint32_t slots() const {
-            return static_cast<std::uint32_t>(bytes.size() / kDirEntrySize);
-        }
-        RawEntry entry(std::uint32_t i) const { return RawEntry::from(&bytes[i * kDirEntrySize]); }
-    };
     struct Located {
         bool exists = false;
         std::uint32_t parent = 0;  // the directory holding the last component

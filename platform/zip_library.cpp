@@ -20,11 +20,11 @@ Loaded load() {
         out.why = error != nullptr ? error : ZEFRA_LIBZIP_SONAME " cannot be loaded";
         return out;
     }
-#define ZEFRA_ZIP_LOAD(name)                                                        \
+#define ZEFRA_ZIP_LOAD(name)                                                             \
     out.calls.name = reinterpret_cast<decltype(out.calls.name)>(::dlsym(handle, #name)); \
-    if (out.calls.name == nullptr) {                                                \
-        out.why = ZEFRA_LIBZIP_SONAME " has no " #name;                             \
-        return out;                                                                 \
+    if (out.calls.name == nullptr) {                                                     \
+        out.why = ZEFRA_LIBZIP_SONAME " has no " #name;                                  \
+        return out;                                                                      \
     }
     ZEFRA_ZIP_FUNCTIONS(ZEFRA_ZIP_LOAD)
 #undef ZEFRA_ZIP_LOAD
