@@ -70,6 +70,8 @@ class FatFile final : public File {
         shorter.chain.resize(std::min(keep, shorter.chain.size()));
         if (Status s = volume_->update_entry(shorter, true, nullptr); !s.ok()) return s;
         node_->size = shorter.size;
+        node_->disk_first = shorter.disk_first;
+        node_->entry_pending = false;
         written_ = true;
         volume_->cut(node_->chain, keep);
         return volume_->flush_fat();
@@ -92,7 +94,7 @@ class FatFile final : public File {
     Status close() override {
         if (node_ == nullptr) return {};
         Status status;
-        if (written_ || pending_) {
+        if (written_ || pending_ || node_->entry_pending) {
             const EntryStamp stamp = pending_ ? *pending_ : current_stamp();
             status = volume_->detached() ? Status(kGeneralFailure)
                                          : volume_->update_entry(*node_, written_, &stamp);
@@ -117,7 +119,8 @@ class FatFile final : public File {
 
     // Writes `size` bytes (zeros when `data` is null) at `at`, zero-filling
     // from the old end when `at` lies beyond it. Data first, then the FAT,
-    // then the entry.
+    // then the entry when the entry on disk already holds the chain; a
+    // chain no entry holds yet is first named by the entry close writes.
     Status put(std::uint64_t at, const std::uint8_t* data, std::size_t size) {
         const std::uint32_t cb = volume_->cluster_bytes();
         const std::uint64_t end = at + size;
@@ -131,10 +134,11 @@ class FatFile final : public File {
         std::vector<std::uint32_t> chain = node_->chain;
         chain.insert(chain.end(), more.begin(), more.end());
         Status s;
+        const std::uint64_t kept = std::max<std::uint64_t>(node_->size, at);
         if (at > node_->size) s = zeros(chain, node_->size, at - node_->size);
         if (s.ok()) {
             s = data != nullptr
-                    ? volume_->file_io(chain, at, const_cast<std::uint8_t*>(data), size, true)
+                    ? volume_->file_io(chain, at, const_cast<std::uint8_t*>(data), size, true, kept)
                     : zeros(chain, at, size);
         }
         if (!s.ok()) {
@@ -147,10 +151,9 @@ class FatFile final : public File {
         if (!more.empty()) {
             if (Status f = volume_->flush_fat(); !f.ok()) return f;
         }
-        if (end > node_->size || !more.empty()) {
-            node_->size = static_cast<std::uint32_t>(std::max<std::uint64_t>(end, node_->size));
+        node_->size = static_cast<std::uint32_t>(std::max<std::uint64_t>(end, node_->size));
+        if (!more.empty() && node_->disk_first != 0)
             return volume_->update_entry(*node_, true, nullptr);
-        }
         return {};
     }
 
@@ -160,7 +163,8 @@ class FatFile final : public File {
         while (size > 0) {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(size, zero.size()));
-            if (Status s = volume_->file_io(chain, at, zero.data(), n, true); !s.ok()) return s;
+            if (Status s = volume_->file_io(chain, at, zero.data(), n, true, node_->size); !s.ok())
+                return s;
             at += n;
             size -= n;
         }

@@ -36,8 +36,12 @@ Status name_error(const DosPath& path) {
 
 }  // namespace
 
-FatVolume::FatVolume(Key, std::shared_ptr<SectorDevice> device, FatGeometry geo, FatTable fat)
-    : device_(std::move(device)), geo_(geo), fat_(std::move(fat)) {
+FatVolume::FatVolume(Key, std::shared_ptr<SectorDevice> device, FatGeometry geo, FatTable fat,
+                     bool fat_copies_alike)
+    : device_(std::move(device)),
+      geo_(geo),
+      fat_(std::move(fat)),
+      fat_copies_alike_(fat_copies_alike) {
     in_degree_.assign(geo_.max_cluster() + 1, 0);
     for (std::uint32_t c = 2; c <= geo_.max_cluster(); ++c) {
         const std::uint32_t v = fat_.get(c);
@@ -52,13 +56,24 @@ Result<std::shared_ptr<FatVolume>> FatVolume::mount(std::shared_ptr<SectorDevice
     auto geo = fat_geometry(read_bpb(boot.data()));
     if (!geo.ok()) return geo.error();
     // Any sound copy of the FAT will do; the first is the one DOS trusts.
-    std::vector<std::uint8_t> bytes(std::size_t{geo->fat_sectors} * kSectorSize);
-    Status got = kGeneralFailure;
-    for (std::uint32_t k = 0; k < geo->fat_count && !got.ok(); ++k)
-        got = device->read(geo->fat_start + k * geo->fat_sectors, geo->fat_sectors, bytes.data());
-    if (!got.ok()) return got.error();
-    FatTable fat(geo->type, geo->cluster_count, std::move(bytes));
-    return std::make_shared<FatVolume>(Key{}, std::move(device), *geo, std::move(fat));
+    const std::size_t copy_bytes = std::size_t{geo->fat_sectors} * kSectorSize;
+    std::vector<std::uint8_t> all(copy_bytes * geo->fat_count);
+    bool alike = false;
+    if (device->read(geo->fat_start, geo->fat_sectors * geo->fat_count, all.data()).ok()) {
+        alike = true;
+        for (std::uint32_t k = 1; k < geo->fat_count && alike; ++k)
+            alike = std::equal(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(copy_bytes),
+                               all.begin() + static_cast<std::ptrdiff_t>(k * copy_bytes));
+        all.resize(copy_bytes);
+    } else {
+        all.resize(copy_bytes);
+        Status got = kGeneralFailure;
+        for (std::uint32_t k = 0; k < geo->fat_count && !got.ok(); ++k)
+            got = device->read(geo->fat_start + k * geo->fat_sectors, geo->fat_sectors, all.data());
+        if (!got.ok()) return got.error();
+    }
+    FatTable fat(geo->type, geo->cluster_count, std::move(all));
+    return std::make_shared<FatVolume>(Key{}, std::move(device), *geo, std::move(fat), alike);
 }
 
 Status FatVolume::alive() const {
@@ -176,10 +191,36 @@ Status FatVolume::let_go(std::uint32_t first) {
     return free_chain(first);
 }
 
+// With every copy alike on disk, the sectors between the changed ones
+// already hold what memory holds, so the copies can go out in one transfer
+// from the first changed sector of the first copy to the last of the last.
+bool FatVolume::write_fat_span(std::uint32_t first, std::uint32_t last) {
+    constexpr std::uint32_t kSpanLimit = 64;  // sectors; beyond that, one by one
+    const std::uint32_t count = (geo_.fat_count - 1) * geo_.fat_sectors + last - first + 1;
+    if (!fat_copies_alike_ || count > kSpanLimit) return false;
+    std::vector<std::uint8_t> span;
+    span.reserve(std::size_t{count} * kSectorSize);
+    const auto& bytes = fat_.bytes();
+    for (std::uint32_t k = 0; k < geo_.fat_count; ++k) {
+        const std::uint32_t from = k == 0 ? first : 0;
+        const std::uint32_t to = k + 1 == geo_.fat_count ? last + 1 : geo_.fat_sectors;
+        span.insert(span.end(), bytes.begin() + std::ptrdiff_t{from} * kSectorSize,
+                    bytes.begin() + std::ptrdiff_t{to} * kSectorSize);
+    }
+    return device_->write(geo_.fat_start + first, count, span.data()).ok();
+}
+
 Status FatVolume::flush_fat() {
     if (detached_) return kGeneralFailure;
     std::vector<std::uint32_t> dirty = fat_.dirty();
+    if (dirty.empty()) return {};
     std::sort(dirty.begin(), dirty.end());
+    // A failed span (a bad sector between the changed ones, say) leaves the
+    // sector-by-sector writes to decide.
+    if (write_fat_span(dirty.front(), dirty.back())) {
+        fat_.clear_dirty();
+        return {};
+    }
     for (std::uint32_t k = 0; k < geo_.fat_count; ++k) {
         for (std::uint32_t s : dirty) {
             const Status put = device_->write(geo_.fat_start + k * geo_.fat_sectors + s, 1,
@@ -195,7 +236,8 @@ Status FatVolume::flush_fat() {
 }
 
 Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t offset,
-                          std::uint8_t* buffer, std::size_t size, bool writing) {
+                          std::uint8_t* buffer, std::size_t size, bool writing,
+                          std::uint64_t keep_end) {
     const std::uint32_t spc = geo_.sectors_per_cluster;
     auto sector_of = [&](std::uint64_t index, std::uint32_t& sector) {
         const std::uint64_t cl = index / spc;
@@ -212,9 +254,13 @@ Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t
         std::uint32_t sector = 0;
         if (!sector_of(index, sector)) return beyond;
         if (within != 0 || size - done < kSectorSize) {
-            std::uint8_t tmp[kSectorSize];
-            if (Status s = device_->read(sector, 1, tmp); !s.ok()) return s;
+            std::uint8_t tmp[kSectorSize] = {};
             const std::size_t n = std::min<std::size_t>(kSectorSize - within, size - done);
+            const bool keeps_head = within != 0 && pos - within < keep_end;
+            const bool keeps_tail = within + n < kSectorSize && pos + n < keep_end;
+            if (!writing || keeps_head || keeps_tail) {
+                if (Status s = device_->read(sector, 1, tmp); !s.ok()) return s;
+            }
             if (writing) {
                 std::copy(buffer + done, buffer + done + n, tmp + within);
                 if (Status s = device_->write(sector, 1, tmp); !s.ok()) return s;
@@ -495,6 +541,7 @@ Result<std::unique_ptr<File>> FatVolume::open(const DosPath& path, OpenMode mode
         node->size = where->entry.size();
         Chain chain = walk(where->entry.first_cluster());
         node->chain = std::move(chain.clusters);
+        node->disk_first = where->entry.first_cluster();
         const std::uint64_t covered = std::uint64_t{node->chain.size()} * geo_.cluster_bytes();
         node->damaged = chain.damaged || covered < node->size;
         if (where->entry.first_cluster() == 0 && node->size != 0) node->damaged = true;
@@ -522,6 +569,7 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
     auto where = locate(path);
     if (!where.ok()) return where.error();
     EntryRef ref;
+    bool fresh = false;
     if (where->exists) {
         const RawEntry old = where->entry;
         if (old.is_directory() || (old.attr() & kAttrReadOnly) != 0) return kAccessDenied;
@@ -547,11 +595,15 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
         if (!slot.ok()) return slot.error();
         auto dir = load_dir(where->parent);
         if (!dir.ok()) return dir.error();
-        const RawEntry e = fresh_entry(where->name11, attr | kAttrArchive, 0);
-        if (Status s = write_slot(**dir, *slot, e); !s.ok()) return s.error();
+        // A new empty entry needs no write of its own: close writes it with
+        // the file's chain, and until then another write to its sector
+        // carries it as it is. A kill before close leaves no entry.
+        (*dir)->store(*slot, fresh_entry(where->name11, attr | kAttrArchive, 0));
         ref = {where->parent, *slot};
+        fresh = true;
     }
     auto node = std::make_shared<FileNode>();
+    node->entry_pending = fresh;
     node->ref = ref;
     node->readers = node->writers = 1;
     nodes_[ref.key()] = node;
@@ -645,7 +697,7 @@ DiskSpace FatVolume::space() const {
     return space;
 }
 
-Status FatVolume::update_entry(const FileNode& node, bool archive, const EntryStamp* stamp) {
+Status FatVolume::update_entry(FileNode& node, bool archive, const EntryStamp* stamp) {
     if (Status s = writable(); !s.ok()) return s;
     auto dir = load_dir(node.ref.dir);
     if (!dir.ok()) return dir.error();
@@ -657,7 +709,10 @@ Status FatVolume::update_entry(const FileNode& node, bool archive, const EntrySt
         e.set_date(stamp->date);
         e.set_time(stamp->time);
     }
-    return write_slot(**dir, node.ref.index, e);
+    if (Status s = write_slot(**dir, node.ref.index, e); !s.ok()) return s;
+    node.disk_first = e.first_cluster();
+    node.entry_pending = false;
+    return {};
 }
 
 Result<std::pair<std::uint16_t, std::uint16_t>> FatVolume::entry_date_time(const EntryRef& ref) {

@@ -53,6 +53,8 @@ struct FileNode {
     std::uint32_t size = 0;
     std::vector<std::uint32_t> chain;  // the usable part of the cluster chain
     bool damaged = false;              // the chain broke off or joins another
+    std::uint32_t disk_first = 0;      // the first cluster the entry on disk holds
+    bool entry_pending = false;        // made in memory only: close writes the entry
     int readers = 0, writers = 0, deny_read = 0, deny_write = 0;
 };
 
@@ -63,7 +65,8 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     struct Key {};
 
   public:
-    FatVolume(Key, std::shared_ptr<SectorDevice> device, FatGeometry geo, FatTable fat);
+    FatVolume(Key, std::shared_ptr<SectorDevice> device, FatGeometry geo, FatTable fat,
+              bool fat_copies_alike);
     static Result<std::shared_ptr<FatVolume>> mount(std::shared_ptr<SectorDevice> device);
 
     // The disk changed or was written beneath the file system: every
@@ -91,9 +94,12 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     SectorDevice& device() { return *device_; }
     std::uint32_t cluster_bytes() const { return geo_.cluster_bytes(); }
     // Reads or writes `size` bytes at `offset` of a file whose clusters are
-    // `chain` (which must cover the range).
+    // `chain` (which must cover the range). A write keeps the bytes around
+    // it in a sector it fills in part only below `keep_end`; past that the
+    // sector is not read first and gets zeros.
     Status file_io(const std::vector<std::uint32_t>& chain, std::uint64_t offset,
-                   std::uint8_t* buffer, std::size_t size, bool writing);
+                   std::uint8_t* buffer, std::size_t size, bool writing,
+                   std::uint64_t keep_end = 0);
     // Takes `count` free clusters and chains them together (in memory).
     Result<std::vector<std::uint32_t>> allocate(std::uint32_t count);
     // Gives back clusters taken by allocate() and never written out.
@@ -106,7 +112,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     Status flush_fat();
     // Rewrites a file's entry: first cluster, size, and when given the
     // archive bit and the stamp.
-    Status update_entry(const FileNode& node, bool archive, const EntryStamp* stamp);
+    Status update_entry(FileNode& node, bool archive, const EntryStamp* stamp);
     Result<std::pair<std::uint16_t, std::uint16_t>> entry_date_time(const EntryRef& ref);
     void close_node(const std::shared_ptr<FileNode>& node, bool reader, bool writer, bool deny_read,
                     bool deny_write);
@@ -130,6 +136,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     Status writable() const;
     void set_fat(std::uint32_t cluster, std::uint32_t value);
     Chain walk(std::uint32_t first) const;
+    bool write_fat_span(std::uint32_t first, std::uint32_t last);
 
     Result<std::shared_ptr<DirImage>> load_dir(std::uint32_t first_cluster);
     Status write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry);
@@ -156,6 +163,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     FatTable fat_;
     std::vector<std::uint32_t> in_degree_;  // FAT entries pointing at each cluster
     std::uint32_t free_count_ = 0;
+    bool fat_copies_alike_ = false;  // on disk, as found at mount
     std::uint32_t next_free_ = 2;
     bool detached_ = false;
     std::map<std::uint32_t, std::shared_ptr<DirImage>> dirs_;
