@@ -307,6 +307,44 @@ TEST_F(FatDamage, CutOffWritesLeaveAtWorstUnusedClusters) {
     }
 }
 
+// FAT copies that differ on the disk are never made alike behind the
+// user's back: only the FAT sectors a write changes are written.
+TEST_F(FatDamage, DifferingFatCopiesKeepTheirOtherSectors) {
+    const std::string img = make_image("disk.img", 1440);
+    mput(img, "big.bin", pattern(400 * 1024, 3));  // its chain reaches FAT sector 2
+    std::string bytes = slurp(img);
+    constexpr std::size_t kFat2 = 512 + 9 * 512;
+    bytes[kFat2 + 100] = static_cast<char>(bytes[kFat2 + 100] ^ 0x5A);
+    spit(img, bytes);
+    Dos& dos = mount(img);
+    ASSERT_EQ(put_file(dos, "A:\\NEW.TXT", pattern(2000, 5)), kOk);
+    const std::string after = slurp(img);
+    EXPECT_EQ(after.substr(kFat2, 512), bytes.substr(kFat2, 512));
+    EXPECT_NE(after.substr(512, 9 * 512), bytes.substr(512, 9 * 512));  // the write did land
+    EXPECT_EQ(mread(img, "NEW.TXT"), pattern(2000, 5));
+}
+
+// The sector a file ends in is written whole, the file's bytes then zeros,
+// whatever the free cluster held before.
+TEST_F(FatDamage, LastSectorEndsInZeros) {
+    const std::string img = make_image("disk.img", 1440);
+    std::string bytes = slurp(img);
+    constexpr std::size_t kData = 33 * 512;
+    std::fill(bytes.begin() + kData, bytes.end(), '\xAA');
+    spit(img, bytes);
+    Dos& dos = mount(img);
+    ASSERT_EQ(put_file(dos, "A:\\TAIL.TXT", pattern(700, 6)), kOk);
+    const std::string after = slurp(img);
+    const std::size_t entry = entry_of(after, "TAIL    TXT");
+    ASSERT_NE(entry, std::string::npos);
+    const std::size_t first = kData + (first_cluster(after, entry) - 2) * 512;
+    EXPECT_EQ(after.substr(first, 512), pattern(700, 6).substr(0, 512));
+    // The chain is contiguous on a fresh disk.
+    EXPECT_EQ(after.substr(first + 512, 188), pattern(700, 6).substr(512));
+    EXPECT_EQ(after.substr(first + 700, 324), std::string(324, '\0'));
+    expect_clean(img);
+}
+
 // Random bytes flipped in the boot sector, the FAT, the root directory and
 // a subdirectory: whatever the damage, each call returns.
 TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
