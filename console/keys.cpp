@@ -52,6 +52,12 @@ Keys::Keys(const CopyOptions& options, KeyIo io) : options_(options) {
     set_io(std::move(io));
 }
 
+std::uint16_t Keys::read_word() {
+    const std::uint16_t word = io_.read_key();
+    if (after_key_) after_key_();
+    return word;
+}
+
 void Keys::set_io(KeyIo io) {
     KeyIo console = console_key_io();
     if (!io.read_key) io.read_key = console.read_key;
@@ -69,7 +75,7 @@ bool Keys::window_mode() const {
 int Keys::get_key() {
     for (;;) {
         platform::flush_stdout();  // a question is seen before its answer is read
-        const std::uint16_t word = io_.read_key();
+        const std::uint16_t word = read_word();
         const int ch = word & 0xFF;
         const int scan = word >> 8;
         if (options_.key_mode == 1) {
@@ -194,7 +200,7 @@ void Keys::command_box_window() {
         video.cursor_hide();
         write("\npress any key to continue...\n");
         platform::flush_stdout();
-        io_.read_key();
+        read_word();
         if (shown) terminal->enter();
         windows.win_show(kWindowCommandBox);
     }
@@ -221,7 +227,7 @@ std::string Keys::read_line(int max) {
     std::string line;
     for (;;) {
         platform::flush_stdout();
-        const std::uint16_t word = io_.read_key();
+        const std::uint16_t word = read_word();
         const int ch = word & 0xFF;
         if (ch == kKeyEnter) {
             write("\n");

@@ -88,6 +88,9 @@ class Keys {
 
     // Missing members of the io keep the console's.
     void set_io(KeyIo io);
+    // Called after every key read: while the program waited, the user may
+    // have changed disks.
+    void set_after_key(std::function<void()> after) { after_key_ = std::move(after); }
     void set_context(const KeysContext& context) { context_ = context; }
 
     // Waits for one key and returns its key value; F1 and F3 are served
@@ -125,11 +128,13 @@ class Keys {
     void command_box_plain();
     void run_command();
     std::string read_line(int max);
+    std::uint16_t read_word();
     void write(std::string_view text) const { io_.write(text); }
 
     const CopyOptions& options_;
     KeyIo io_;
     KeysContext context_;
+    std::function<void()> after_key_;
     bool help_guard_ = false;  // help is up from F1: F1 is an ordinary key
     bool dos_escape_ = true;
     bool box_busy_ = false;

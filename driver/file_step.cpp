@@ -142,6 +142,15 @@ MainRun::Flow MainRun::stop_conditions() {
 
 MainRun::Flow MainRun::copy_onto_itself() {
     platform::Dos& dos = p_.dos();
+    // An image drive holds only its own files, whatever links the host has:
+    // across drives one of which is an image, no file is another's.
+    const char source_drive = path_drive(run_.source_file, '?');
+    const char target_drive = path_drive(run_.target_file, '?');
+    auto on_image = [&dos](char letter) {
+        return letter != '?' && dos.drive_kind(letter - 'A') == platform::DriveKind::kImage;
+    };
+    if (source_drive != target_drive && (on_image(source_drive) || on_image(target_drive)))
+        return Flow::kNextFile;
     const auto target_true = dos.true_name(run_.target_file);
     const auto source_true = dos.true_name(run_.source_file);
     if (!target_true.ok() || !source_true.ok() || target_true.value() != source_true.value() ||
@@ -168,9 +177,9 @@ MainRun::Flow MainRun::copy_onto_itself() {
 MainRun::Flow MainRun::pause_question() {
     if (opt_.pause == 0 || run_.prompted) return Flow::kNextFile;
     const char* verb = run_.merge_delete ? "Delete" : opt_.copy_mode == 0 ? "Move" : "Copy";
-    const int answer = p_.console.ask_choice("YN", "%s (%s) %s ? (Y or N) ", verb,
-                                             run_.words.state_word.c_str(),
-                                             run_.source_file.c_str());
+    const int answer =
+        p_.console.ask_choice("YN", "%s (%s) %s ? (Y or N) ", verb, run_.words.state_word.c_str(),
+                              run_.source_file.c_str());
     if (answer == kChoiceEsc) return Flow::kEndSpec;
     if (answer == 1) {
         run_.words.skip_reason = "User reject";

@@ -49,6 +49,7 @@ struct Program {
     explicit Program(platform::HostSetup setup) : host(std::move(setup)) {
         console.set_screen(&run_screen);
         keys.set_context(keys_context(display, &help, &commands));
+        keys.set_after_key([this] { host.dos->disk_reset(); });
     }
 
     platform::Dos& dos() { return *host.dos; }

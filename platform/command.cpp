@@ -127,6 +127,7 @@ CommandResult CommandProcessor::run(std::string_view command_line) {
         result.status = command::run_archiver(context, *line);
     } else {
         result = command::run_host_program(context, *line);
+        dos_.disk_reset();  // the program may have written or swapped an image
     }
     if (file) {
         const DosError closed = file->close();

@@ -30,10 +30,10 @@ enum : std::uint8_t {
 // One directory entry as a DOS search returns it.
 struct FoundEntry {
     std::uint8_t attr = 0;
-    std::uint16_t time = 0;          // DOS packed time of last write
-    std::uint16_t date = 0;          // DOS packed date of last write
+    std::uint16_t time = 0;  // DOS packed time of last write
+    std::uint16_t date = 0;  // DOS packed date of last write
     std::uint64_t size = 0;
-    std::string name;                // 8.3 name, upper case, no '.' when the extension is blank
+    std::string name;  // 8.3 name, upper case, no '.' when the extension is blank
     // Reserved bytes 12-21 of the 32-byte directory entry, filled only by the
     // directory-entry search: the access tracker's program name (blank
     // padded) and last-access date. Host drives give a blank name and the
@@ -49,7 +49,7 @@ enum class SearchKind { kHandle, kDirectoryEntry };
 // One directory search in progress. Each search owns its state, so
 // interleaved searches never disturb each other.
 class DirSearch {
-public:
+  public:
     virtual ~DirSearch() = default;
     // Next matching entry, or kNoMoreFiles.
     virtual Result<FoundEntry> next() = 0;
@@ -59,7 +59,7 @@ public:
 struct DiskSpace {
     std::uint64_t free_bytes = 0;
     std::uint64_t total_bytes = 0;
-    std::uint32_t cluster_size = 0;   // bytes per cluster
+    std::uint32_t cluster_size = 0;  // bytes per cluster
     std::uint32_t sector_size = 512;
 };
 
@@ -70,7 +70,7 @@ enum class ShareMode { kCompat, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
 // An open DOS file handle. Destruction closes it; close() reports the error
 // on the normal path (a full disk may first show at close).
 class File {
-public:
+  public:
     virtual ~File() = default;
     // Reads up to size bytes; a short count means end of file.
     virtual Result<std::size_t> read(void* buffer, std::size_t size) = 0;
@@ -115,8 +115,7 @@ public:
     // (`chunk` bytes) as it takes; files that can have the host move the data
     // directly do it in one go. Fewer than `size` bytes read means the source
     // ended or an error stopped the copy.
-    virtual Transfer copy_many(File& source, void* buffer, std::size_t chunk,
-                               std::uint64_t size) {
+    virtual Transfer copy_many(File& source, void* buffer, std::size_t chunk, std::uint64_t size) {
         Transfer total;
         while (total.read < size) {
             const std::uint64_t left = size - total.read;
@@ -126,8 +125,7 @@ public:
             total.written += t.written;
             total.read_error = t.read_error;
             total.write_error = t.write_error;
-            if (t.read < step || t.written < t.read || t.read_error != kOk ||
-                t.write_error != kOk)
+            if (t.read < step || t.written < t.read || t.read_error != kOk || t.write_error != kOk)
                 break;
         }
         return total;
@@ -150,7 +148,7 @@ constexpr bool is_critical_error(DosError e) {
 enum class DriveKind { kNone, kHostDirectory, kImage };
 
 class Dos {
-public:
+  public:
     virtual ~Dos() = default;
 
     // --- Drives and directories (0 = A) ---
@@ -203,6 +201,13 @@ public:
         (void)drive;
         return kInvalidFunction;
     }
+
+    // Disk reset (function 0Dh): every drive looks at its disk afresh at its
+    // next use. Until then an image drive keeps to the disk it last saw, as
+    // a diskette drive does while its door stays shut; the program resets
+    // whenever the user may have swapped, changed or write-protected an
+    // image: after each key it reads and each program it runs.
+    virtual void disk_reset() {}
 
     // --- Critical errors (none installed: the error is returned at once) ---
     virtual void set_critical_handler(CriticalHandler handler) { (void)handler; }

@@ -53,6 +53,10 @@ class DosMachine final : public Dos {
 
     bool verify() const override { return flags_->verify; }
     void set_verify(bool on) override { flags_->verify = on; }
+    void disk_reset() override {
+        for (auto& drive : drives_)
+            if (drive != nullptr) drive->disk_reset();
+    }
     int version() const override { return 622; }
 
   private:
@@ -66,6 +70,8 @@ class DosMachine final : public Dos {
                 critical_(result.error(), drive, writing) != CriticalAnswer::kRetry) {
                 return result;
             }
+            // The user was asked to put things right: look at the disk again.
+            if (drive >= 0 && drive < 26 && drives_[drive] != nullptr) drives_[drive]->disk_reset();
         }
     }
     // Creates (AH=3Ch) or creates new (AH=5Bh).

@@ -77,6 +77,8 @@ class Drive {
 
     // Diskette drives only: formatting and disk changes.
     virtual BlockDevice* block_device() { return nullptr; }
+    // The disk may have changed: look at it afresh at the next use.
+    virtual void disk_reset() {}
 };
 
 std::unique_ptr<Drive> make_host_drive(const std::string& host_root,

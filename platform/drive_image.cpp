@@ -60,6 +60,7 @@ class ImageDrive final : public Drive, public BlockDevice {
     }
 
     DriveKind kind() const override { return DriveKind::kImage; }
+    void disk_reset() override { media_->disk_reset(); }
     BlockDevice* block_device() override { return this; }
 
     Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,

@@ -93,6 +93,9 @@ class HostFile final : public File {
             if (got < 0) return errno == EIO ? kReadFault : dos_error_from_errno(errno);
             if (got == 0) break;
             done += static_cast<std::size_t>(got);
+            // A regular file reads short only at its end; a pipe or device
+            // may have more to come.
+            if (regular_ && done < size) break;
         }
         return done;
     }
@@ -161,6 +164,7 @@ class HostFile final : public File {
         if (pending_) return std::pair{pending_->date, pending_->time};
         struct stat st {};
         if (::fstat(fd_, &st) != 0) return dos_error_from_errno(errno);
+        regular_ = S_ISREG(st.st_mode);
         const DosStamp stamp = dos_stamp(st.st_mtime);
         return std::pair{stamp.date, stamp.time};
     }
@@ -211,6 +215,7 @@ class HostFile final : public File {
     OpenMode mode_;
     bool readable_;
     bool archived_ = false;
+    bool regular_ = false;  // known once the file was looked at
     std::optional<DosStamp> pending_;
     std::shared_ptr<const MachineFlags> flags_;
 };

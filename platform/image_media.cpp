@@ -86,6 +86,8 @@ Status ImageMedia::make_blank(const std::string& path) const {
 }
 
 void ImageMedia::check() {
+    if (!changed_) return;
+    changed_ = false;
     // The first disk of a numbered series is a fresh diskette until written.
     if (numbered_ && !looked_) make_blank(path_);
     looked_ = true;
@@ -101,8 +103,7 @@ void ImageMedia::check() {
     // Our own writes since the last look explain a new modification time;
     // the size they left is known.
     const bool same = fd_ >= 0 && st.st_dev == dev_ && st.st_ino == ino_ &&
-                      (own_writes_ || mtime_ns(st) == mtime_ns_) &&
-                      (st.st_mode & 07777) == mode_ &&
+                      (own_writes_ || mtime_ns(st) == mtime_ns_) && (st.st_mode & 07777) == mode_ &&
                       (S_ISBLK(st.st_mode) || static_cast<std::uint64_t>(st.st_size) == size_);
     if (same) {
         mtime_ns_ = mtime_ns(st);
@@ -115,6 +116,7 @@ void ImageMedia::check() {
 }
 
 void ImageMedia::rescan() {
+    changed_ = true;
     close_image();
     state_ = MediaState::kNoDisk;
     ++generation_;

@@ -23,9 +23,11 @@ class ImageMedia {
     ImageMedia(const ImageMedia&) = delete;
     ImageMedia& operator=(const ImageMedia&) = delete;
 
-    // Looks at the image path again: opened, replaced by another file,
-    // changed by another program, or gone. Cheap when nothing changed.
+    // Looks at the image path again when the change line is up: opened,
+    // replaced by another file, changed by another program, or gone.
     void check();
+    // Raises the change line: the user may have swapped or changed the image.
+    void disk_reset() { changed_ = true; }
     // Forgets the open image so the next check() opens it afresh.
     void rescan();
     // Moves a numbered series on to the next number, making that image
@@ -71,6 +73,7 @@ class ImageMedia {
     std::uint64_t size_ = 0;
     std::uint64_t generation_ = 1;
     bool looked_ = false;
+    bool changed_ = true;  // the change line
     // Identity of what was opened, to notice swaps and outside changes.
     std::uint64_t dev_ = 0, ino_ = 0;
     std::int64_t mtime_ns_ = 0;

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/shell.h"
 #include "console/keys.h"
 #include "console/messages.h"
 #include "disk/format_prompts.h"
 #include "options/copy_options.h"
 #include "platform/host.h"
+#include "tests/support/shell.h"
 
 namespace zefra::disk_test {
 
@@ -82,11 +82,13 @@ class DiskTest : public ::testing::Test {
 
     // Prompts answered from the scripts: `answers_` for questions, `keys_`
     // for key reads (Esc once they run out), `on_key_` run before each key.
+    // Each answer resets the disks, as the program's key reads do.
     DiskPrompts scripted() {
         DiskPrompts p;
         p.ask = [this](const char* letters, const std::string& prompt) {
             asked_.push_back(std::string(letters) + "|" + prompt);
             if (on_ask_) on_ask_();
+            dos().disk_reset();
             if (answers_.empty()) return kChoiceEsc;
             const int a = answers_.front();
             answers_.pop_front();
@@ -101,6 +103,7 @@ class DiskTest : public ::testing::Test {
     int next_key() {
         ++keys_read_;
         if (on_key_) on_key_();
+        dos().disk_reset();
         if (keys_.empty()) return kKeyEsc;
         const int k = keys_.front();
         keys_.pop_front();

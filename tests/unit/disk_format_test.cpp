@@ -252,11 +252,13 @@ TEST_F(DiskFormatTest, BadTrackInCylinderZeroMakesTheDiskUnusable) {
     // Esc ends the program.
     std::filesystem::copy_file(image(1) + ".bad", image(2) + ".bad");
     std::filesystem::resize_file(image(2), 0);
+    dos().disk_reset();  // another blank diskette goes in
     keys_.clear();
     EXPECT_EQ(prepare(out), -99);
     EXPECT_EQ(ended_, 255);
 
     std::filesystem::resize_file(image(2), 0);
+    dos().disk_reset();
     int total = 0, flawed = 0;
     EXPECT_EQ(formatter().FormatDisk('A', true, nullptr, total, flawed), kFormatUnusable);
 }
@@ -301,6 +303,7 @@ TEST_F(DiskFormatTest, WriteProtectedAndNotReadyAskToTryAgain) {
             std::ofstream(img).close();
             ::chmod(img.c_str(), 0444);
         }
+        dos().disk_reset();
         EXPECT_EQ(prepare(out), -99);
         EXPECT_EQ(ended_, 255);
         EXPECT_TRUE(has(out, c.prompt)) << out;

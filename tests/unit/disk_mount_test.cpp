@@ -144,6 +144,7 @@ TEST_F(DiskMountTest, ElevenCharacterLabelReadsWithoutItsDot) {
         int rc = 0;
         run(std::string("mlabel -c -i ") + q(image(1)), &rc);
         if (*c.label != '\0') label(image(1), c.label);
+        dos().disk_reset();  // relabelled behind the program's back
         std::string read = "junk";
         EXPECT_EQ(read_volume_label(dos(), 1, read), c.result);
         EXPECT_EQ(read, c.read);

@@ -331,9 +331,12 @@ TEST_F(FatImage, SwappedImageIsSeen) {
     mput(other, "second.txt", "2");
     Dos& dos = mount(img);
     EXPECT_EQ(names(dos, "A:\\*.*", 0), "FIRST.TXT");
+    // The user swaps the image while the program waits for a key.
     std::filesystem::rename(other, img);
+    dos.disk_reset();
     EXPECT_EQ(names(dos, "A:\\*.*", 0), "SECOND.TXT");
     std::filesystem::remove(img);
+    dos.disk_reset();
     EXPECT_EQ(names(dos, "A:\\*.*", 0), "error 21");
 }
 
