@@ -275,10 +275,19 @@ Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t
         std::uint32_t run = 1;
         std::uint32_t next = 0;
         while (run < whole && sector_of(index + run, next) && next == sector + run) ++run;
-        const Status s = writing ? device_->write(sector, run, buffer + done)
+        std::size_t bytes = std::size_t{run} * kSectorSize;
+        // The end of a file, a sector in part, goes along with the sectors
+        // before it when nothing after it in that sector is kept.
+        const std::size_t rest = size - done - bytes;
+        if (writing && run == whole && rest > 0 && rest < kSectorSize && run < 128 &&
+            offset + size >= keep_end && sector_of(index + run, next) && next == sector + run) {
+            bytes += rest;
+            ++run;
+        }
+        const Status s = writing ? device_->write(sector, run, buffer + done, bytes)
                                  : device_->read(sector, run, buffer + done);
         if (!s.ok()) return s;
-        done += std::size_t{run} * kSectorSize;
+        done += bytes;
     }
     return {};
 }

@@ -30,7 +30,12 @@ class SectorDevice {
   public:
     virtual ~SectorDevice() = default;
     virtual Status read(std::uint32_t first, std::uint32_t count, std::uint8_t* out) = 0;
-    virtual Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in) = 0;
+    // Writes `count` sectors: the first `bytes` from `in`, zeros after them.
+    virtual Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in,
+                         std::size_t bytes) = 0;
+    Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in) {
+        return write(first, count, in, std::size_t{count} * kSectorSize);
+    }
     virtual bool write_protected() const = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,40 @@ bool io_all(int fd, std::uint8_t* buffer, std::size_t size, off_t offset, bool w
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// `bytes` from `in` then zeros up to `total`, in one request where the
+// host takes it whole.
+bool write_padded(int fd, const std::uint8_t* in, std::size_t bytes, std::size_t total,
+                  off_t offset, int& err) {
+    static constexpr std::uint8_t kZeros[512] = {};
+    const std::size_t pad = total - bytes;
+    if (pad > 0 && pad <= sizeof kZeros) {
+        iovec parts[2] = {{const_cast<std::uint8_t*>(in), bytes},
+                          {const_cast<std::uint8_t*>(kZeros), pad}};
+        ssize_t n = -1;
+        do {
+            n = ::pwritev(fd, parts, 2, offset);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            err = errno;
+            return false;
+        }
+        if (static_cast<std::size_t>(n) == total) return true;
+        // A short transfer: the rest goes piece by piece below.
+        const auto done = static_cast<std::size_t>(n);
+        if (done < bytes)
+            return io_all(fd, const_cast<std::uint8_t*>(in) + done, bytes - done,
+                          offset + static_cast<off_t>(done), true, err) &&
+                   io_all(fd, const_cast<std::uint8_t*>(kZeros), pad,
+                          offset + static_cast<off_t>(bytes), true, err);
+        return io_all(fd, const_cast<std::uint8_t*>(kZeros), total - done,
+                      offset + static_cast<off_t>(done), true, err);
+    }
+    if (!io_all(fd, const_cast<std::uint8_t*>(in), bytes, offset, true, err)) return false;
+    if (pad == 0) return true;
+    std::vector<std::uint8_t> zeros(pad, 0);
+    return io_all(fd, zeros.data(), pad, offset + static_cast<off_t>(bytes), true, err);
 }
 
 }  // namespace
@@ -241,22 +276,25 @@ Status ImageMedia::read(std::uint64_t first, std::uint32_t count, std::uint8_t* 
 }
 
 Status ImageMedia::write(std::uint64_t first, std::uint32_t count, const std::uint8_t* in,
-                         bool verify) {
+                         std::size_t bytes, bool verify) {
     if (fd_ < 0 || state_ == MediaState::kNoDisk) return kNotReady;
     if (write_protected_) return kWriteProtected;
     if ((first + count) * 512 > size_ || !formatted(first, count)) return kSectorNotFound;
     if (bad_in(first, count)) return kWriteFault;
-    const std::size_t bytes = std::size_t{count} * 512;
+    const std::size_t total = std::size_t{count} * 512;
+    bytes = std::min(bytes, total);
     const auto offset = static_cast<off_t>(first * 512);
     int err = 0;
-    const bool ok = io_all(fd_, const_cast<std::uint8_t*>(in), bytes, offset, true, err);
+    const bool ok = write_padded(fd_, in, bytes, total, offset, err);
     note_own_write();
     if (!ok) return err == EROFS ? kWriteProtected : kWriteFault;
     if (verify) {
         if (::fdatasync(fd_) != 0) return kWriteFault;
-        std::vector<std::uint8_t> back(bytes);
-        if (!io_all(fd_, back.data(), bytes, offset, false, err) ||
-            std::memcmp(back.data(), in, bytes) != 0)
+        std::vector<std::uint8_t> back(total);
+        if (!io_all(fd_, back.data(), total, offset, false, err) ||
+            std::memcmp(back.data(), in, bytes) != 0 ||
+            std::any_of(back.begin() + static_cast<std::ptrdiff_t>(bytes), back.end(),
+                        [](std::uint8_t b) { return b != 0; }))
             return kWriteFault;
     }
     return {};

@@ -45,9 +45,11 @@ class ImageMedia {
     // Sector I/O. kNotReady without a disk, kWriteProtected for writes to a
     // protected one, kSectorNotFound outside the image or on an unformatted
     // track, kCrcError / kWriteFault for sectors listed in the sidecar.
-    // `verify` reads written sectors back (the DOS verify flag).
+    // `verify` reads written sectors back (the DOS verify flag). A write
+    // takes its first `bytes` from `in` and fills the rest with zeros.
     Status read(std::uint64_t first, std::uint32_t count, std::uint8_t* out);
-    Status write(std::uint64_t first, std::uint32_t count, const std::uint8_t* in, bool verify);
+    Status write(std::uint64_t first, std::uint32_t count, const std::uint8_t* in,
+                 std::size_t bytes, bool verify);
     // Lays down sectors with the F6h fill of a fresh format; may grow the
     // image up to `limit` sectors (the drive kind's capacity).
     Status format(std::uint64_t first, std::uint32_t count, std::uint64_t limit);

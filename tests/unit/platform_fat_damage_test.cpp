@@ -223,9 +223,14 @@ class CutOffDevice final : public SectorDevice {
         std::copy_n(image_.data() + first * 512ull, count * 512ull, out);
         return {};
     }
-    Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in) override {
+    Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in,
+                 std::size_t bytes) override {
         if ((first + count) * 512ull > image_.size()) return kSectorNotFound;
-        if (budget_-- > 0) std::copy_n(in, count * 512ull, image_.data() + first * 512ull);
+        if (budget_-- > 0) {
+            char* to = image_.data() + first * 512ull;
+            std::copy_n(in, bytes, to);
+            std::fill(to + bytes, to + count * 512ull, '\0');
+        }
         ++writes_;
         return {};
     }
@@ -333,15 +338,26 @@ TEST_F(FatDamage, LastSectorEndsInZeros) {
     std::fill(bytes.begin() + kData, bytes.end(), '\xAA');
     spit(img, bytes);
     Dos& dos = mount(img);
-    ASSERT_EQ(put_file(dos, "A:\\TAIL.TXT", pattern(700, 6)), kOk);
-    const std::string after = slurp(img);
-    const std::size_t entry = entry_of(after, "TAIL    TXT");
-    ASSERT_NE(entry, std::string::npos);
-    const std::size_t first = kData + (first_cluster(after, entry) - 2) * 512;
-    EXPECT_EQ(after.substr(first, 512), pattern(700, 6).substr(0, 512));
-    // The chain is contiguous on a fresh disk.
-    EXPECT_EQ(after.substr(first + 512, 188), pattern(700, 6).substr(512));
-    EXPECT_EQ(after.substr(first + 700, 324), std::string(324, '\0'));
+    // Sizes ending inside a sector, alone or after whole ones, with the
+    // verify flag off and on.
+    for (const bool verify : {false, true}) {
+        dos.set_verify(verify);
+        for (const std::size_t size : {std::size_t{300}, std::size_t{700}, std::size_t{5000}}) {
+            SCOPED_TRACE(std::to_string(size) + (verify ? " verified" : ""));
+            const std::string name = "T" + std::to_string(size) + (verify ? "V" : "");
+            const std::string data = pattern(size, static_cast<unsigned>(size));
+            ASSERT_EQ(put_file(dos, "A:\\" + name, data), kOk);
+            const std::string after = slurp(img);
+            const std::size_t entry = entry_of(after, (name + "        ").substr(0, 11));
+            ASSERT_NE(entry, std::string::npos);
+            // The chain is contiguous on a fresh disk.
+            const std::size_t first = kData + (first_cluster(after, entry) - 2) * 512;
+            const std::size_t end = (size + 511) / 512 * 512;
+            EXPECT_EQ(after.substr(first, size), data);
+            EXPECT_EQ(after.substr(first + size, end - size), std::string(end - size, '\0'));
+            EXPECT_EQ(mread(img, name), data);
+        }
+    }
     expect_clean(img);
 }
 
