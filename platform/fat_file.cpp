@@ -118,9 +118,8 @@ class FatFile final : public File {
     }
 
     // Writes `size` bytes (zeros when `data` is null) at `at`, zero-filling
-    // from the old end when `at` lies beyond it. Data first, then the FAT,
-    // then the entry when the entry on disk already holds the chain; a
-    // chain no entry holds yet is first named by the entry close writes.
+    // from the old end when `at` lies beyond it. Data first; the FAT and the
+    // entry follow (the volume writes the FAT before any entry).
     Status put(std::uint64_t at, const std::uint8_t* data, std::size_t size) {
         const std::uint32_t cb = volume_->cluster_bytes();
         const std::uint64_t end = at + size;
@@ -148,10 +147,9 @@ class FatFile final : public File {
         volume_->link(node_->chain, more);
         node_->chain = std::move(chain);
         written_ = true;
-        if (!more.empty()) {
-            if (Status f = volume_->flush_fat(); !f.ok()) return f;
-        }
         node_->size = static_cast<std::uint32_t>(std::max<std::uint64_t>(end, node_->size));
+        // A chain the entry on disk holds grows there at once, FAT before
+        // entry; a chain no entry names yet goes out with the entry at close.
         if (!more.empty() && node_->disk_first != 0)
             return volume_->update_entry(*node_, true, nullptr);
         return {};

@@ -321,13 +321,48 @@ Result<std::shared_ptr<DirImage>> FatVolume::load_dir(std::uint32_t first_cluste
     return dir;
 }
 
+// An entry never reaches the disk before the FAT it may name: changed FAT
+// sectors go first. (The FAT never holds a freed chain whose entry is still
+// unwritten: entries give clusters up before the FAT frees them.)
 Status FatVolume::write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry) {
     if (detached_) return kGeneralFailure;
     dir.store(index, entry);
     const std::size_t s = std::size_t{index} * kDirEntrySize / kSectorSize;
+    if (!fat_.dirty().empty()) {
+        if (write_fat_through_root(dir, dir.sectors[s])) return {};
+        if (Status f = flush_fat(); !f.ok()) return f;
+    }
     const Status put = device_->write(dir.sectors[s], 1, &dir.bytes[s * kSectorSize]);
     if (!put.ok()) detach();
     return put;
+}
+
+// The root directory lies right behind the FAT copies: with the copies
+// alike on disk, the changed FAT sectors and a root sector close behind
+// them go out in one transfer, FAT first. Memory holds what the disk holds
+// for every sector in between.
+bool FatVolume::write_fat_through_root(const DirImage& dir, std::uint32_t sector) {
+    constexpr std::uint32_t kSpanLimit = 64;
+    std::vector<std::uint32_t> dirty = fat_.dirty();
+    const std::uint32_t first = geo_.fat_start + *std::min_element(dirty.begin(), dirty.end());
+    if (dir.first_cluster != 0 || !fat_copies_alike_ ||
+        geo_.root_start != geo_.fat_start + geo_.fat_count * geo_.fat_sectors ||
+        sector < geo_.root_start || sector - first >= kSpanLimit ||
+        dir.sectors.size() < geo_.root_sectors)
+        return false;
+    std::vector<std::uint8_t> span;
+    span.reserve(std::size_t{sector - first + 1} * kSectorSize);
+    for (std::uint32_t t = first; t <= sector; ++t) {
+        const std::uint8_t* from =
+            t < geo_.root_start
+                ? fat_.bytes().data() +
+                      std::size_t{(t - geo_.fat_start) % geo_.fat_sectors} * kSectorSize
+                : dir.bytes.data() + std::size_t{t - geo_.root_start} * kSectorSize;
+        span.insert(span.end(), from, from + kSectorSize);
+    }
+    if (!device_->write(first, sector - first + 1, span.data()).ok()) return false;
+    fat_.clear_dirty();
+    return true;
 }
 
 Result<std::uint32_t> FatVolume::free_slot(std::uint32_t dir_cluster) {

@@ -142,6 +142,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     void set_fat(std::uint32_t cluster, std::uint32_t value);
     Chain walk(std::uint32_t first) const;
     bool write_fat_span(std::uint32_t first, std::uint32_t last);
+    bool write_fat_through_root(const DirImage& dir, std::uint32_t sector);
 
     Result<std::shared_ptr<DirImage>> load_dir(std::uint32_t first_cluster);
     Status write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry);
