@@ -205,6 +205,16 @@ class HostDrive final : public Drive {
     Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
                                        ShareMode share) override {
         cache_.next_call();
+        if (mode == OpenMode::kRead) {
+            // The open itself shows whether the listing still names a file
+            // there; only when it does not is the directory looked at again.
+            auto cached = walk(path, false, nullptr, false);
+            if (cached.ok() && cached->exists && cached->kind == HostKind::kFile) {
+                auto file = open_host_file(cached->host, mode, share, HostCreate::kNo, 0, flags_);
+                if (file.ok() || (file.error() != kFileNotFound && file.error() != kPathNotFound))
+                    return file;
+            }
+        }
         auto r = resolve(path);
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;

@@ -162,11 +162,19 @@ class HostFile final : public File {
     Result<std::pair<std::uint16_t, std::uint16_t>> get_date_time() override {
         if (fd_ < 0) return kInvalidHandle;
         if (pending_) return std::pair{pending_->date, pending_->time};
+        if (opened_) return std::pair{opened_->date, opened_->time};
         struct stat st {};
         if (::fstat(fd_, &st) != 0) return dos_error_from_errno(errno);
         regular_ = S_ISREG(st.st_mode);
         const DosStamp stamp = dos_stamp(st.st_mtime);
         return std::pair{stamp.date, stamp.time};
+    }
+
+    // What the file was when a read-only handle opened it: as DOS keeps the
+    // entry's date with the handle, nothing written through it changes it.
+    void opened_as(const struct stat& st) {
+        regular_ = S_ISREG(st.st_mode);
+        opened_ = dos_stamp(st.st_mtime);
     }
 
     // DOS writes the stamp into the directory entry at close; later writes
@@ -216,6 +224,7 @@ class HostFile final : public File {
     bool readable_;
     bool archived_ = false;
     bool regular_ = false;  // known once the file was looked at
+    std::optional<DosStamp> opened_;
     std::optional<DosStamp> pending_;
     std::shared_ptr<const MachineFlags> flags_;
 };
@@ -242,6 +251,19 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
         fd = ::open(host_path.c_str(), access | extra, 0666);
     }
     if (fd < 0) return dos_error_from_errno(errno);
+    // Reading opens anything; a directory is refused as DOS refuses it.
+    struct stat opened {};
+    if (!creating && mode == OpenMode::kRead) {
+        if (::fstat(fd, &opened) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return dos_error_from_errno(err);
+        }
+        if (S_ISDIR(opened.st_mode)) {
+            ::close(fd);
+            return kAccessDenied;
+        }
+    }
 
     const Sharing sharing = sharing_of(creating ? OpenMode::kReadWrite : mode, share);
     // A file just made has no other handle to conflict with.
@@ -258,6 +280,7 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     }
     auto file = std::make_unique<HostFile>(fd, creating ? OpenMode::kReadWrite : mode,
                                            access == O_RDWR, std::move(flags));
+    if (!creating && mode == OpenMode::kRead) file->opened_as(opened);
     if (creating) {
         struct stat st {};
         if (::fstat(fd, &st) == 0) write_attributes(fd, st, attr);
