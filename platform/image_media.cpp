@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace zefra::platform {
 namespace {
@@ -65,6 +64,25 @@ bool write_padded(int fd, const std::uint8_t* in, std::size_t bytes, std::size_t
     if (pad == 0) return true;
     std::vector<std::uint8_t> zeros(pad, 0);
     return io_all(fd, zeros.data(), pad, offset + static_cast<off_t>(bytes), true, err);
+}
+
+// A sidecar larger than this is read only this far: far more lines than
+// any diskette has sectors.
+constexpr std::size_t kSidecarLimit = 1 << 20;
+
+std::string read_small_file(const std::string& path, std::size_t limit) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return text;
+    char buffer[4096];
+    while (text.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace
@@ -223,14 +241,17 @@ void ImageMedia::load_bad_sectors() {
     if (stamp == bad_mtime_ns_) return;
     bad_mtime_ns_ = stamp;
     bad_.clear();
-    std::ifstream in(sidecar);
-    std::string line;
-    while (std::getline(in, line)) {
+    // One sector number a line; anything else on a line voids it.
+    const std::string text = read_small_file(sidecar, kSidecarLimit);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
         std::uint64_t value = 0;
         bool digits = false;
-        for (char c : line) {
-            if (c >= '0' && c <= '9') {
-                if (value > (UINT64_MAX - 9) / 10) break;
+        for (std::size_t i = at; i < end; ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9' && value <= (UINT64_MAX - 9) / 10) {
                 value = value * 10 + static_cast<std::uint64_t>(c - '0');
                 digits = true;
             } else if (c != ' ' && c != '\t' && c != '\r') {
@@ -239,6 +260,7 @@ void ImageMedia::load_bad_sectors() {
             }
         }
         if (digits) bad_.insert(value);
+        at = end + 1;
     }
 }
 
