@@ -34,7 +34,20 @@ void DirImage::forget(std::uint32_t i, const RawEntry& old) {
     }
 }
 
+std::optional<std::uint32_t> DirImage::first_free() {
+    for (std::uint32_t i = used_below_; i < slots(); ++i) {
+        const RawEntry e = entry(i);
+        if (e.is_end() || e.is_deleted()) {
+            used_below_ = i;
+            return i;
+        }
+    }
+    used_below_ = slots();
+    return std::nullopt;
+}
+
 void DirImage::store(std::uint32_t i, const RawEntry& e) {
+    if ((e.is_end() || e.is_deleted()) && i < used_below_) used_below_ = i;
     if (!indexed_) {
         e.store(&bytes[std::size_t{i} * kDirEntrySize]);
         return;

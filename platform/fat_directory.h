@@ -29,6 +29,8 @@ class DirImage {
     // The first slot before the end mark holding a file or directory of
     // this 11-character name (not a label, long-name slot or deleted one).
     std::optional<std::uint32_t> find(std::string_view name11);
+    // The first slot that is free (deleted or past the end mark), if any.
+    std::optional<std::uint32_t> first_free();
 
   private:
     static bool named(const RawEntry& e) {
@@ -41,6 +43,7 @@ class DirImage {
     bool indexed_ = false;
     std::uint32_t end_ = 0;  // the first end mark, or slots() without one
     std::unordered_map<std::string, std::uint32_t> names_;
+    std::uint32_t used_below_ = 0;  // every slot below this one is in use
 };
 
 }  // namespace zefra::platform

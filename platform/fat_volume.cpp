@@ -368,10 +368,7 @@ bool FatVolume::write_fat_through_root(const DirImage& dir, std::uint32_t sector
 Result<std::uint32_t> FatVolume::free_slot(std::uint32_t dir_cluster) {
     auto dir = load_dir(dir_cluster);
     if (!dir.ok()) return dir.error();
-    for (std::uint32_t i = 0; i < (*dir)->slots(); ++i) {
-        const RawEntry e = (*dir)->entry(i);
-        if (e.is_end() || e.is_deleted()) return i;
-    }
+    if (const auto slot = (*dir)->first_free()) return *slot;
     // DOS: a full root, or a directory the disk has no room to grow, is
     // access denied.
     if (dir_cluster == 0) return kAccessDenied;

@@ -82,6 +82,20 @@ TEST(FatDirectory, GrownSlotsAreEnd) {
     EXPECT_EQ(found(dir, "LAST"), 16);
 }
 
+TEST(FatDirectory, FirstFreeSlotFollowsTheWrites) {
+    DirImage dir = image({"A", "~B", "C"});
+    EXPECT_EQ(dir.first_free(), 1u);  // a deleted slot comes first
+    dir.store(1, slot("D"));
+    EXPECT_EQ(dir.first_free(), 3u);  // then the end mark
+    dir.store(0, slot("~A"));
+    EXPECT_EQ(dir.first_free(), 0u);
+
+    DirImage full = image(std::vector<std::string>(16, "F"));
+    EXPECT_EQ(full.first_free(), std::nullopt);
+    full.grow(1, 20);
+    EXPECT_EQ(full.first_free(), 16u);
+}
+
 TEST(FatDirectory, LeadByteE5IsStoredAs05) {
     DirImage dir = image({});
     RawEntry e;
