@@ -121,10 +121,15 @@ void append_utf8(std::string& out, char32_t cp) {
 
 // Converts; `exact` turns false when a character had no equivalent.
 std::string convert_to_cp437(std::string_view utf8, bool& exact) {
-    std::string out;
-    out.reserve(utf8.size());
     exact = true;
-    for (std::size_t i = 0; i < utf8.size();) {
+    // ASCII is the same in both; most names are nothing else.
+    const auto ascii_end = std::find_if(utf8.begin(), utf8.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0x80) != 0;
+    });
+    std::string out(utf8.begin(), ascii_end);
+    if (ascii_end == utf8.end()) return out;
+    out.reserve(utf8.size());
+    for (std::size_t i = out.size(); i < utf8.size();) {
         char32_t cp = 0;
         const std::size_t len = decode_utf8(utf8, i, cp);
         if (len == 0) {
@@ -169,14 +174,20 @@ std::optional<std::string> utf8_to_cp437_exact(std::string_view utf8) {
 }
 
 std::string cp437_to_utf8(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (char ch : cp437) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool kept_control =
-            c == '\t' || c == '\n' || c == '\r' || c == '\a' || c == '\b' || c == 0x1B;
-        if ((c >= 0x20 && c < 0x7F) || kept_control) {
-            out += ch;
+    const auto kept = [](unsigned char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == '\a' ||
+               c == '\b' || c == 0x1B;
+    };
+    // Most text is plain ASCII and passes as it is.
+    const auto first = std::find_if_not(
+        cp437.begin(), cp437.end(), [&](char ch) { return kept(static_cast<unsigned char>(ch)); });
+    std::string out(cp437.begin(), first);
+    if (first == cp437.end()) return out;
+    out.reserve(cp437.size() + 16);
+    for (auto it = first; it != cp437.end(); ++it) {
+        const auto c = static_cast<unsigned char>(*it);
+        if (kept(c)) {
+            out += *it;
         } else {
             out += glyph_texts()[c];
         }
@@ -196,7 +207,14 @@ unsigned char cp437_upper(unsigned char c) {
 
 std::string cp437_upper(std::string_view text) {
     std::string out(text);
-    for (char& ch : out) ch = static_cast<char>(cp437_upper(static_cast<unsigned char>(ch)));
+    for (char& ch : out) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z') {
+            ch = static_cast<char>(c - 'a' + 'A');
+        } else if (c >= 0x80) {
+            ch = static_cast<char>(kUpperHigh[c - 0x80]);
+        }
+    }
     return out;
 }
 
