@@ -23,9 +23,9 @@ class MediaSectors final : public SectorDevice {
     Status read(std::uint32_t first, std::uint32_t count, std::uint8_t* out) override {
         return media_->read(first, count, out);
     }
-    Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in,
-                 std::size_t bytes) override {
-        return media_->write(first, count, in, bytes, flags_->verify);
+    Status write(std::uint32_t first, std::uint32_t count,
+                 std::span<const WritePiece> pieces) override {
+        return media_->write(first, count, pieces, flags_->verify);
     }
     bool write_protected() const override { return media_->write_protected(); }
 
@@ -190,7 +190,8 @@ class ImageDrive final : public Drive, public BlockDevice {
         for (int i = 0; i < 4; ++i) boot[39 + i] = static_cast<std::uint8_t>(serial >> (8 * i));
         pad(boot + 43, label, 11);
         pad(boot + 54, fs_type, 8);
-        const Status s = media_->write(0, 1, boot, sizeof boot, flags_->verify);
+        const WritePiece piece{boot, sizeof boot};
+        const Status s = media_->write(0, 1, std::span(&piece, 1), flags_->verify);
         drop_volume();
         return s;
     }
@@ -204,8 +205,8 @@ class ImageDrive final : public Drive, public BlockDevice {
     Status write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
         look();
         if (!access_allowed_ && media_->state() != MediaState::kNoDisk) return kGeneralFailure;
-        const Status s = media_->write(first, count, static_cast<const std::uint8_t*>(buffer),
-                                       std::size_t{count} * 512, flags_->verify);
+        const WritePiece piece{static_cast<const std::uint8_t*>(buffer), std::size_t{count} * 512};
+        const Status s = media_->write(first, count, std::span(&piece, 1), flags_->verify);
         // The file system was written beneath: read it afresh.
         drop_volume();
         return s;

@@ -94,6 +94,12 @@ class FatTable {
     std::vector<std::uint32_t> dirty_;
 };
 
+// Bytes of one write laid end to end with others (a gathered write).
+struct WritePiece {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
 // A 32-byte directory entry as stored.
 struct RawEntry {
     std::array<std::uint8_t, kDirEntrySize> bytes{};

@@ -198,16 +198,21 @@ bool FatVolume::write_fat_span(std::uint32_t first, std::uint32_t last) {
     constexpr std::uint32_t kSpanLimit = 64;  // sectors; beyond that, one by one
     const std::uint32_t count = (geo_.fat_count - 1) * geo_.fat_sectors + last - first + 1;
     if (!fat_copies_alike_ || count > kSpanLimit) return false;
-    std::vector<std::uint8_t> span;
-    span.reserve(std::size_t{count} * kSectorSize);
-    const auto& bytes = fat_.bytes();
+    return device_->write(geo_.fat_start + first, count, fat_pieces(first, last)).ok();
+}
+
+// The FAT copies as they lie on disk from sector `first` of the first copy
+// to sector `last` of the last, as pieces of the one table in memory.
+std::vector<WritePiece> FatVolume::fat_pieces(std::uint32_t first, std::uint32_t last) const {
+    std::vector<WritePiece> pieces;
+    const std::uint8_t* table = fat_.bytes().data();
     for (std::uint32_t k = 0; k < geo_.fat_count; ++k) {
         const std::uint32_t from = k == 0 ? first : 0;
         const std::uint32_t to = k + 1 == geo_.fat_count ? last + 1 : geo_.fat_sectors;
-        span.insert(span.end(), bytes.begin() + std::ptrdiff_t{from} * kSectorSize,
-                    bytes.begin() + std::ptrdiff_t{to} * kSectorSize);
+        pieces.push_back(
+            {table + std::size_t{from} * kSectorSize, std::size_t{to - from} * kSectorSize});
     }
-    return device_->write(geo_.fat_start + first, count, span.data()).ok();
+    return pieces;
 }
 
 Status FatVolume::flush_fat() {
@@ -343,24 +348,17 @@ Status FatVolume::write_slot(DirImage& dir, std::uint32_t index, const RawEntry&
 // for every sector in between.
 bool FatVolume::write_fat_through_root(const DirImage& dir, std::uint32_t sector) {
     constexpr std::uint32_t kSpanLimit = 64;
-    std::vector<std::uint32_t> dirty = fat_.dirty();
-    const std::uint32_t first = geo_.fat_start + *std::min_element(dirty.begin(), dirty.end());
+    const std::vector<std::uint32_t>& dirty = fat_.dirty();
+    const std::uint32_t changed = *std::min_element(dirty.begin(), dirty.end());
+    const std::uint32_t first = geo_.fat_start + changed;
     if (dir.first_cluster != 0 || !fat_copies_alike_ ||
         geo_.root_start != geo_.fat_start + geo_.fat_count * geo_.fat_sectors ||
         sector < geo_.root_start || sector - first >= kSpanLimit ||
         dir.sectors.size() < geo_.root_sectors)
         return false;
-    std::vector<std::uint8_t> span;
-    span.reserve(std::size_t{sector - first + 1} * kSectorSize);
-    for (std::uint32_t t = first; t <= sector; ++t) {
-        const std::uint8_t* from =
-            t < geo_.root_start
-                ? fat_.bytes().data() +
-                      std::size_t{(t - geo_.fat_start) % geo_.fat_sectors} * kSectorSize
-                : dir.bytes.data() + std::size_t{t - geo_.root_start} * kSectorSize;
-        span.insert(span.end(), from, from + kSectorSize);
-    }
-    if (!device_->write(first, sector - first + 1, span.data()).ok()) return false;
+    std::vector<WritePiece> pieces = fat_pieces(changed, geo_.fat_sectors - 1);
+    pieces.push_back({dir.bytes.data(), std::size_t{sector - geo_.root_start + 1} * kSectorSize});
+    if (!device_->write(first, sector - first + 1, pieces).ok()) return false;
     fat_.clear_dirty();
     return true;
 }

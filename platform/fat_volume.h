@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/dos.h"
@@ -30,9 +31,15 @@ class SectorDevice {
   public:
     virtual ~SectorDevice() = default;
     virtual Status read(std::uint32_t first, std::uint32_t count, std::uint8_t* out) = 0;
-    // Writes `count` sectors: the first `bytes` from `in`, zeros after them.
-    virtual Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in,
-                         std::size_t bytes) = 0;
+    // Writes `count` sectors from the pieces laid end to end, zeros after
+    // them.
+    virtual Status write(std::uint32_t first, std::uint32_t count,
+                         std::span<const WritePiece> pieces) = 0;
+    Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in,
+                 std::size_t bytes) {
+        const WritePiece piece{in, bytes};
+        return write(first, count, std::span(&piece, 1));
+    }
     Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in) {
         return write(first, count, in, std::size_t{count} * kSectorSize);
     }
@@ -142,6 +149,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     void set_fat(std::uint32_t cluster, std::uint32_t value);
     Chain walk(std::uint32_t first) const;
     bool write_fat_span(std::uint32_t first, std::uint32_t last);
+    std::vector<WritePiece> fat_pieces(std::uint32_t first, std::uint32_t last) const;
     bool write_fat_through_root(const DirImage& dir, std::uint32_t sector);
 
     Result<std::shared_ptr<DirImage>> load_dir(std::uint32_t first_cluster);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace zefra::platform {
@@ -32,38 +33,28 @@ bool io_all(int fd, std::uint8_t* buffer, std::size_t size, off_t offset, bool w
     return true;
 }
 
-// `bytes` from `in` then zeros up to `total`, in one request where the
-// host takes it whole.
-bool write_padded(int fd, const std::uint8_t* in, std::size_t bytes, std::size_t total,
-                  off_t offset, int& err) {
-    static constexpr std::uint8_t kZeros[512] = {};
-    const std::size_t pad = total - bytes;
-    if (pad > 0 && pad <= sizeof kZeros) {
-        iovec parts[2] = {{const_cast<std::uint8_t*>(in), bytes},
-                          {const_cast<std::uint8_t*>(kZeros), pad}};
-        ssize_t n = -1;
-        do {
-            n = ::pwritev(fd, parts, 2, offset);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            err = errno;
+// Writes every byte of the pieces, in one request where the host takes
+// them whole.
+bool write_all(int fd, std::vector<iovec> parts, off_t offset, int& err) {
+    std::size_t next = 0;
+    while (next < parts.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
+        const ssize_t n = ::pwritev(fd, parts.data() + next, count, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
             return false;
         }
-        if (static_cast<std::size_t>(n) == total) return true;
-        // A short transfer: the rest goes piece by piece below.
-        const auto done = static_cast<std::size_t>(n);
-        if (done < bytes)
-            return io_all(fd, const_cast<std::uint8_t*>(in) + done, bytes - done,
-                          offset + static_cast<off_t>(done), true, err) &&
-                   io_all(fd, const_cast<std::uint8_t*>(kZeros), pad,
-                          offset + static_cast<off_t>(bytes), true, err);
-        return io_all(fd, const_cast<std::uint8_t*>(kZeros), total - done,
-                      offset + static_cast<off_t>(done), true, err);
+        offset += n;
+        // A short transfer: go on after what went out.
+        auto left = static_cast<std::size_t>(n);
+        while (next < parts.size() && left >= parts[next].iov_len) left -= parts[next++].iov_len;
+        if (next < parts.size()) {
+            parts[next].iov_base = static_cast<char*>(parts[next].iov_base) + left;
+            parts[next].iov_len -= left;
+        }
     }
-    if (!io_all(fd, const_cast<std::uint8_t*>(in), bytes, offset, true, err)) return false;
-    if (pad == 0) return true;
-    std::vector<std::uint8_t> zeros(pad, 0);
-    return io_all(fd, zeros.data(), pad, offset + static_cast<off_t>(bytes), true, err);
+    return true;
 }
 
 // A sidecar larger than this is read only this far: far more lines than
@@ -297,27 +288,37 @@ Status ImageMedia::read(std::uint64_t first, std::uint32_t count, std::uint8_t* 
     return {};
 }
 
-Status ImageMedia::write(std::uint64_t first, std::uint32_t count, const std::uint8_t* in,
-                         std::size_t bytes, bool verify) {
+Status ImageMedia::write(std::uint64_t first, std::uint32_t count,
+                         std::span<const WritePiece> pieces, bool verify) {
     if (fd_ < 0 || state_ == MediaState::kNoDisk) return kNotReady;
     if (write_protected_) return kWriteProtected;
     if ((first + count) * 512 > size_ || !formatted(first, count)) return kSectorNotFound;
     if (bad_in(first, count)) return kWriteFault;
     const std::size_t total = std::size_t{count} * 512;
-    bytes = std::min(bytes, total);
+    std::vector<iovec> parts;
+    std::size_t bytes = 0;
+    for (const WritePiece& piece : pieces) {
+        const std::size_t size = std::min(piece.size, total - bytes);
+        if (size == 0) continue;
+        parts.push_back({const_cast<std::uint8_t*>(piece.data), size});
+        bytes += size;
+    }
+    std::vector<std::uint8_t> zeros(total - bytes, 0);
+    if (!zeros.empty()) parts.push_back({zeros.data(), zeros.size()});
     const auto offset = static_cast<off_t>(first * 512);
     int err = 0;
-    const bool ok = write_padded(fd_, in, bytes, total, offset, err);
+    const bool ok = write_all(fd_, parts, offset, err);
     note_own_write();
     if (!ok) return err == EROFS ? kWriteProtected : kWriteFault;
     if (verify) {
         if (::fdatasync(fd_) != 0) return kWriteFault;
         std::vector<std::uint8_t> back(total);
-        if (!io_all(fd_, back.data(), total, offset, false, err) ||
-            std::memcmp(back.data(), in, bytes) != 0 ||
-            std::any_of(back.begin() + static_cast<std::ptrdiff_t>(bytes), back.end(),
-                        [](std::uint8_t b) { return b != 0; }))
-            return kWriteFault;
+        if (!io_all(fd_, back.data(), total, offset, false, err)) return kWriteFault;
+        std::size_t at = 0;
+        for (const iovec& part : parts) {
+            if (std::memcmp(back.data() + at, part.iov_base, part.iov_len) != 0) return kWriteFault;
+            at += part.iov_len;
+        }
     }
     return {};
 }

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/block_device.h"
 #include "platform/drive_table.h"
+#include "platform/fat_layout.h"
 #include "platform/result.h"
 
 namespace zefra::platform {
@@ -46,10 +48,10 @@ class ImageMedia {
     // protected one, kSectorNotFound outside the image or on an unformatted
     // track, kCrcError / kWriteFault for sectors listed in the sidecar.
     // `verify` reads written sectors back (the DOS verify flag). A write
-    // takes its first `bytes` from `in` and fills the rest with zeros.
+    // takes the pieces laid end to end and fills the rest with zeros.
     Status read(std::uint64_t first, std::uint32_t count, std::uint8_t* out);
-    Status write(std::uint64_t first, std::uint32_t count, const std::uint8_t* in,
-                 std::size_t bytes, bool verify);
+    Status write(std::uint64_t first, std::uint32_t count, std::span<const WritePiece> pieces,
+                 bool verify);
     // Lays down sectors with the F6h fill of a fresh format; may grow the
     // image up to `limit` sectors (the drive kind's capacity).
     Status format(std::uint64_t first, std::uint32_t count, std::uint64_t limit);

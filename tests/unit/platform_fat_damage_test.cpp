@@ -223,13 +223,15 @@ class CutOffDevice final : public SectorDevice {
         std::copy_n(image_.data() + first * 512ull, count * 512ull, out);
         return {};
     }
-    Status write(std::uint32_t first, std::uint32_t count, const std::uint8_t* in,
-                 std::size_t bytes) override {
+    Status write(std::uint32_t first, std::uint32_t count,
+                 std::span<const WritePiece> pieces) override {
         if ((first + count) * 512ull > image_.size()) return kSectorNotFound;
         if (budget_-- > 0) {
             char* to = image_.data() + first * 512ull;
-            std::copy_n(in, bytes, to);
-            std::fill(to + bytes, to + count * 512ull, '\0');
+            char* const end = to + count * 512ull;
+            for (const WritePiece& piece : pieces)
+                to = std::copy_n(piece.data, std::min<std::size_t>(piece.size, end - to), to);
+            std::fill(to, end, '\0');
         }
         ++writes_;
         return {};
