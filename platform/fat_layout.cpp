@@ -123,7 +123,15 @@ Result<FatGeometry> fat_geometry(const Bpb& b) {
 }
 
 FatTable::FatTable(FatType type, std::uint32_t cluster_count, std::vector<std::uint8_t> bytes)
-    : type_(type), cluster_count_(cluster_count), bytes_(std::move(bytes)) {}
+    : type_(type),
+      cluster_count_(cluster_count),
+      bytes_(std::move(bytes)),
+      is_dirty_((bytes_.size() + kSectorSize - 1) / kSectorSize, 0) {}
+
+void FatTable::clear_dirty() {
+    for (std::uint32_t sector : dirty_) is_dirty_[sector] = 0;
+    dirty_.clear();
+}
 
 std::uint32_t FatTable::get(std::uint32_t cluster) const {
     if (type_ == FatType::kFat16) {
@@ -155,12 +163,14 @@ void FatTable::set(std::uint32_t cluster, std::uint32_t value) {
     }
     put16(&bytes_[at], pair);
     touch(at);
-    touch(at + 1);
+    if ((at + 1) % kSectorSize == 0) touch(at + 1);  // the entry straddles two sectors
 }
 
 void FatTable::touch(std::size_t byte_offset) {
     const auto sector = static_cast<std::uint32_t>(byte_offset / kSectorSize);
-    if (std::find(dirty_.begin(), dirty_.end(), sector) == dirty_.end()) dirty_.push_back(sector);
+    if (sector >= is_dirty_.size() || is_dirty_[sector]) return;
+    is_dirty_[sector] = 1;
+    dirty_.push_back(sector);
 }
 
 RawEntry RawEntry::from(const std::uint8_t* p) {

@@ -83,7 +83,7 @@ class FatTable {
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     // Sector indexes (within one copy) changed since clear_dirty().
     const std::vector<std::uint32_t>& dirty() const { return dirty_; }
-    void clear_dirty() { dirty_.clear(); }
+    void clear_dirty();
 
   private:
     void touch(std::size_t byte_offset);
@@ -92,6 +92,7 @@ class FatTable {
     std::uint32_t cluster_count_;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::uint32_t> dirty_;
+    std::vector<std::uint8_t> is_dirty_;  // by sector, for dirty_
 };
 
 // Bytes of one write laid end to end with others (a gathered write).

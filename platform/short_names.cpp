@@ -91,6 +91,9 @@ void ShortListing::add_named(std::vector<std::pair<std::string, HostKind>> pendi
     std::sort(pending.begin(), pending.end());
     std::vector<std::string> names(pending.size());
     std::unordered_set<std::string> taken;  // names given in this round
+    taken.reserve(pending.size());
+    by_dos_.reserve(by_dos_.size() + pending.size());
+    by_host_upper_.reserve(by_host_upper_.size() + pending.size());
     const auto used = [&](const std::string& name) {
         return by_dos_.count(name) != 0 || taken.count(name) != 0;
     };
