@@ -178,9 +178,8 @@ Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spe
     auto where = locate(dir_spec + dir_part);
     if (!where.ok()) return where.error();
     const std::string upper = cp437_upper(pattern);
-    return guarded(where->letter, false, [&] {
-        return where->drive->find_first(where->path, upper, attributes, kind);
-    });
+    return guarded(where->letter, false,
+                   [&] { return where->drive->find_first(where->path, upper, attributes, kind); });
 }
 
 Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode mode,

@@ -115,6 +115,8 @@ Result<DosPath> normalise_path(std::string_view rest, const DosPath& current,
     if (trailing) rest.remove_suffix(1);
     if (trailing_separator != nullptr) *trailing_separator = trailing;
     if (rest.empty()) return path;
+    path.reserve(path.size() +
+                 static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\\')) + 1);
 
     std::size_t start = 0;
     for (;;) {

@@ -456,6 +456,7 @@ class HostDrive final : public Drive {
     Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real,
                           bool check_last = true) {
         Resolved r;
+        r.dos.reserve(path.size());
         r.host = root_;
         r.parent = root_;
         if (real != nullptr) *real = real_root();

@@ -15,7 +15,7 @@ void DirImage::index_from(std::uint32_t first) {
     for (; i < slots(); ++i) {
         const RawEntry e = entry(i);
         if (e.is_end()) break;
-        if (named(e)) names_.emplace(e.name11(), i);  // keeps the first of a damaged pair
+        if (named(e)) names_.try_emplace(e.name11(), i);  // keeps the first of a damaged pair
     }
     end_ = i;
 }
@@ -28,7 +28,7 @@ void DirImage::forget(std::uint32_t i, const RawEntry& old) {
     for (std::uint32_t k = i + 1; k < end_; ++k) {
         const RawEntry e = entry(k);
         if (named(e) && e.has_name11(old.name11())) {
-            names_.emplace(old.name11(), k);
+            names_.try_emplace(old.name11(), k);
             return;
         }
     }
@@ -61,13 +61,15 @@ void DirImage::store(std::uint32_t i, const RawEntry& e) {
     }
     if (i == end_) {
         // The end mark was overwritten: what follows it comes into view.
-        if (named(e)) names_.emplace(e.name11(), i);
+        if (named(e)) names_.try_emplace(e.name11(), i);
         index_from(i + 1);
         return;
     }
+    const bool same_name = named(old) && named(e) && e.has_name11(old.name11());
+    if (same_name) return;  // an entry rewritten in place keeps its slot
     if (named(old)) forget(i, old);
     if (named(e)) {
-        auto [it, added] = names_.emplace(e.name11(), i);
+        auto [it, added] = names_.try_emplace(e.name11(), i);
         if (!added && it->second > i) it->second = i;
     }
 }

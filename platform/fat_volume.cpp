@@ -123,6 +123,7 @@ FatVolume::Chain FatVolume::walk(std::uint32_t first) const {
 Result<std::vector<std::uint32_t>> FatVolume::allocate(std::uint32_t count) {
     if (count > free_count_) return kDiskFull;
     std::vector<std::uint32_t> got;
+    got.reserve(count);
     std::uint32_t cluster = next_free_;
     for (std::uint32_t seen = 0; seen < geo_.cluster_count && got.size() < count; ++seen) {
         if (cluster < 2 || cluster > geo_.max_cluster()) cluster = 2;
@@ -205,6 +206,7 @@ bool FatVolume::write_fat_span(std::uint32_t first, std::uint32_t last) {
 // to sector `last` of the last, as pieces of the one table in memory.
 std::vector<WritePiece> FatVolume::fat_pieces(std::uint32_t first, std::uint32_t last) const {
     std::vector<WritePiece> pieces;
+    pieces.reserve(geo_.fat_count + 1);  // room for what a caller adds
     const std::uint8_t* table = fat_.bytes().data();
     for (std::uint32_t k = 0; k < geo_.fat_count; ++k) {
         const std::uint32_t from = k == 0 ? first : 0;

@@ -9,7 +9,7 @@
 namespace zefra::platform {
 
 class GuardedFile final : public File {
-public:
+  public:
     GuardedFile(std::unique_ptr<File> inner, const CriticalHandler& handler, int drive)
         : inner_(std::move(inner)), handler_(handler), drive_(drive) {}
 
@@ -38,13 +38,12 @@ public:
         File& from = unwrap(source);
         return guard_transfer([&] { return inner_->copy_from(from, buffer, size); });
     }
-    Transfer copy_many(File& source, void* buffer, std::size_t chunk,
-                       std::uint64_t size) override {
+    Transfer copy_many(File& source, void* buffer, std::size_t chunk, std::uint64_t size) override {
         File& from = unwrap(source);
         return guard_transfer([&] { return inner_->copy_many(from, buffer, chunk, size); });
     }
 
-private:
+  private:
     // The handle the drive made, so that drive-to-drive fast paths still see
     // their own kind of file.
     static File& unwrap(File& file) {

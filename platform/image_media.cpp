@@ -296,6 +296,7 @@ Status ImageMedia::write(std::uint64_t first, std::uint32_t count,
     if (bad_in(first, count)) return kWriteFault;
     const std::size_t total = std::size_t{count} * 512;
     std::vector<iovec> parts;
+    parts.reserve(pieces.size() + 1);
     std::size_t bytes = 0;
     for (const WritePiece& piece : pieces) {
         const std::size_t size = std::min(piece.size, total - bytes);

@@ -42,9 +42,9 @@ enum DosError : int {
 // error() the way DOS code tests the carry flag and AX.
 template <class T>
 class Result {
-public:
+  public:
     Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
-    Result(DosError error) : error_(error) {}       // NOLINT
+    Result(DosError error) : error_(error) {}      // NOLINT
     bool ok() const { return error_ == kOk; }
     DosError error() const { return error_; }
     T& value() { return value_; }
@@ -54,20 +54,20 @@ public:
     T* operator->() { return &value_; }
     const T* operator->() const { return &value_; }
 
-private:
+  private:
     T value_{};
     DosError error_ = kOk;
 };
 
 // Result of a call that returns nothing but success or an error.
 class Status {
-public:
+  public:
     Status() = default;
     Status(DosError error) : error_(error) {}  // NOLINT
     bool ok() const { return error_ == kOk; }
     DosError error() const { return error_; }
 
-private:
+  private:
     DosError error_ = kOk;
 };
 

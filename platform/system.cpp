@@ -42,7 +42,9 @@ DosDateTime now() {
     return t;
 }
 
-std::int64_t calendar_time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t calendar_time() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 namespace {
 std::function<bool(std::string_view)>& stdout_hold() {
@@ -51,7 +53,9 @@ std::function<bool(std::string_view)>& stdout_hold() {
 }
 }  // namespace
 
-void set_stdout_hold(std::function<bool(std::string_view)> hold) { stdout_hold() = std::move(hold); }
+void set_stdout_hold(std::function<bool(std::string_view)> hold) {
+    stdout_hold() = std::move(hold);
+}
 
 void write_stdout(std::string_view cp437) {
     const std::string utf8 = cp437_to_utf8(cp437);
@@ -59,9 +63,13 @@ void write_stdout(std::string_view cp437) {
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
-void flush_stdout() { std::fflush(stdout); }
+void flush_stdout() {
+    std::fflush(stdout);
+}
 
-bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+bool stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) != 0;
+}
 
 bool stdout_is_window_terminal() {
     if (!isatty(STDOUT_FILENO)) return false;
@@ -85,7 +93,9 @@ std::vector<std::function<void()>>& exit_restores() {
 }
 }  // namespace
 
-void on_exit_restore(std::function<void()> restore) { exit_restores().push_back(std::move(restore)); }
+void on_exit_restore(std::function<void()> restore) {
+    exit_restores().push_back(std::move(restore));
+}
 
 void end_process(int code) {
     for (auto it = exit_restores().rbegin(); it != exit_restores().rend(); ++it) (*it)();
