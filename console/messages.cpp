@@ -17,7 +17,8 @@ std::string vformat(const char* format, va_list args) {
     const int n = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
     if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof small)
+        return std::string(small, static_cast<std::size_t>(n));
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<std::size_t>(n));
@@ -54,11 +55,24 @@ void Console::show_msg(const char* format, ...) {
 void Console::report_line(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string text = vformat(format, args);
+    // Activity lines are short: most are made on the stack.
+    char small[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    std::string text;
+    std::string_view line;
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+        line = std::string_view(small, static_cast<std::size_t>(n));
+    } else {
+        text = vformat(format, args);
+        line = text;
+    }
     va_end(args);
     // A call counts once, and only for a newline in its format: newlines
     // inside the arguments do not end a screen line of the count.
-    emit_report(text, std::string_view(format).find('\n') != std::string_view::npos);
+    emit_report(line, std::string_view(format).find('\n') != std::string_view::npos);
 }
 
 void Console::report_text(std::string_view text) {
@@ -112,7 +126,9 @@ int Console::ask_choice(const char* letters, const char* format, ...) {
     }
 }
 
-void Console::print(std::string_view text) { platform::write_stdout(text); }
+void Console::print(std::string_view text) {
+    platform::write_stdout(text);
+}
 
 void Console::printf(const char* format, ...) {
     va_list args;

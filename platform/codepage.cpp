@@ -173,20 +173,34 @@ std::optional<std::string> utf8_to_cp437_exact(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// Printable ASCII and the controls a terminal acts on pass as they are.
+bool kept_as_is(unsigned char c) {
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == '\a' ||
+           c == '\b' || c == 0x1B;
+}
+
+std::string_view::const_iterator first_changed(std::string_view cp437) {
+    return std::find_if_not(cp437.begin(), cp437.end(),
+                            [](char ch) { return kept_as_is(static_cast<unsigned char>(ch)); });
+}
+
+}  // namespace
+
+bool same_in_utf8(std::string_view cp437) {
+    return first_changed(cp437) == cp437.end();
+}
+
 std::string cp437_to_utf8(std::string_view cp437) {
-    const auto kept = [](unsigned char c) {
-        return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == '\a' ||
-               c == '\b' || c == 0x1B;
-    };
     // Most text is plain ASCII and passes as it is.
-    const auto first = std::find_if_not(
-        cp437.begin(), cp437.end(), [&](char ch) { return kept(static_cast<unsigned char>(ch)); });
+    const auto first = first_changed(cp437);
     std::string out(cp437.begin(), first);
     if (first == cp437.end()) return out;
     out.reserve(cp437.size() + 16);
     for (auto it = first; it != cp437.end(); ++it) {
         const auto c = static_cast<unsigned char>(*it);
-        if (kept(c)) {
+        if (kept_as_is(c)) {
             out += *it;
         } else {
             out += glyph_texts()[c];

@@ -16,6 +16,8 @@ std::optional<std::string> utf8_to_cp437_exact(std::string_view utf8);
 // Code page 437 to UTF-8; control characters below 20h other than
 // TAB, LF, CR, BEL, BS and ESC are shown as their code page 437 glyphs.
 std::string cp437_to_utf8(std::string_view cp437);
+// Whether cp437_to_utf8 would give the text back as it is.
+bool same_in_utf8(std::string_view cp437);
 // The glyph of one code page 437 byte, as UTF-8 (for the screen: every byte,
 // controls included, is a glyph).
 std::string_view cp437_glyph(unsigned char c);

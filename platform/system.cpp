@@ -58,7 +58,12 @@ void set_stdout_hold(std::function<bool(std::string_view)> hold) {
 }
 
 void write_stdout(std::string_view cp437) {
-    const std::string utf8 = cp437_to_utf8(cp437);
+    std::string converted;
+    std::string_view utf8 = cp437;
+    if (!same_in_utf8(cp437)) {
+        converted = cp437_to_utf8(cp437);
+        utf8 = converted;
+    }
     if (stdout_hold() && stdout_hold()(utf8)) return;
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
