@@ -8,9 +8,21 @@
 
 namespace zefra::platform {
 
+namespace {
+
+constexpr std::array<bool, 256> name_chars() {
+    std::array<bool, 256> table{};
+    for (int c = 0x21; c < 0x100; ++c) table[c] = c != 0x7F;
+    for (const char* p = "\"*+,./:;<=>?[\\]|"; *p != '\0'; ++p)
+        table[static_cast<unsigned char>(*p)] = false;
+    return table;
+}
+constexpr std::array<bool, 256> kNameChars = name_chars();
+
+}  // namespace
+
 bool is_dos_name_char(unsigned char c) {
-    if (c < 0x21 || c == 0x7F) return false;
-    return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+    return kNameChars[c];
 }
 
 std::optional<std::string> valid_dos_name(std::string_view name) {
@@ -37,7 +49,7 @@ bool is_device_name(std::string_view upper_name) {
 }
 
 bool has_wildcards(std::string_view name) {
-    return name.find_first_of("?*") != std::string_view::npos;
+    return std::any_of(name.begin(), name.end(), [](char c) { return c == '?' || c == '*'; });
 }
 
 namespace {

@@ -66,7 +66,9 @@ std::vector<std::pair<std::string, HostKind>> as_files(std::vector<std::string> 
 }  // namespace
 
 std::string host_name_key(std::string_view host_name) {
-    return cp437_upper(utf8_to_cp437(host_name));
+    std::string key = utf8_to_cp437(host_name);
+    for (char& ch : key) ch = static_cast<char>(cp437_upper(static_cast<unsigned char>(ch)));
+    return key;
 }
 
 ShortListing::ShortListing(std::vector<std::string> host_names)
@@ -108,7 +110,7 @@ void ShortListing::add_named(std::vector<std::pair<std::string, HostKind>> pendi
             const bool exact = *wanted[i] == pending[i].first;
             if (exact != (pass == 0) || used(*wanted[i])) continue;
             taken.insert(*wanted[i]);
-            names[i] = *wanted[i];
+            names[i] = std::move(*wanted[i]);
         }
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -116,9 +118,12 @@ void ShortListing::add_named(std::vector<std::pair<std::string, HostKind>> pendi
             names[i] = first_free_alias(pending[i].first, used);
             taken.insert(names[i]);
         }
-        auto [it, added] = entries_.insert(
+        // Sorted as the set keeps them: for a fresh listing the end is the place.
+        const std::size_t before = entries_.size();
+        auto it = entries_.insert(
+            entries_.end(),
             ShortEntry{std::move(pending[i].first), std::move(names[i]), pending[i].second});
-        if (added) index(*it);
+        if (entries_.size() != before) index(*it);
     }
 }
 
