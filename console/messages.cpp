@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "console/message_format.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 #include "screen/run_screen.h"
@@ -14,7 +15,7 @@ std::string vformat(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     char small[512];
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    const int n = format_message(small, sizeof small, format, copy);
     va_end(copy);
     if (n < 0) return {};
     if (static_cast<std::size_t>(n) < sizeof small)
@@ -59,7 +60,7 @@ void Console::report_line(const char* format, ...) {
     char small[256];
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    const int n = format_message(small, sizeof small, format, copy);
     va_end(copy);
     std::string text;
     std::string_view line;
