@@ -1,6 +1,7 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +18,15 @@
 namespace zefra::platform {
 namespace {
 
-// Sharing is kept as shared OFD locks on four bytes far beyond any data:
-// "has read access", "has write access", "denies read", "denies write".
-// An open conflicts when another handle denies an access it wants, or holds
-// an access it denies.
+// Sharing is kept in locks of each open file description. Reading takes a
+// whole-file lock: shared for a handle that reads, exclusive for one that
+// denies reading, so one request both checks and holds. (Two handles that
+// deny reading without reading exclude each other, which DOS would allow
+// only for the deny-read mode; the program never opens that way.) Writing
+// uses shared locks on two bytes far beyond any data, "has write access"
+// and "denies write", since handles that deny writing must coexist.
 constexpr off_t kLockBase = INT64_MAX - 16;
-enum LockByte { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite };
+enum LockByte { kHasWrite = 1, kDeniesWrite = 3 };
 
 struct Sharing {
     bool read, write, deny_read, deny_write;
@@ -57,23 +61,19 @@ void hold_byte(int fd, LockByte byte) {
 }
 
 Status take_sharing(int fd, const Sharing& s, bool check) {
-    const std::pair<bool, LockByte> checks[] = {{s.read, kDeniesRead},
-                                                {s.write, kDeniesWrite},
-                                                {s.deny_read, kHasRead},
-                                                {s.deny_write, kHasWrite}};
+    const std::pair<bool, LockByte> checks[] = {{s.write, kDeniesWrite}, {s.deny_write, kHasWrite}};
     for (const auto& [needed, byte] : checks) {
         if (!needed || !check) continue;
         auto held = byte_held(fd, byte);
         if (!held) return {};  // no locks here: nothing to share or to deny
         if (*held) return kSharingViolation;
     }
-    const std::pair<bool, LockByte> holds[] = {{s.read, kHasRead},
-                                               {s.write, kHasWrite},
-                                               {s.deny_read, kDeniesRead},
-                                               {s.deny_write, kDeniesWrite}};
-    for (const auto& [wanted, byte] : holds) {
-        if (wanted) hold_byte(fd, byte);
+    if (s.read || s.deny_read) {
+        if (::flock(fd, (s.deny_read ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+            return errno == EWOULDBLOCK ? Status(kSharingViolation) : Status();
     }
+    if (s.write) hold_byte(fd, kHasWrite);
+    if (s.deny_write) hold_byte(fd, kDeniesWrite);
     return {};
 }
 

@@ -209,6 +209,55 @@ TEST_F(PlatformHostDrive, FileInputOutputAndSharing) {
     EXPECT_EQ(dos_->open("C:\\NEW.DAT", OpenMode::kRead).error(), kSharingViolation);
 }
 
+// DOS sharing between two handles on one file: the second open is refused
+// when one denies what the other does.
+TEST_F(PlatformHostDrive, SharingBetweenHandles) {
+    struct Open {
+        OpenMode mode;
+        ShareMode share;
+    };
+    const struct {
+        Open first, second;
+        DosError result;
+    } cases[] = {
+        {{OpenMode::kRead, ShareMode::kCompat},
+         {OpenMode::kRead, ShareMode::kDenyAll},
+         kSharingViolation},
+        {{OpenMode::kRead, ShareMode::kDenyNone}, {OpenMode::kRead, ShareMode::kDenyNone}, kOk},
+        {{OpenMode::kRead, ShareMode::kDenyWrite}, {OpenMode::kRead, ShareMode::kDenyWrite}, kOk},
+        {{OpenMode::kRead, ShareMode::kDenyAll},
+         {OpenMode::kWrite, ShareMode::kDenyNone},
+         kSharingViolation},
+        {{OpenMode::kRead, ShareMode::kDenyAll},
+         {OpenMode::kRead, ShareMode::kDenyAll},
+         kSharingViolation},
+        {{OpenMode::kWrite, ShareMode::kDenyNone},
+         {OpenMode::kRead, ShareMode::kDenyWrite},
+         kSharingViolation},
+        {{OpenMode::kWrite, ShareMode::kDenyAll},
+         {OpenMode::kRead, ShareMode::kCompat},
+         kSharingViolation},
+        {{OpenMode::kReadWrite, ShareMode::kDenyWrite},
+         {OpenMode::kRead, ShareMode::kDenyNone},
+         kOk},
+        {{OpenMode::kReadWrite, ShareMode::kDenyWrite},
+         {OpenMode::kWrite, ShareMode::kDenyNone},
+         kSharingViolation},
+        {{OpenMode::kRead, ShareMode::kDenyNone},
+         {OpenMode::kReadWrite, ShareMode::kDenyNone},
+         kOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.first.mode) << "/" << static_cast<int>(c.first.share)
+                     << " then " << static_cast<int>(c.second.mode) << "/"
+                     << static_cast<int>(c.second.share));
+        auto first = dos_->open("C:\\README.TXT", c.first.mode, c.first.share);
+        ASSERT_TRUE(first.ok());
+        EXPECT_EQ(dos_->open("C:\\README.TXT", c.second.mode, c.second.share).error(), c.result);
+    }
+}
+
 TEST_F(PlatformHostDrive, AttributesAndDates) {
     EXPECT_EQ(*dos_->get_attributes("C:\\RO.TXT"), kAttrReadOnly | kAttrArchive);
     EXPECT_EQ(dos_->open("C:\\RO.TXT", OpenMode::kWrite).error(), kAccessDenied);
