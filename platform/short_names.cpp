@@ -1,7 +1,6 @@
 #include "platform/short_names.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/codepage.h"
 #include "platform/dos_names.h"
@@ -91,39 +90,33 @@ void ShortListing::index(const ShortEntry& entry) {
 
 void ShortListing::add_named(std::vector<std::pair<std::string, HostKind>> pending) {
     std::sort(pending.begin(), pending.end());
-    std::vector<std::string> names(pending.size());
-    std::unordered_set<std::string> taken;  // names given in this round
-    taken.reserve(pending.size());
     by_dos_.reserve(by_dos_.size() + pending.size());
     by_host_upper_.reserve(by_host_upper_.size() + pending.size());
-    const auto used = [&](const std::string& name) {
-        return by_dos_.count(name) != 0 || taken.count(name) != 0;
+    const auto used = [&](const std::string& name) { return by_dos_.count(name) != 0; };
+    const auto add = [&](std::pair<std::string, HostKind>& entry, std::string name) {
+        const std::size_t before = entries_.size();
+        auto it = entries_.insert(
+            entries_.end(), ShortEntry{std::move(entry.first), std::move(name), entry.second});
+        if (entries_.size() != before) index(*it);
     };
 
     // Direct names first: an entry already in upper case wins its name, then
-    // the others in byte order; a later clash gets an alias.
+    // the others in byte order; a later clash gets an alias. An entry is
+    // listed as soon as it is named, so the names after it see its name taken.
     std::vector<std::optional<std::string>> wanted(pending.size());
+    std::vector<bool> named(pending.size(), false);
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < pending.size(); ++i) {
             if (pass == 0) wanted[i] = direct_name(pending[i].first);
-            if (!wanted[i] || !names[i].empty()) continue;
+            if (!wanted[i] || named[i]) continue;
             const bool exact = *wanted[i] == pending[i].first;
             if (exact != (pass == 0) || used(*wanted[i])) continue;
-            taken.insert(*wanted[i]);
-            names[i] = std::move(*wanted[i]);
+            named[i] = true;
+            add(pending[i], std::move(*wanted[i]));
         }
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (names[i].empty()) {
-            names[i] = first_free_alias(pending[i].first, used);
-            taken.insert(names[i]);
-        }
-        // Sorted as the set keeps them: for a fresh listing the end is the place.
-        const std::size_t before = entries_.size();
-        auto it = entries_.insert(
-            entries_.end(),
-            ShortEntry{std::move(pending[i].first), std::move(names[i]), pending[i].second});
-        if (entries_.size() != before) index(*it);
+        if (!named[i]) add(pending[i], first_free_alias(pending[i].first, used));
     }
 }
 
