@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -35,26 +36,41 @@ bool io_all(int fd, std::uint8_t* buffer, std::size_t size, off_t offset, bool w
 
 // Writes every byte of the pieces, in one request where the host takes
 // them whole.
-bool write_all(int fd, std::vector<iovec> parts, off_t offset, int& err) {
+bool write_all(int fd, std::span<const iovec> parts, off_t offset, int& err) {
+    std::size_t total = 0;
+    for (const iovec& part : parts) total += part.iov_len;
+    ssize_t n = -1;
+    do {
+        n = ::pwritev(fd, parts.data(),
+                      static_cast<int>(std::min<std::size_t>(parts.size(), IOV_MAX)), offset);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 && static_cast<std::size_t>(n) == total) return true;
+    if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        return false;
+    }
+    // A short transfer: the rest piece by piece.
+    std::vector<iovec> rest(parts.begin(), parts.end());
     std::size_t next = 0;
-    while (next < parts.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
-        const ssize_t n = ::pwritev(fd, parts.data() + next, count, offset);
-        if (n < 0 && errno == EINTR) continue;
+    auto done = static_cast<std::size_t>(n);
+    for (;;) {
+        offset += static_cast<off_t>(done);
+        while (next < rest.size() && done >= rest[next].iov_len) done -= rest[next++].iov_len;
+        if (next == rest.size()) return true;
+        rest[next].iov_base = static_cast<char*>(rest[next].iov_base) + done;
+        rest[next].iov_len -= done;
+        const int count = static_cast<int>(std::min<std::size_t>(rest.size() - next, IOV_MAX));
+        n = ::pwritev(fd, rest.data() + next, count, offset);
+        if (n < 0 && errno == EINTR) {
+            done = 0;
+            continue;
+        }
         if (n <= 0) {
             err = n < 0 ? errno : EIO;
             return false;
         }
-        offset += n;
-        // A short transfer: go on after what went out.
-        auto left = static_cast<std::size_t>(n);
-        while (next < parts.size() && left >= parts[next].iov_len) left -= parts[next++].iov_len;
-        if (next < parts.size()) {
-            parts[next].iov_base = static_cast<char*>(parts[next].iov_base) + left;
-            parts[next].iov_len -= left;
-        }
+        done = static_cast<std::size_t>(n);
     }
-    return true;
 }
 
 // A sidecar larger than this is read only this far: far more lines than
@@ -295,17 +311,31 @@ Status ImageMedia::write(std::uint64_t first, std::uint32_t count,
     if ((first + count) * 512 > size_ || !formatted(first, count)) return kSectorNotFound;
     if (bad_in(first, count)) return kWriteFault;
     const std::size_t total = std::size_t{count} * 512;
-    std::vector<iovec> parts;
-    parts.reserve(pieces.size() + 1);
+    // A few pieces and a zero tail: on the stack unless there are many.
+    static constexpr std::uint8_t kZeroSector[512] = {};
+    std::array<iovec, 8> local;
+    std::vector<iovec> many;
+    if (pieces.size() + 1 > local.size()) many.resize(pieces.size() + 1);
+    const std::span<iovec> room = many.empty() ? std::span<iovec>(local) : std::span<iovec>(many);
+    std::size_t used = 0;
     std::size_t bytes = 0;
     for (const WritePiece& piece : pieces) {
         const std::size_t size = std::min(piece.size, total - bytes);
         if (size == 0) continue;
-        parts.push_back({const_cast<std::uint8_t*>(piece.data), size});
+        room[used++] = {const_cast<std::uint8_t*>(piece.data), size};
         bytes += size;
     }
-    std::vector<std::uint8_t> zeros(total - bytes, 0);
-    if (!zeros.empty()) parts.push_back({zeros.data(), zeros.size()});
+    std::vector<std::uint8_t> zeros;  // a tail longer than a sector, rare
+    if (bytes < total) {
+        const std::size_t pad = total - bytes;
+        if (pad <= sizeof kZeroSector) {
+            room[used++] = {const_cast<std::uint8_t*>(kZeroSector), pad};
+        } else {
+            zeros.assign(pad, 0);
+            room[used++] = {zeros.data(), pad};
+        }
+    }
+    const std::span<const iovec> parts = room.first(used);
     const auto offset = static_cast<off_t>(first * 512);
     int err = 0;
     const bool ok = write_all(fd_, parts, offset, err);
