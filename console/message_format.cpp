@@ -15,9 +15,19 @@ class Output {
         ++length_;
     }
     void put(const char* text, std::size_t n) {
+        if (length_ + n < size_) {
+            std::memcpy(out_ + length_, text, n);
+            length_ += n;
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i) put(text[i]);
     }
     void fill(char c, std::size_t n) {
+        if (length_ + n < size_) {
+            std::memset(out_ + length_, c, n);
+            length_ += n;
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i) put(c);
     }
     int finish() {
@@ -67,7 +77,11 @@ int format_message(char* out_buffer, std::size_t size, const char* format, va_li
     bool handled = true;
     for (const char* p = format; handled && *p != '\0'; ++p) {
         if (*p != '%') {
-            out.put(*p);
+            const char* next = std::strchr(p, '%');
+            const std::size_t run =
+                next != nullptr ? static_cast<std::size_t>(next - p) : std::strlen(p);
+            out.put(p, run);
+            p += run - 1;
             continue;
         }
         ++p;
