@@ -133,18 +133,6 @@ void FatTable::clear_dirty() {
     dirty_.clear();
 }
 
-std::uint32_t FatTable::get(std::uint32_t cluster) const {
-    if (type_ == FatType::kFat16) {
-        const std::size_t at = std::size_t{cluster} * 2;
-        if (at + 1 >= bytes_.size()) return end_mark();
-        return le16(&bytes_[at]);
-    }
-    const std::size_t at = std::size_t{cluster} * 3 / 2;
-    if (at + 1 >= bytes_.size()) return end_mark();
-    const std::uint32_t pair = le16(&bytes_[at]);
-    return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
-}
-
 void FatTable::set(std::uint32_t cluster, std::uint32_t value) {
     if (type_ == FatType::kFat16) {
         const std::size_t at = std::size_t{cluster} * 2;

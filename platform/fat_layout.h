@@ -69,7 +69,14 @@ class FatTable {
     static constexpr std::uint32_t kFree = 0;
     FatTable(FatType type, std::uint32_t cluster_count, std::vector<std::uint8_t> bytes);
 
-    std::uint32_t get(std::uint32_t cluster) const;
+    std::uint32_t get(std::uint32_t cluster) const {
+        const bool fat16 = type_ == FatType::kFat16;
+        const std::size_t at = fat16 ? std::size_t{cluster} * 2 : std::size_t{cluster} * 3 / 2;
+        if (at + 1 >= bytes_.size()) return end_mark();
+        const std::uint32_t pair = bytes_[at] | std::uint32_t{bytes_[at + 1]} << 8;
+        if (fat16) return pair;
+        return (cluster & 1) != 0 ? pair >> 4 : pair & 0xFFF;
+    }
     void set(std::uint32_t cluster, std::uint32_t value);
 
     std::uint32_t end_mark() const { return type_ == FatType::kFat12 ? 0xFFF : 0xFFFF; }
