@@ -45,16 +45,21 @@ struct Resolved {
 
 constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
 
+// Times of a search's entries, kept apart so each keeps its own last one.
+struct SearchStamps {
+    StampMemo modified, accessed;
+};
+
 FoundEntry make_entry(const std::string& name, const struct stat& st, std::uint8_t attr,
-                      SearchKind kind) {
+                      SearchKind kind, SearchStamps& stamps) {
     FoundEntry entry;
     entry.name = name;
     entry.attr = attr;
-    const DosStamp stamp = dos_stamp(st.st_mtime);
+    const DosStamp stamp = stamps.modified(st.st_mtime);
     entry.date = stamp.date;
     entry.time = stamp.time;
     entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-    if (kind == SearchKind::kDirectoryEntry) entry.access_date = dos_stamp(st.st_atime).date;
+    if (kind == SearchKind::kDirectoryEntry) entry.access_date = stamps.accessed(st.st_atime).date;
     return entry;
 }
 
@@ -88,7 +93,7 @@ class HostSearch final : public DirSearch {
             struct stat st {};
             if (!fcb_match(pattern_, fcb_name(name))) continue;
             if (::stat((parent ? parent_host(dir_) : dir_).c_str(), &st) != 0) continue;
-            return make_entry(name, st, kAttrDirectory, kind_);
+            return make_entry(name, st, kAttrDirectory, kind_, stamps_);
         }
         if (only_ != nullptr) {
             const ShortEntry* e = only_;
@@ -116,7 +121,7 @@ class HostSearch final : public DirSearch {
         if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // gone since listed, or broken
         const std::uint8_t attr = read_attributes(path, e.host_name, st);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
-        return make_entry(e.dos_name, st, attr, kind_);
+        return make_entry(e.dos_name, st, attr, kind_, stamps_);
     }
 
     std::string dir_;
@@ -127,6 +132,7 @@ class HostSearch final : public DirSearch {
     int dot_entries_;         // "." and ".." still to give
     const ShortEntry* only_;  // an exact name: the one entry it can be
     ShortListing::Entries::const_iterator at_;
+    mutable SearchStamps stamps_;
 };
 
 class HostDrive final : public Drive {

@@ -95,7 +95,7 @@ class FatFile final : public File {
         if (node_ == nullptr) return {};
         Status status;
         if (written_ || pending_ || node_->entry_pending) {
-            const EntryStamp stamp = pending_ ? *pending_ : current_stamp();
+            const EntryStamp stamp = pending_ ? *pending_ : volume_->now_stamp();
             status = volume_->detached() ? Status(kGeneralFailure)
                                          : volume_->update_entry(*node_, written_, &stamp);
         }

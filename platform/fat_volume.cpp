@@ -14,16 +14,11 @@ constexpr std::size_t kDirCacheLimit = 64;
 // A long name of 255 characters takes 20 slots.
 constexpr std::uint32_t kMaxLongNameSlots = 20;
 
-EntryStamp now_stamp() {
-    const DosStamp s = dos_stamp(std::time(nullptr));
-    return {s.date, s.time};
-}
-
-RawEntry fresh_entry(const std::string& name11, std::uint8_t attr, std::uint32_t first_cluster) {
+RawEntry fresh_entry(const std::string& name11, std::uint8_t attr, std::uint32_t first_cluster,
+                     EntryStamp stamp) {
     RawEntry e;
     e.set_name11(name11);
     e.set_attr(attr);
-    const EntryStamp stamp = now_stamp();
     e.set_date(stamp.date);
     e.set_time(stamp.time);
     e.set_first_cluster(first_cluster);
@@ -531,8 +526,10 @@ Status FatVolume::make_directory(const DosPath& path) {
     // The new directory's own cluster goes out first, then the FAT, and only
     // then the entry that makes it reachable.
     std::vector<std::uint8_t> data(geo_.cluster_bytes(), 0);
-    fresh_entry(".          ", kAttrDirectory, c).store(data.data());
-    fresh_entry("..         ", kAttrDirectory, where->parent).store(data.data() + kDirEntrySize);
+    const EntryStamp made = now_stamp();
+    fresh_entry(".          ", kAttrDirectory, c, made).store(data.data());
+    fresh_entry("..         ", kAttrDirectory, where->parent, made)
+        .store(data.data() + kDirEntrySize);
     if (Status s = device_->write(geo_.cluster_sector(c), geo_.sectors_per_cluster, data.data());
         !s.ok()) {
         release(*cluster);
@@ -541,7 +538,7 @@ Status FatVolume::make_directory(const DosPath& path) {
     if (Status s = flush_fat(); !s.ok()) return s;
     auto parent = load_dir(where->parent);
     if (!parent.ok()) return parent.error();
-    return write_slot(**parent, *slot, fresh_entry(where->name11, kAttrDirectory, c));
+    return write_slot(**parent, *slot, fresh_entry(where->name11, kAttrDirectory, c, made));
 }
 
 Status FatVolume::remove_directory(const DosPath& path) {
@@ -639,7 +636,7 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
         // A new empty entry needs no write of its own: close writes it with
         // the file's chain, and until then another write to its sector
         // carries it as it is. A kill before close leaves no entry.
-        (*dir)->store(*slot, fresh_entry(where->name11, attr | kAttrArchive, 0));
+        (*dir)->store(*slot, fresh_entry(where->name11, attr | kAttrArchive, 0, now_stamp()));
         ref = {where->parent, *slot};
         fresh = true;
     }
@@ -775,8 +772,9 @@ void FatVolume::close_node(const std::shared_ptr<FileNode>& node, bool reader, b
     if (it != nodes_.end() && it->second.lock() == node) nodes_.erase(it);
 }
 
-EntryStamp current_stamp() {
-    return now_stamp();
+EntryStamp FatVolume::now_stamp() {
+    const DosStamp s = now_(std::time(nullptr));
+    return {s.date, s.time};
 }
 
 }  // namespace zefra::platform

@@ -23,6 +23,7 @@
 #include "platform/dos_names.h"
 #include "platform/fat_directory.h"
 #include "platform/fat_layout.h"
+#include "platform/host_attrs.h"
 
 namespace zefra::platform {
 
@@ -69,9 +70,6 @@ struct FileNode {
     bool entry_pending = false;        // made in memory only: close writes the entry
     int readers = 0, writers = 0, deny_read = 0, deny_write = 0;
 };
-
-// The local time now as a directory entry stores it.
-EntryStamp current_stamp();
 
 class FatVolume : public std::enable_shared_from_this<FatVolume> {
     struct Key {};
@@ -126,6 +124,8 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     // archive bit and the stamp.
     Status update_entry(FileNode& node, bool archive, const EntryStamp* stamp);
     Result<std::pair<std::uint16_t, std::uint16_t>> entry_date_time(const EntryRef& ref);
+    // The local time now as a directory entry stores it.
+    EntryStamp now_stamp();
     void close_node(const std::shared_ptr<FileNode>& node, bool reader, bool writer, bool deny_read,
                     bool deny_write);
 
@@ -178,6 +178,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     std::vector<std::uint32_t> in_degree_;  // FAT entries pointing at each cluster
     std::uint32_t free_count_ = 0;
     bool fat_copies_alike_ = false;  // on disk, as found at mount
+    StampMemo now_;
     std::uint32_t next_free_ = 2;
     bool detached_ = false;
     std::map<std::uint32_t, std::shared_ptr<DirImage>> dirs_;

@@ -39,6 +39,25 @@ struct DosStamp {
 };
 // Local time (TZ), rounded to DOS's two seconds, held within 1980..2107.
 DosStamp dos_stamp(std::time_t seconds);
+
+// dos_stamp remembering its last answer: files listed or written together
+// mostly share their times, and working out local time is not cheap.
+class StampMemo {
+  public:
+    DosStamp operator()(std::time_t seconds) {
+        if (!known_ || seconds != seconds_) {
+            stamp_ = dos_stamp(seconds);
+            seconds_ = seconds;
+            known_ = true;
+        }
+        return stamp_;
+    }
+
+  private:
+    bool known_ = false;
+    std::time_t seconds_ = 0;
+    DosStamp stamp_;
+};
 // The host time of a DOS date and time, local time.
 std::time_t host_time(std::uint16_t date, std::uint16_t time);
 
