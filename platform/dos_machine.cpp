@@ -81,11 +81,15 @@ std::pair<int, DosPath> DosMachine::locate_host_path(const std::string& host_pat
 Result<DosMachine::Located> DosMachine::locate(const std::string& path) const {
     auto split = split_drive(path);
     if (!split.ok()) return split.error();
+    return locate(split->first, split->second);
+}
+
+Result<DosMachine::Located> DosMachine::locate(int letter, std::string_view rest) const {
     Located where;
-    where.letter = split->first < 0 ? current_ : split->first;
+    where.letter = letter < 0 ? current_ : letter;
     where.drive = drive(where.letter);
     if (where.drive == nullptr) return kInvalidDrive;
-    auto normal = normalise_path(split->second, current_dirs_[where.letter]);
+    auto normal = normalise_path(rest, current_dirs_[where.letter]);
     if (!normal.ok()) return normal.error();
     where.path = std::move(*normal);
     return where;
@@ -169,13 +173,13 @@ Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spe
     // The last component is the pattern; only the directory part is a path.
     auto split = split_drive(spec);
     if (!split.ok()) return split.error();
-    const std::string& rest = split->second;
+    const std::string_view rest = split->second;
     const std::size_t slash = rest.rfind('\\');
-    const std::string dir_part = slash == std::string::npos ? "" : rest.substr(0, slash + 1);
-    const std::string pattern = slash == std::string::npos ? rest : rest.substr(slash + 1);
-    std::string dir_spec =
-        split->first < 0 ? "" : std::string(1, static_cast<char>('A' + split->first)) + ":";
-    auto where = locate(dir_spec + dir_part);
+    const std::string_view dir_part =
+        slash == std::string_view::npos ? std::string_view{} : rest.substr(0, slash + 1);
+    const std::string_view pattern =
+        slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    auto where = locate(split->first, dir_part);
     if (!where.ok()) return where.error();
     const std::string upper = cp437_upper(pattern);
     return guarded(where->letter, false,

@@ -86,6 +86,8 @@ class DosMachine final : public Dos {
     };
     // Parses a DOS path against the current drive and directories.
     Result<Located> locate(const std::string& path) const;
+    // A path already split from its drive (-1: the current drive).
+    Result<Located> locate(int letter, std::string_view rest) const;
 
     DriveArray drives_;
     std::array<DosPath, 26> current_dirs_;

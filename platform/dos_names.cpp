@@ -106,13 +106,13 @@ bool fcb_match(std::string_view pattern11, std::string_view name11) {
     return true;
 }
 
-Result<std::pair<int, std::string>> split_drive(std::string_view path) {
+Result<std::pair<int, std::string_view>> split_drive(std::string_view path) {
     const std::size_t colon = path.find(':');
-    if (colon == std::string_view::npos) return std::pair<int, std::string>{-1, std::string(path)};
+    if (colon == std::string_view::npos) return std::pair<int, std::string_view>{-1, path};
     if (colon != 1) return kInvalidDrive;
     const unsigned char letter = cp437_upper(static_cast<unsigned char>(path[0]));
     if (letter < 'A' || letter > 'Z') return kInvalidDrive;
-    return std::pair<int, std::string>{letter - 'A', std::string(path.substr(2))};
+    return std::pair<int, std::string_view>{letter - 'A', path.substr(2)};
 }
 
 Result<DosPath> normalise_path(std::string_view rest, const DosPath& current,

@@ -38,9 +38,10 @@ std::string fcb_name(std::string_view name);
 // DOS's match: every position equal or '?' in the pattern.
 bool fcb_match(std::string_view pattern11, std::string_view name11);
 
-// Splits "X:rest" into the drive (0 = A; -1 when none is given) and the rest.
+// Splits "X:rest" into the drive (0 = A; -1 when none is given) and the rest
+// (a view into `path`).
 // A ':' anywhere else, or a drive that is not a letter, is kInvalidDrive.
-Result<std::pair<int, std::string>> split_drive(std::string_view path);
+Result<std::pair<int, std::string_view>> split_drive(std::string_view path);
 
 // Applies a DOS path (the part after the drive) to the drive's current
 // directory: a leading '\' starts at the root, "." stays, ".." goes up; ".."
