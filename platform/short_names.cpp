@@ -85,7 +85,9 @@ ShortListing::ShortListing(const ShortListing& other) : entries_(other.entries_)
 
 void ShortListing::index(const ShortEntry& entry) {
     by_dos_.emplace(entry.dos_name, &entry);
-    by_host_upper_.emplace(host_name_key(entry.host_name), &entry);
+    // A host name that is its own DOS name is found by that already.
+    if (entry.host_name != entry.dos_name)
+        by_host_upper_.emplace(host_name_key(entry.host_name), &entry);
 }
 
 void ShortListing::add_named(std::vector<std::pair<std::string, HostKind>> pending) {

@@ -77,7 +77,8 @@ class ShortListing {
     Entries entries_;
     std::unordered_map<std::string_view, const ShortEntry*> by_dos_;
     // Upper-cased host name; of entries sharing one, the first in byte order
-    // answers.
+    // answers. Entries whose host name is their DOS name are not here: the
+    // DOS name finds them first anyway.
     std::unordered_multimap<std::string, const ShortEntry*> by_host_upper_;
 };
 
