@@ -126,8 +126,13 @@ Result<std::vector<std::uint32_t>> FatVolume::allocate(std::uint32_t count) {
         ++cluster;
     }
     if (got.size() < count) return kDiskFull;
-    for (std::size_t i = 0; i < got.size(); ++i)
-        set_fat(got[i], i + 1 < got.size() ? got[i + 1] : fat_.end_mark());
+    // set_fat's bookkeeping for clusters known to be free.
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const std::uint32_t next = i + 1 < got.size() ? got[i + 1] : fat_.end_mark();
+        fat_.set(got[i], next);
+        if (fat_.is_link(next)) ++in_degree_[next];
+    }
+    free_count_ -= count;
     next_free_ = got.back() + 1;
     return got;
 }
