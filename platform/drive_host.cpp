@@ -71,13 +71,25 @@ bool is_directory(const std::string& host_path, HostKind kind) {
     return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The look a search took at the last entry it delivered. Opening that file
+// for reading as the very next call on the drive takes its kind and date
+// from it instead of looking again (a copy opens what it just found).
+struct LastLook {
+    std::string host_path;
+    struct stat st {};
+    std::uint64_t call = 0;  // the drive's call count when it was taken
+};
+
 // A search over a snapshot of one listing: entries are looked at (stat,
 // attributes) only as they are delivered.
 class HostSearch final : public DirSearch {
   public:
     HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
-               std::uint8_t attributes, SearchKind kind, bool with_dots, const ShortEntry* only)
-        : dir_(std::move(host_dir)),
+               std::uint8_t attributes, SearchKind kind, bool with_dots, const ShortEntry* only,
+               const HostDirCache& calls, LastLook& last_look)
+        : calls_(calls),
+          last_look_(last_look),
+          dir_(std::move(host_dir)),
           listing_(std::move(listing)),
           pattern_(std::move(pattern11)),
           attributes_(attributes),
@@ -119,11 +131,14 @@ class HostSearch final : public DirSearch {
         const std::string path = join_host(dir_, e.host_name);
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // gone since listed, or broken
+        last_look_ = {path, st, calls_.calls()};
         const std::uint8_t attr = read_attributes(path, e.host_name, st);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
         return make_entry(e.dos_name, st, attr, kind_, stamps_);
     }
 
+    const HostDirCache& calls_;
+    LastLook& last_look_;
     std::string dir_;
     HostDirCache::Listing listing_;
     std::string pattern_;
@@ -168,7 +183,7 @@ class HostDrive final : public Drive {
         }
         auto search = std::make_unique<HostSearch>(
             where, std::move(*listing), fcb, attributes, kind,
-            !exact && !dir.empty() && (attributes & kAttrDirectory), only);
+            !exact && !dir.empty() && (attributes & kAttrDirectory), only, cache_, last_look_);
         auto first = search->next();
         if (!first.ok()) return first.error();
         // The search was consumed by one step: hand back one that starts
@@ -216,7 +231,10 @@ class HostDrive final : public Drive {
             // there; only when it does not is the directory looked at again.
             auto cached = walk(path, false, nullptr, false);
             if (cached.ok() && cached->exists && cached->kind == HostKind::kFile) {
-                auto file = open_host_file(cached->host, mode, share, HostCreate::kNo, 0, flags_);
+                const bool looked =
+                    last_look_.call + 1 == cache_.calls() && last_look_.host_path == cached->host;
+                auto file = open_host_file(cached->host, mode, share, HostCreate::kNo, 0, flags_,
+                                           looked ? &last_look_.st : nullptr);
                 if (file.ok() || (file.error() != kFileNotFound && file.error() != kPathNotFound))
                     return file;
             }
@@ -539,6 +557,7 @@ class HostDrive final : public Drive {
     std::shared_ptr<const MachineFlags> flags_;
     std::optional<std::string> real_root_;
     HostDirCache cache_;
+    LastLook last_look_;
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ class HostDirCache {
 
     // A new DOS call begins: each directory is checked again when next used.
     void next_call() { ++call_; }
+    // Counts DOS calls, for what must not outlive the next one.
+    std::uint64_t calls() const { return call_; }
 
     // The listing of a host directory; broken symbolic links and loops are
     // left out (DOS could neither open nor enter them). `check` false takes

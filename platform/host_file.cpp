@@ -233,7 +233,8 @@ class HostFile final : public File {
 
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
                                              ShareMode share, HostCreate create, std::uint8_t attr,
-                                             std::shared_ptr<const MachineFlags> flags) {
+                                             std::shared_ptr<const MachineFlags> flags,
+                                             const struct stat* looked) {
     const bool creating = create != HostCreate::kNo;
     // Write-only handles are opened for reading too where allowed, so the
     // verify flag can read back what was written.
@@ -253,7 +254,9 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     if (fd < 0) return dos_error_from_errno(errno);
     // Reading opens anything; a directory is refused as DOS refuses it.
     struct stat opened {};
-    if (!creating && mode == OpenMode::kRead) {
+    if (looked != nullptr) {
+        opened = *looked;
+    } else if (!creating && mode == OpenMode::kRead) {
         if (::fstat(fd, &opened) != 0) {
             const int err = errno;
             ::close(fd);

@@ -3,6 +3,8 @@
 // close.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "platform/dos.h"
@@ -17,8 +19,11 @@ enum class HostCreate { kNo, kTruncate, kNew };
 
 // Opens the host file at `host_path`. A created file gets the attribute byte
 // `attr`. A sharing conflict with another open handle is kSharingViolation.
+// A file opened for reading is looked at (a directory is refused) unless
+// `looked` already holds what it is.
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
                                              ShareMode share, HostCreate create, std::uint8_t attr,
-                                             std::shared_ptr<const MachineFlags> flags);
+                                             std::shared_ptr<const MachineFlags> flags,
+                                             const struct stat* looked = nullptr);
 
 }  // namespace zefra::platform
