@@ -11,19 +11,37 @@
 namespace zefra {
 namespace {
 
+// A formatted message, made on the stack when it is short, as most are.
+class Formatted {
+  public:
+    Formatted(const char* format, va_list args) {
+        va_list copy;
+        va_copy(copy, args);
+        const int n = format_message(small_, sizeof small_, format, copy);
+        va_end(copy);
+        if (n < 0) return;
+        const auto length = static_cast<std::size_t>(n);
+        if (length < sizeof small_) {
+            text_ = std::string_view(small_, length);
+            return;
+        }
+        large_.assign(length + 1, '\0');
+        std::vsnprintf(large_.data(), large_.size(), format, args);
+        large_.resize(length);
+        text_ = large_;
+    }
+    Formatted(const Formatted&) = delete;
+    Formatted& operator=(const Formatted&) = delete;
+    std::string_view text() const { return text_; }
+
+  private:
+    char small_[512];
+    std::string large_;
+    std::string_view text_;
+};
+
 std::string vformat(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    char small[512];
-    const int n = format_message(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < sizeof small)
-        return std::string(small, static_cast<std::size_t>(n));
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(n));
-    return text;
+    return std::string(Formatted(format, args).text());
 }
 
 // Pages of activity lines before the /M pause.
@@ -56,24 +74,11 @@ void Console::show_msg(const char* format, ...) {
 void Console::report_line(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    // Activity lines are short: most are made on the stack.
-    char small[256];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = format_message(small, sizeof small, format, copy);
-    va_end(copy);
-    std::string text;
-    std::string_view line;
-    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-        line = std::string_view(small, static_cast<std::size_t>(n));
-    } else {
-        text = vformat(format, args);
-        line = text;
-    }
+    const Formatted line(format, args);
     va_end(args);
     // A call counts once, and only for a newline in its format: newlines
     // inside the arguments do not end a screen line of the count.
-    emit_report(line, std::string_view(format).find('\n') != std::string_view::npos);
+    emit_report(line.text(), std::string_view(format).find('\n') != std::string_view::npos);
 }
 
 void Console::report_text(std::string_view text) {

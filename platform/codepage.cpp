@@ -221,7 +221,12 @@ unsigned char cp437_upper(unsigned char c) {
 
 std::string cp437_upper(std::string_view text) {
     std::string out(text);
-    for (char& ch : out) {
+    cp437_upper_in_place(out);
+    return out;
+}
+
+void cp437_upper_in_place(std::string& text) {
+    for (char& ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 'a' && c <= 'z') {
             ch = static_cast<char>(c - 'a' + 'A');
@@ -229,7 +234,6 @@ std::string cp437_upper(std::string_view text) {
             ch = static_cast<char>(kUpperHigh[c - 0x80]);
         }
     }
-    return out;
 }
 
 }  // namespace zefra::platform

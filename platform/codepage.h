@@ -25,5 +25,6 @@ std::string_view cp437_glyph(unsigned char c);
 // capital where the code page has one, else to the plain letter.
 unsigned char cp437_upper(unsigned char c);
 std::string cp437_upper(std::string_view cp437);
+void cp437_upper_in_place(std::string& cp437);
 
 }  // namespace zefra::platform

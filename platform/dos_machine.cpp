@@ -230,24 +230,31 @@ Status DosMachine::set_attributes(const std::string& path, std::uint8_t attr) {
                    [&] { return where->drive->set_attributes(where->path, attr); });
 }
 
-Status DosMachine::rename(const std::string& from, const std::string& to) {
+// A rename's two paths, which must lie on one drive.
+Result<std::pair<DosMachine::Located, DosMachine::Located>> DosMachine::locate_pair(
+    const std::string& from, const std::string& to) const {
     auto source = locate(from);
     if (!source.ok()) return source.error();
     auto target = locate(to);
     if (!target.ok()) return target.error();
     if (source->letter != target->letter) return kNotSameDevice;
-    return guarded(source->letter, true,
-                   [&] { return source->drive->rename(source->path, target->path); });
+    return std::pair{std::move(*source), std::move(*target)};
+}
+
+Status DosMachine::rename(const std::string& from, const std::string& to) {
+    auto both = locate_pair(from, to);
+    if (!both.ok()) return both.error();
+    auto& [source, target] = *both;
+    return guarded(source.letter, true,
+                   [&] { return source.drive->rename(source.path, target.path); });
 }
 
 Status DosMachine::replace(const std::string& from, const std::string& to) {
-    auto source = locate(from);
-    if (!source.ok()) return source.error();
-    auto target = locate(to);
-    if (!target.ok()) return target.error();
-    if (source->letter != target->letter) return kNotSameDevice;
-    return guarded(source->letter, true,
-                   [&] { return source->drive->replace(source->path, target->path); });
+    auto both = locate_pair(from, to);
+    if (!both.ok()) return both.error();
+    auto& [source, target] = *both;
+    return guarded(source.letter, true,
+                   [&] { return source.drive->replace(source.path, target.path); });
 }
 
 Status DosMachine::remove(const std::string& path) {

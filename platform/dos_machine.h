@@ -88,6 +88,8 @@ class DosMachine final : public Dos {
     Result<Located> locate(const std::string& path) const;
     // A path already split from its drive (-1: the current drive).
     Result<Located> locate(int letter, std::string_view rest) const;
+    Result<std::pair<Located, Located>> locate_pair(const std::string& from,
+                                                    const std::string& to) const;
 
     DriveArray drives_;
     std::array<DosPath, 26> current_dirs_;

@@ -13,6 +13,9 @@ namespace {
 constexpr std::size_t kDirCacheLimit = 64;
 // A long name of 255 characters takes 20 slots.
 constexpr std::uint32_t kMaxLongNameSlots = 20;
+// FAT writes gathered into one transfer span at most this many sectors;
+// wider ones go sector by sector.
+constexpr std::uint32_t kSpanLimit = 64;
 
 RawEntry fresh_entry(const std::string& name11, std::uint8_t attr, std::uint32_t first_cluster,
                      EntryStamp stamp) {
@@ -196,7 +199,6 @@ Status FatVolume::let_go(std::uint32_t first) {
 // already hold what memory holds, so the copies can go out in one transfer
 // from the first changed sector of the first copy to the last of the last.
 bool FatVolume::write_fat_span(std::uint32_t first, std::uint32_t last) {
-    constexpr std::uint32_t kSpanLimit = 64;  // sectors; beyond that, one by one
     const std::uint32_t count = (geo_.fat_count - 1) * geo_.fat_sectors + last - first + 1;
     if (!fat_copies_alike_ || count > kSpanLimit) return false;
     return device_->write(geo_.fat_start + first, count, fat_pieces(first, last)).ok();
@@ -349,7 +351,6 @@ Status FatVolume::write_slot(DirImage& dir, std::uint32_t index, const RawEntry&
 // them go out in one transfer, FAT first. Memory holds what the disk holds
 // for every sector in between.
 bool FatVolume::write_fat_through_root(const DirImage& dir, std::uint32_t sector) {
-    constexpr std::uint32_t kSpanLimit = 64;
     const std::vector<std::uint32_t>& dirty = fat_.dirty();
     const std::uint32_t changed = *std::min_element(dirty.begin(), dirty.end());
     const std::uint32_t first = geo_.fat_start + changed;

@@ -225,16 +225,19 @@ void ImageMedia::open_image() {
     } else {
         size_ = static_cast<std::uint64_t>(st.st_size);
     }
-    // An empty or all-zero image is a diskette that was never formatted.
+    // An empty or all-zero image is a diskette that was never formatted; a
+    // formatted one shows it in its boot sector, so that is read first.
     bool blank = true;
-    std::vector<std::uint8_t> chunk(65536);
-    for (std::uint64_t at = 0; at < size_ && blank; at += chunk.size()) {
+    std::vector<std::uint8_t> chunk(512);
+    for (std::uint64_t at = 0; at < size_ && blank;) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size_ - at));
         int err = 0;
         if (!io_all(fd_, chunk.data(), n, static_cast<off_t>(at), false, err)) break;
         blank = std::all_of(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n),
                             [](std::uint8_t b) { return b == 0; });
+        at += n;
+        chunk.resize(65536);
     }
     state_ = blank ? MediaState::kBlank : MediaState::kReady;
     bad_mtime_ns_ = -1;

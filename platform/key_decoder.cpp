@@ -348,17 +348,24 @@ void KeyDecoder::after_esc(unsigned char byte) {
     ground(byte);
 }
 
-void KeyDecoder::in_csi(unsigned char byte) {
-    if (byte == 0x1B) {  // a sequence cut short by the next one
+// A byte no sequence holds cuts it short: Esc starts the next one, any
+// other control character is read on its own.
+bool KeyDecoder::cut_short(unsigned char byte) {
+    if (byte == 0x1B) {
         back_to_ground();
         state_ = State::kEsc;
-        return;
+        return true;
     }
     if (byte < 0x20 || byte >= 0x7F) {
         back_to_ground();
         ground(byte);
-        return;
+        return true;
     }
+    return false;
+}
+
+void KeyDecoder::in_csi(unsigned char byte) {
+    if (cut_short(byte)) return;
     if (state_ == State::kLinuxF) {  // Linux console F1-F5: ESC [ [ A..E
         back_to_ground();
         if (byte >= 'A' && byte <= 'E') emit(*named_key(static_cast<Named>(kF1 + byte - 'A'), 0));
@@ -417,16 +424,7 @@ void KeyDecoder::finish_csi(unsigned char final_byte) {
 }
 
 void KeyDecoder::in_ss3(unsigned char byte) {
-    if (byte == 0x1B) {
-        back_to_ground();
-        state_ = State::kEsc;
-        return;
-    }
-    if (byte < 0x20 || byte >= 0x7F) {
-        back_to_ground();
-        ground(byte);
-        return;
-    }
+    if (cut_short(byte)) return;
     if (byte < 0x40) {  // modifier digits of the older "ESC O 5 P" form
         if (held_.size() >= kMaxSequence) {
             back_to_ground();

@@ -56,6 +56,7 @@ class KeyDecoder {
 
     void ground(unsigned char byte);
     void after_esc(unsigned char byte);
+    bool cut_short(unsigned char byte);
     void in_csi(unsigned char byte);
     void in_ss3(unsigned char byte);
     void in_utf8(unsigned char byte);

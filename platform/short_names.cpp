@@ -66,7 +66,7 @@ std::vector<std::pair<std::string, HostKind>> as_files(std::vector<std::string> 
 
 std::string host_name_key(std::string_view host_name) {
     std::string key = utf8_to_cp437(host_name);
-    for (char& ch : key) ch = static_cast<char>(cp437_upper(static_cast<unsigned char>(ch)));
+    cp437_upper_in_place(key);
     return key;
 }
 

@@ -1,33 +1,18 @@
 // Copying onto a diskette image end to end: the image the program leaves
 // must pass fsck.fat and read back byte for byte with mtools.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "sandbox.h"
+#include "tests/support/shell.h"
 
 namespace zefra::test {
 namespace {
 
-// Runs a command line built from fixed words and sandbox paths.
-std::string shell(const std::string& command, int* rc) {
-    std::string out;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
 std::string quoted(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
+    return shell_quote(p.string());
 }
 
 TEST(ImageDrive, CopiedFilesCheckCleanAndReadBackWithMtools) {
@@ -40,7 +25,7 @@ TEST(ImageDrive, CopiedFilesCheckCleanAndReadBackWithMtools) {
     box.write('C', "OTHER.DAT", "not selected");
     const std::filesystem::path img = box.root() / "floppy.img";
     int rc = 0;
-    const std::string made = shell("mkfs.fat -C " + quoted(img) + " 1440", &rc);
+    const std::string made = run_shell("mkfs.fat -C " + quoted(img) + " 1440", &rc);
     ASSERT_EQ(rc, 0) << made;
     box.set_env("ZEFRA_DRIVES", "C=" + box.drive('C').string() + ";A=" + img.string());
     box.set_env("MTOOLS_SKIP_CHECK", "1");
@@ -51,21 +36,21 @@ TEST(ImageDrive, CopiedFilesCheckCleanAndReadBackWithMtools) {
     EXPECT_NE(r.out.find("Selected 3 files containing 70006 characters"), std::string::npos)
         << r.out;
 
-    const std::string check = shell("fsck.fat -n " + quoted(img), &rc);
+    const std::string check = run_shell("fsck.fat -n " + quoted(img), &rc);
     EXPECT_EQ(rc, 0) << check;
     for (const auto& [name, content] : {std::pair<std::string, std::string>{"A.TXT", "alpha\n"},
                                         {"BIG.TXT", big},
                                         {"EMPTY.TXT", ""}}) {
         const std::filesystem::path out = box.root() / ("back_" + name);
         const std::string copied =
-            shell("mcopy -n -i " + quoted(img) + " ::" + name + " " + quoted(out), &rc);
+            run_shell("mcopy -n -i " + quoted(img) + " ::" + name + " " + quoted(out), &rc);
         ASSERT_EQ(rc, 0) << name << ": " << copied;
         std::ifstream in(out, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         EXPECT_EQ(ss.str(), content) << name;
     }
-    const std::string listing = shell("mdir -i " + quoted(img) + " ::", &rc);
+    const std::string listing = run_shell("mdir -i " + quoted(img) + " ::", &rc);
     EXPECT_EQ(listing.find("OTHER"), std::string::npos) << listing;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/command_parts.h"
 #include "platform/host.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra::platform {
 namespace {
@@ -24,10 +25,9 @@ namespace fs = std::filesystem;
 class CommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_cmd_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        top_ = tmpl;
+        const std::string dir = test::make_temp_dir("cmd");
+        ASSERT_FALSE(dir.empty());
+        top_ = dir;
         for (const char* d : {"c", "c/sub", "d", "work", "work/dir"}) fs::create_directory(path(d));
         write("c/a.txt", "alpha");
         write("c/b.txt", std::string("beta\x1Atail"));

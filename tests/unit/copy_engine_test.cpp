@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "copy_host_tree.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra {
 namespace {
@@ -316,10 +317,8 @@ TEST_F(CopyEngineTest, FailedAppendRestoresTheTarget) {
 
 // A real full disk: a small tmpfs as drive C: (needs the right to mount).
 TEST(CopyEngineFullDisk, RealFullDiskKeepsTheOldTarget) {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_full_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::filesystem::path top = tmpl;
+    const std::filesystem::path top = test::make_temp_dir("full");
+    ASSERT_FALSE(top.empty());
     const std::filesystem::path disk = top / "disk";
     std::filesystem::create_directories(disk);
     const std::string mount = "mount -t tmpfs -o size=1m tmpfs '" + disk.string() + "' 2>/dev/null";

@@ -11,6 +11,7 @@
 
 #include "copy/copy_state.h"
 #include "platform/host_fast_copy.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra {
 namespace {
@@ -21,10 +22,8 @@ std::string read_all(const std::filesystem::path& p) {
 }
 
 TEST(HostCopyChunk, MovesWholeFilesChunkByChunk) {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_chunk_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const std::filesystem::path dir = test::make_temp_dir("chunk");
+    ASSERT_FALSE(dir.empty());
     std::vector<unsigned char> buffer(kChunkSize);
 
     struct Case {

@@ -22,6 +22,7 @@
 #include "console/messages.h"
 #include "options/copy_options.h"
 #include "platform/host.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra::copy_test {
 
@@ -38,10 +39,9 @@ class HostTree : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC0", 1);
         tzset();
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_copy_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        top_ = tmpl;
+        const std::string dir = test::make_temp_dir("copy");
+        ASSERT_FALSE(dir.empty());
+        top_ = dir;
         std::filesystem::create_directories(top_ / "c");
         std::string error;
         const std::string drives = "C=" + (top_ / "c").string();

@@ -24,6 +24,7 @@
 #include "options/copy_options.h"
 #include "platform/host.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra::disk_test {
 
@@ -38,10 +39,9 @@ class DiskTest : public ::testing::Test {
         setenv("TZ", "UTC0", 1);
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         tzset();
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_disk_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        top_ = tmpl;
+        const std::string dir = test::make_temp_dir("disk");
+        ASSERT_FALSE(dir.empty());
+        top_ = dir;
         std::filesystem::create_directories(top_ / "c");
         options_.windows = 0;
         options_.sound = 'N';

@@ -17,6 +17,7 @@
 #include "screen/screen_save.h"
 #include "screen_fixture.h"
 #include "scripted_keys.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra {
 namespace {
@@ -35,10 +36,9 @@ using platform::kBiosPgDn;
 class KeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_keys_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        top_ = tmpl;
+        const std::string dir = test::make_temp_dir("keys");
+        ASSERT_FALSE(dir.empty());
+        top_ = dir;
         fs::create_directory(top_ / "c");
         std::string error;
         const std::string drives = "C=" + (top_ / "c").string();
@@ -211,8 +211,8 @@ TEST_F(KeysTest, PlainCommandBox) {
         script_.bells = 0;
         script_.add({test::kWordF3});
         for (char ch : c.typed)
-            script_.add({static_cast<std::uint16_t>(
-                ch == '\b' ? static_cast<int>(kBiosBackspace) : static_cast<std::uint8_t>(ch))});
+            script_.add({static_cast<std::uint16_t>(ch == '\b' ? static_cast<int>(kBiosBackspace)
+                                                               : static_cast<std::uint8_t>(ch))});
         script_.add({kBiosEnter, 'k'});
         EXPECT_EQ(keys_.get_key(), 'k') << c.name;
         EXPECT_EQ(script_.output, c.output) << c.name;

@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/short_names.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra::platform {
 namespace {
@@ -21,10 +22,9 @@ namespace {
 class PlatformDirCache : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_cache_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        top_ = tmpl;
+        const std::string dir = test::make_temp_dir("cache");
+        ASSERT_FALSE(dir.empty());
+        top_ = dir;
         std::filesystem::create_directories(top_ + "/root/a/b");
         for (const char* f : {"longname1.txt", "longname2.txt", "longname3.txt", "a/b/deep.txt"})
             outside_write(f);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/drive_table.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra::platform {
 namespace {
@@ -16,10 +17,9 @@ namespace {
 class PlatformDriveTable : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_drives_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
+        const std::string dir = test::make_temp_dir("drives");
+        ASSERT_FALSE(dir.empty());
+        root_ = dir;
         ::mkdir((root_ + "/dir").c_str(), 0755);
         std::ofstream(root_ + "/disk.img") << "";
     }

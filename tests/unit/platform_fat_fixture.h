@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/shell.h"
 #include "platform/host.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra::platform {
 
@@ -35,10 +36,9 @@ inline std::string test_bytes(std::size_t size, unsigned seed) {
 class FatImageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_fat_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        const std::string dir = test::make_temp_dir("fat");
+        ASSERT_FALSE(dir.empty());
+        dir_ = dir;
         std::filesystem::create_directory(dir_ + "/c");
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         setenv("TZ", "UTC0", 1);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "tests/support/temp_dir.h"
 
 namespace zefra::platform {
 namespace {
@@ -21,10 +22,9 @@ namespace {
 class PlatformHostDrive : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/zefra_host_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        top_ = tmpl;
+        const std::string dir = test::make_temp_dir("host");
+        ASSERT_FALSE(dir.empty());
+        top_ = dir;
         for (const char* d : {"/root", "/root/sub", "/other", "/other/deep"})
             std::filesystem::create_directory(top_ + d);
         for (const char* f : {"readme.txt", "README.TXT", "ReadMe.txt", "verylongfilename.txt",
