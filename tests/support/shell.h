@@ -23,6 +23,8 @@ inline std::string run_shell(const std::string& command, int* rc = nullptr) {
 }
 
 // A path quoted for such a command line.
-inline std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
+inline std::string shell_quote(const std::string& s) {
+    return "'" + s + "'";
+}
 
 }  // namespace zefra::test

@@ -25,9 +25,8 @@ namespace fs = std::filesystem;
 class CommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string dir = test::make_temp_dir("cmd");
-        ASSERT_FALSE(dir.empty());
-        top_ = dir;
+        top_ = test::make_temp_dir("cmd");
+        ASSERT_FALSE(top_.empty());
         for (const char* d : {"c", "c/sub", "d", "work", "work/dir"}) fs::create_directory(path(d));
         write("c/a.txt", "alpha");
         write("c/b.txt", std::string("beta\x1Atail"));

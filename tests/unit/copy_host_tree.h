@@ -39,9 +39,8 @@ class HostTree : public ::testing::Test {
     void SetUp() override {
         setenv("TZ", "UTC0", 1);
         tzset();
-        const std::string dir = test::make_temp_dir("copy");
-        ASSERT_FALSE(dir.empty());
-        top_ = dir;
+        top_ = test::make_temp_dir("copy");
+        ASSERT_FALSE(top_.empty());
         std::filesystem::create_directories(top_ / "c");
         std::string error;
         const std::string drives = "C=" + (top_ / "c").string();

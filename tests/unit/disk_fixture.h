@@ -39,9 +39,8 @@ class DiskTest : public ::testing::Test {
         setenv("TZ", "UTC0", 1);
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         tzset();
-        const std::string dir = test::make_temp_dir("disk");
-        ASSERT_FALSE(dir.empty());
-        top_ = dir;
+        top_ = test::make_temp_dir("disk");
+        ASSERT_FALSE(top_.empty());
         std::filesystem::create_directories(top_ / "c");
         options_.windows = 0;
         options_.sound = 'N';

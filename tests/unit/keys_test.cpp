@@ -36,9 +36,8 @@ using platform::kBiosPgDn;
 class KeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string dir = test::make_temp_dir("keys");
-        ASSERT_FALSE(dir.empty());
-        top_ = dir;
+        top_ = test::make_temp_dir("keys");
+        ASSERT_FALSE(top_.empty());
         fs::create_directory(top_ / "c");
         std::string error;
         const std::string drives = "C=" + (top_ / "c").string();

@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/short_names.h"
+#include "tests/support/search_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace zefra::platform {
@@ -22,9 +23,8 @@ namespace {
 class PlatformDirCache : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string dir = test::make_temp_dir("cache");
-        ASSERT_FALSE(dir.empty());
-        top_ = dir;
+        top_ = test::make_temp_dir("cache");
+        ASSERT_FALSE(top_.empty());
         std::filesystem::create_directories(top_ + "/root/a/b");
         for (const char* f : {"longname1.txt", "longname2.txt", "longname3.txt", "a/b/deep.txt"})
             outside_write(f);
@@ -47,16 +47,7 @@ class PlatformDirCache : public ::testing::Test {
         const timespec times[2] = {{0, UTIME_OMIT}, {next_time_ += 10, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, host(dir_rel).c_str(), times, 0), 0);
     }
-    std::string names(const std::string& spec) {
-        auto search = dos_->find_first(spec, 0x16, SearchKind::kHandle);
-        if (!search.ok()) return "error " + std::to_string(search.error());
-        std::string out;
-        for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
-            if (!out.empty()) out += ' ';
-            out += e->name;
-        }
-        return out;
-    }
+    std::string names(const std::string& spec) { return test::search_names(*dos_, spec, 0x16); }
 
     std::string top_;
     std::unique_ptr<Dos> dos_;

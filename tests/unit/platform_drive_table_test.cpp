@@ -17,9 +17,8 @@ namespace {
 class PlatformDriveTable : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string dir = test::make_temp_dir("drives");
-        ASSERT_FALSE(dir.empty());
-        root_ = dir;
+        root_ = test::make_temp_dir("drives");
+        ASSERT_FALSE(root_.empty());
         ::mkdir((root_ + "/dir").c_str(), 0755);
         std::ofstream(root_ + "/disk.img") << "";
     }

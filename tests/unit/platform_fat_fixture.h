@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "tests/support/search_names.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,9 +37,8 @@ inline std::string test_bytes(std::size_t size, unsigned seed) {
 class FatImageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string dir = test::make_temp_dir("fat");
-        ASSERT_FALSE(dir.empty());
-        dir_ = dir;
+        dir_ = test::make_temp_dir("fat");
+        ASSERT_FALSE(dir_.empty());
         std::filesystem::create_directory(dir_ + "/c");
         setenv("MTOOLS_SKIP_CHECK", "1", 1);
         setenv("TZ", "UTC0", 1);
@@ -147,16 +147,8 @@ class FatImageTest : public ::testing::Test {
         }
         return out;
     }
-    // Names found by a search, joined by spaces; "error N" when none.
     static std::string names(Dos& dos, const std::string& spec, std::uint8_t attr) {
-        auto search = dos.find_first(spec, attr, SearchKind::kHandle);
-        if (!search.ok()) return "error " + std::to_string(search.error());
-        std::string out;
-        for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
-            if (!out.empty()) out += ' ';
-            out += e->name;
-        }
-        return out;
+        return test::search_names(dos, spec, attr);
     }
     static std::string pattern(std::size_t size, unsigned seed) { return test_bytes(size, seed); }
 

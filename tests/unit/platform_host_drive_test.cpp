@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "tests/support/search_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace zefra::platform {
@@ -22,9 +23,8 @@ namespace {
 class PlatformHostDrive : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string dir = test::make_temp_dir("host");
-        ASSERT_FALSE(dir.empty());
-        top_ = dir;
+        top_ = test::make_temp_dir("host");
+        ASSERT_FALSE(top_.empty());
         for (const char* d : {"/root", "/root/sub", "/other", "/other/deep"})
             std::filesystem::create_directory(top_ + d);
         for (const char* f : {"readme.txt", "README.TXT", "ReadMe.txt", "verylongfilename.txt",
@@ -60,17 +60,9 @@ class PlatformHostDrive : public ::testing::Test {
         if (program_path != nullptr) *program_path = setup.program_path;
         return std::move(setup.dos);
     }
-    // Names found by a search, joined by spaces; the error when none.
     std::string names(const std::string& spec, std::uint8_t attr,
                       SearchKind kind = SearchKind::kHandle) {
-        auto search = dos_->find_first(spec, attr, kind);
-        if (!search.ok()) return "error " + std::to_string(search.error());
-        std::string out;
-        for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
-            if (!out.empty()) out += ' ';
-            out += e->name;
-        }
-        return out;
+        return test::search_names(*dos_, spec, attr, kind);
     }
     FoundEntry entry(const std::string& spec, std::uint8_t attr = 0x16,
                      SearchKind kind = SearchKind::kHandle) {
