@@ -91,6 +91,9 @@ class Keys {
     // Called after every key read: while the program waited, the user may
     // have changed disks.
     void set_after_key(std::function<void()> after) { after_key_ = std::move(after); }
+    // Called before every key read: what the program has done so far is on
+    // its disks while it waits.
+    void set_before_key(std::function<void()> before) { before_key_ = std::move(before); }
     void set_context(const KeysContext& context) { context_ = context; }
 
     // Waits for one key and returns its key value; F1 and F3 are served
@@ -134,6 +137,7 @@ class Keys {
     const CopyOptions& options_;
     KeyIo io_;
     KeysContext context_;
+    std::function<void()> before_key_;
     std::function<void()> after_key_;
     bool help_guard_ = false;  // help is up from F1: F1 is an ordinary key
     bool dos_escape_ = true;

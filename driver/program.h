@@ -14,6 +14,7 @@
 #include "menu/help.h"
 #include "platform/command.h"
 #include "platform/host.h"
+#include "platform/system.h"
 #include "screen/display.h"
 #include "screen/run_screen.h"
 #include "select/exclude.h"
@@ -49,8 +50,16 @@ struct Program {
     explicit Program(platform::HostSetup setup) : host(std::move(setup)) {
         console.set_screen(&run_screen);
         keys.set_context(keys_context(display, &help, &commands));
+        keys.set_before_key([this] { (void)host.dos->flush_buffers(); });
         keys.set_after_key([this] { host.dos->disk_reset(); });
+        platform::set_exit_flush([this] { (void)host.dos->flush_buffers(); });
     }
+    ~Program() {
+        platform::set_exit_flush(nullptr);
+        (void)host.dos->flush_buffers();
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     platform::Dos& dos() { return *host.dos; }
 

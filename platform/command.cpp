@@ -124,8 +124,10 @@ CommandResult CommandProcessor::run(std::string_view command_line) {
     if (line->internal) {
         result.status = command::run_internal(context, *line);
     } else if (command::is_archiver(line->name)) {
+        (void)dos_.flush_buffers();
         result.status = command::run_archiver(context, *line);
     } else {
+        (void)dos_.flush_buffers();  // the program sees what was written so far
         result = command::run_host_program(context, *line);
         dos_.disk_reset();  // the program may have written or swapped an image
     }

@@ -202,12 +202,19 @@ class Dos {
         return kInvalidFunction;
     }
 
-    // Disk reset (function 0Dh): every drive looks at its disk afresh at its
-    // next use. Until then an image drive keeps to the disk it last saw, as
-    // a diskette drive does while its door stays shut; the program resets
-    // whenever the user may have swapped, changed or write-protected an
-    // image: after each key it reads and each program it runs.
+    // Disk reset (function 0Dh): writes out what the drives hold back, then
+    // every drive looks at its disk afresh at its next use. Until then an
+    // image drive keeps to the disk it last saw, as a diskette drive does
+    // while its door stays shut; the program resets whenever the user may
+    // have swapped, changed or write-protected an image: after each key it
+    // reads and each program it runs.
     virtual void disk_reset() {}
+    // Writes out what the drives hold back (image drives keep what only
+    // adds to a disk until the next pause). The program flushes before it
+    // waits for a key, runs a program or ends; the machine itself before
+    // deleting, renaming or changing attributes anywhere and before
+    // writing on a host drive.
+    virtual Status flush_buffers() { return {}; }
 
     // --- Critical errors (none installed: the error is returned at once) ---
     virtual void set_critical_handler(CriticalHandler handler) { (void)handler; }

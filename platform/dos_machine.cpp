@@ -121,9 +121,25 @@ Status DosMachine::change_directory(const std::string& path) {
     return {};
 }
 
+Status DosMachine::flush_buffers() {
+    Status first_failure;
+    for (int i = 0; i < 26; ++i) {
+        if (drives_[i] == nullptr) continue;
+        const Status s = guarded(i, true, [&] { return drives_[i]->commit(); });
+        if (!s.ok() && first_failure.ok()) first_failure = s;
+    }
+    return first_failure;
+}
+
+Status DosMachine::flush_before(const Located& where, bool destructive) {
+    if (!destructive && where.drive->kind() != DriveKind::kHostDirectory) return {};
+    return flush_buffers();
+}
+
 Status DosMachine::make_directory(const std::string& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
+    if (Status s = flush_before(*where, false); !s.ok()) return s;
     return guarded(where->letter, true, [&] { return where->drive->make_directory(where->path); });
 }
 
@@ -137,6 +153,7 @@ Status DosMachine::remove_directory(const std::string& path) {
     if (canonical->size() <= cwd.size() &&
         std::equal(canonical->begin(), canonical->end(), cwd.begin()))
         return kCurrentDirectory;
+    if (Status s = flush_before(*where, true); !s.ok()) return s;
     return guarded(where->letter, true,
                    [&] { return where->drive->remove_directory(where->path); });
 }
@@ -191,6 +208,9 @@ Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
+    if (mode != OpenMode::kRead) {
+        if (Status s = flush_before(*where, true); !s.ok()) return s.error();
+    }
     return guard_file(guarded(where->letter, mode != OpenMode::kRead,
                               [&] { return where->drive->open(where->path, mode, share); }),
                       where->letter);
@@ -209,6 +229,10 @@ Result<std::unique_ptr<File>> DosMachine::make_file(const std::string& path, std
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
+    // Only rewriting a file that exists can undo what waits to be written.
+    const bool exists = where->drive->kind() != DriveKind::kImage ||
+                        where->drive->get_attributes(where->path).ok();
+    if (Status s = flush_before(*where, exists); !s.ok()) return s.error();
     return guard_file(guarded(where->letter, true,
                               [&] {
                                   return must_be_new ? where->drive->create_new(where->path, attr)
@@ -226,6 +250,7 @@ Result<std::uint8_t> DosMachine::get_attributes(const std::string& path) const {
 Status DosMachine::set_attributes(const std::string& path, std::uint8_t attr) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
+    if (Status s = flush_before(*where, true); !s.ok()) return s;
     return guarded(where->letter, true,
                    [&] { return where->drive->set_attributes(where->path, attr); });
 }
@@ -245,6 +270,7 @@ Status DosMachine::rename(const std::string& from, const std::string& to) {
     auto both = locate_pair(from, to);
     if (!both.ok()) return both.error();
     auto& [source, target] = *both;
+    if (Status s = flush_before(source, true); !s.ok()) return s;
     return guarded(source.letter, true,
                    [&] { return source.drive->rename(source.path, target.path); });
 }
@@ -253,6 +279,7 @@ Status DosMachine::replace(const std::string& from, const std::string& to) {
     auto both = locate_pair(from, to);
     if (!both.ok()) return both.error();
     auto& [source, target] = *both;
+    if (Status s = flush_before(source, true); !s.ok()) return s;
     return guarded(source.letter, true,
                    [&] { return source.drive->replace(source.path, target.path); });
 }
@@ -260,6 +287,7 @@ Status DosMachine::replace(const std::string& from, const std::string& to) {
 Status DosMachine::remove(const std::string& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
+    if (Status s = flush_before(*where, true); !s.ok()) return s;
     return guarded(where->letter, true, [&] { return where->drive->remove(where->path); });
 }
 

@@ -54,9 +54,11 @@ class DosMachine final : public Dos {
     bool verify() const override { return flags_->verify; }
     void set_verify(bool on) override { flags_->verify = on; }
     void disk_reset() override {
+        (void)flush_buffers();
         for (auto& drive : drives_)
             if (drive != nullptr) drive->disk_reset();
     }
+    Status flush_buffers() override;
     int version() const override { return 622; }
 
   private:
@@ -90,6 +92,10 @@ class DosMachine final : public Dos {
     Result<Located> locate(int letter, std::string_view rest) const;
     Result<std::pair<Located, Located>> locate_pair(const std::string& from,
                                                     const std::string& to) const;
+    // What image drives hold back goes out before a change that could undo
+    // or outlast it: anything on a host drive, and anywhere a deletion,
+    // rename, attribute change or rewrite of an existing file.
+    Status flush_before(const Located& where, bool destructive);
 
     DriveArray drives_;
     std::array<DosPath, 26> current_dirs_;

@@ -79,6 +79,8 @@ class Drive {
     virtual BlockDevice* block_device() { return nullptr; }
     // The disk may have changed: look at it afresh at the next use.
     virtual void disk_reset() {}
+    // Writes out what the drive holds back (an image drive's write-behind).
+    virtual Status commit() { return {}; }
 };
 
 std::unique_ptr<Drive> make_host_drive(const std::string& host_root,

@@ -28,6 +28,13 @@ class MediaSectors final : public SectorDevice {
         return media_->write(first, count, pieces, flags_->verify);
     }
     bool write_protected() const override { return media_->write_protected(); }
+    Status write_data(std::uint32_t first, std::uint32_t count,
+                      std::span<const WritePiece> pieces) override {
+        if (flags_->verify) return write(first, count, pieces);
+        return media_->write_held(first, count, pieces);
+    }
+    Status flush() override { return media_->flush(); }
+    bool holds_writes() const override { return !flags_->verify; }
 
   private:
     std::shared_ptr<ImageMedia> media_;
@@ -60,8 +67,18 @@ class ImageDrive final : public Drive, public BlockDevice {
         params_.bpb = kind_.bpb;
     }
 
+    ~ImageDrive() override { (void)commit(); }
+    ImageDrive(const ImageDrive&) = delete;
+    ImageDrive& operator=(const ImageDrive&) = delete;
+
     DriveKind kind() const override { return DriveKind::kImage; }
     void disk_reset() override { media_->disk_reset(); }
+    Status commit() override {
+        if (volume_ != nullptr) {
+            if (Status s = volume_->commit(); !s.ok()) return s;
+        }
+        return media_->flush();
+    }
     BlockDevice* block_device() override { return this; }
 
     Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,
@@ -165,7 +182,7 @@ class ImageDrive final : public Drive, public BlockDevice {
     }
 
     Status format_track(int head, int cylinder) override {
-        look();
+        if (Status s = settle(); !s.ok()) return s;
         const Bpb& b = params_.bpb;
         if (head < 0 || cylinder < 0 || head >= b.heads || cylinder >= params_.cylinders)
             return kSectorNotFound;
@@ -183,7 +200,7 @@ class ImageDrive final : public Drive, public BlockDevice {
 
     Status set_media_id(std::uint32_t serial, std::string_view label,
                         std::string_view fs_type) override {
-        look();
+        if (Status s = settle(); !s.ok()) return s;
         std::uint8_t boot[kSectorSize];
         if (Status s = media_->read(0, 1, boot); !s.ok()) return s;
         if (boot[38] != 0x29) return kInvalidData;
@@ -197,13 +214,13 @@ class ImageDrive final : public Drive, public BlockDevice {
     }
 
     Status read_sectors(std::uint32_t first, std::uint32_t count, void* buffer) override {
-        look();
+        if (Status s = settle(); !s.ok()) return s;
         if (!access_allowed_ && media_->state() != MediaState::kNoDisk) return kGeneralFailure;
         return media_->read(first, count, static_cast<std::uint8_t*>(buffer));
     }
 
     Status write_sectors(std::uint32_t first, std::uint32_t count, const void* buffer) override {
-        look();
+        if (Status s = settle(); !s.ok()) return s;
         if (!access_allowed_ && media_->state() != MediaState::kNoDisk) return kGeneralFailure;
         const WritePiece piece{static_cast<const std::uint8_t*>(buffer), std::size_t{count} * 512};
         const Status s = media_->write(first, count, std::span(&piece, 1), flags_->verify);
@@ -213,12 +230,14 @@ class ImageDrive final : public Drive, public BlockDevice {
     }
 
     Status next_disk() override {
+        if (Status s = commit(); !s.ok()) return s;
         drop_volume();
         const Status s = media_->next_disk();
         seen_ = media_->generation();
         return s;
     }
     Status rescan() override {
+        if (Status s = commit(); !s.ok()) return s;
         drop_volume();
         media_->rescan();
         media_->check();
@@ -240,8 +259,16 @@ class ImageDrive final : public Drive, public BlockDevice {
         volume_.reset();
     }
 
-    // Notices a swapped, changed or vanished image.
+    // Raw sector work sees and replaces what the file system wrote.
+    Status settle() {
+        look();
+        return commit();
+    }
+
+    // Notices a swapped, changed or vanished image; what the old disk was
+    // given goes to it first.
     void look() {
+        if (media_->change_line() && volume_ != nullptr) (void)volume_->commit();
         media_->check();
         if (media_->generation() != seen_) {
             drop_volume();

@@ -19,6 +19,8 @@ class DirImage {
     std::uint32_t first_cluster = 0;  // 0 for the root
     std::vector<std::uint32_t> sectors;
     std::vector<std::uint8_t> bytes;
+    // Sectors (indexes into `sectors`) changed in memory and not yet written.
+    std::vector<std::uint32_t> dirty;
 
     std::uint32_t slots() const { return static_cast<std::uint32_t>(bytes.size() / kDirEntrySize); }
     RawEntry entry(std::uint32_t i) const { return RawEntry::from(&bytes[i * kDirEntrySize]); }

@@ -64,6 +64,8 @@ class FatFile final : public File {
         if (size == node_->size) return {};
         const std::uint32_t cb = volume_->cluster_bytes();
         const std::size_t keep = static_cast<std::size_t>((size + cb - 1) / cb);
+        const FatVolume::WriteThrough through(*volume_);
+        if (!through.status().ok()) return through.status();
         // The entry gives the clusters up before the FAT frees them.
         FileNode shorter = *node_;
         shorter.size = static_cast<std::uint32_t>(size);

@@ -16,6 +16,9 @@ constexpr std::uint32_t kMaxLongNameSlots = 20;
 // FAT writes gathered into one transfer span at most this many sectors;
 // wider ones go sector by sector.
 constexpr std::uint32_t kSpanLimit = 64;
+// Held changes older than this go out at the next change, so a long run
+// without a pause never leaves much unwritten.
+constexpr auto kHoldLimit = std::chrono::seconds(1);
 
 RawEntry fresh_entry(const std::string& name11, std::uint8_t attr, std::uint32_t first_cluster,
                      EntryStamp stamp) {
@@ -221,6 +224,14 @@ std::vector<WritePiece> FatVolume::fat_pieces(std::uint32_t first, std::uint32_t
 
 Status FatVolume::flush_fat() {
     if (detached_) return kGeneralFailure;
+    if (holding()) {
+        if (!fat_.dirty().empty()) note_held();
+        return {};
+    }
+    return write_fat();
+}
+
+Status FatVolume::write_fat() {
     std::vector<std::uint32_t> dirty = fat_.dirty();
     if (dirty.empty()) return {};
     std::sort(dirty.begin(), dirty.end());
@@ -255,6 +266,13 @@ Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t
         return true;
     };
     const DosError beyond = writing ? kGeneralFailure : kReadFault;
+    const bool held = holding();
+    auto put = [&](std::uint32_t sector, std::uint32_t count, const std::uint8_t* in,
+                   std::size_t bytes) {
+        const WritePiece piece{in, bytes};
+        return held ? device_->write_data(sector, count, std::span(&piece, 1))
+                    : device_->write(sector, count, std::span(&piece, 1));
+    };
     std::size_t done = 0;
     while (done < size) {
         const std::uint64_t pos = offset + done;
@@ -272,7 +290,7 @@ Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t
             }
             if (writing) {
                 std::copy(buffer + done, buffer + done + n, tmp + within);
-                if (Status s = device_->write(sector, 1, tmp); !s.ok()) return s;
+                if (Status s = put(sector, 1, tmp, kSectorSize); !s.ok()) return s;
             } else {
                 std::copy(tmp + within, tmp + within + n, buffer + done);
             }
@@ -293,7 +311,7 @@ Status FatVolume::file_io(const std::vector<std::uint32_t>& chain, std::uint64_t
             bytes += rest;
             ++run;
         }
-        const Status s = writing ? device_->write(sector, run, buffer + done, bytes)
+        const Status s = writing ? put(sector, run, buffer + done, bytes)
                                  : device_->read(sector, run, buffer + done);
         if (!s.ok()) return s;
         done += bytes;
@@ -325,44 +343,103 @@ Result<std::shared_ptr<DirImage>> FatVolume::load_dir(std::uint32_t first_cluste
             return s.error();
         i += run;
     }
-    if (dirs_.size() >= kDirCacheLimit) dirs_.clear();
+    // Directories with changes still held stay until they are written.
+    if (dirs_.size() >= kDirCacheLimit && commit().ok()) dirs_.clear();
     dirs_[first_cluster] = dir;
     return dir;
 }
 
-// An entry never reaches the disk before the FAT it may name: changed FAT
-// sectors go first. (The FAT never holds a freed chain whose entry is still
-// unwritten: entries give clusters up before the FAT frees them.)
+// While writes are held the sector waits for commit(); otherwise it goes
+// out now, after the FAT it may name. (The FAT never holds a freed chain
+// whose entry is still unwritten: entries give clusters up before the FAT
+// frees them.)
 Status FatVolume::write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry) {
     if (detached_) return kGeneralFailure;
     dir.store(index, entry);
-    const std::size_t s = std::size_t{index} * kDirEntrySize / kSectorSize;
-    if (!fat_.dirty().empty()) {
-        if (write_fat_through_root(dir, dir.sectors[s])) return {};
-        if (Status f = flush_fat(); !f.ok()) return f;
+    const auto s = static_cast<std::uint32_t>(std::size_t{index} * kDirEntrySize / kSectorSize);
+    if (std::find(dir.dirty.begin(), dir.dirty.end(), s) == dir.dirty.end()) dir.dirty.push_back(s);
+    if (holding()) {
+        note_held();
+        return {};
     }
-    const Status put = device_->write(dir.sectors[s], 1, &dir.bytes[s * kSectorSize]);
+    const Status put = commit();
     if (!put.ok()) detach();
     return put;
 }
 
+void FatVolume::note_held() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!holding_since_) {
+        holding_since_ = now;
+    } else if (now - *holding_since_ >= kHoldLimit) {
+        // Whatever fails here stays held and is tried again at the next commit.
+        (void)commit();
+    }
+}
+
+Status FatVolume::commit() {
+    if (detached_) return holding_since_ ? kGeneralFailure : Status{};
+    if (Status s = device_->flush(); !s.ok()) return s;
+    if (!fat_.dirty().empty()) {
+        auto root = dirs_.find(0);
+        const bool together = root != dirs_.end() && !root->second->dirty.empty() &&
+                              write_fat_through_root(*root->second);
+        if (!together) {
+            if (Status s = write_fat(); !s.ok()) return s;
+        }
+    }
+    if (Status s = write_dirty_dirs(); !s.ok()) return s;
+    holding_since_.reset();
+    return {};
+}
+
+Status FatVolume::write_dirty_dirs() {
+    for (auto& [first_cluster, dir] : dirs_) {
+        std::vector<std::uint32_t>& dirty = dir->dirty;
+        std::sort(dirty.begin(), dirty.end());
+        for (std::size_t i = 0; i < dirty.size();) {
+            std::size_t run = 1;
+            while (i + run < dirty.size() && dirty[i + run] == dirty[i] + run &&
+                   dir->sectors[dirty[i + run]] == dir->sectors[dirty[i]] + run)
+                ++run;
+            const Status put =
+                device_->write(dir->sectors[dirty[i]], static_cast<std::uint32_t>(run),
+                               &dir->bytes[std::size_t{dirty[i]} * kSectorSize]);
+            if (!put.ok()) {
+                dirty.erase(dirty.begin(), dirty.begin() + static_cast<std::ptrdiff_t>(i));
+                return put;
+            }
+            i += run;
+        }
+        dirty.clear();
+    }
+    return {};
+}
+
+FatVolume::WriteThrough::WriteThrough(FatVolume& volume) : volume_(volume) {
+    status_ = volume_.commit();
+    ++volume_.through_;
+}
+
 // The root directory lies right behind the FAT copies: with the copies
-// alike on disk, the changed FAT sectors and a root sector close behind
-// them go out in one transfer, FAT first. Memory holds what the disk holds
-// for every sector in between.
-bool FatVolume::write_fat_through_root(const DirImage& dir, std::uint32_t sector) {
+// alike on disk, the changed FAT sectors and the root sectors up to the
+// last changed one go out in one transfer, FAT first. Memory holds what
+// the disk holds for every sector in between.
+bool FatVolume::write_fat_through_root(DirImage& root) {
     const std::vector<std::uint32_t>& dirty = fat_.dirty();
     const std::uint32_t changed = *std::min_element(dirty.begin(), dirty.end());
     const std::uint32_t first = geo_.fat_start + changed;
-    if (dir.first_cluster != 0 || !fat_copies_alike_ ||
+    const std::uint32_t last_index = *std::max_element(root.dirty.begin(), root.dirty.end());
+    const std::uint32_t sector = geo_.root_start + last_index;
+    if (!fat_copies_alike_ ||
         geo_.root_start != geo_.fat_start + geo_.fat_count * geo_.fat_sectors ||
-        sector < geo_.root_start || sector - first >= kSpanLimit ||
-        dir.sectors.size() < geo_.root_sectors)
+        sector - first >= kSpanLimit || root.sectors.size() < geo_.root_sectors)
         return false;
     std::vector<WritePiece> pieces = fat_pieces(changed, geo_.fat_sectors - 1);
-    pieces.push_back({dir.bytes.data(), std::size_t{sector - geo_.root_start + 1} * kSectorSize});
+    pieces.push_back({root.bytes.data(), std::size_t{last_index + 1} * kSectorSize});
     if (!device_->write(first, sector - first + 1, pieces).ok()) return false;
     fat_.clear_dirty();
+    root.dirty.clear();
     return true;
 }
 
@@ -563,6 +640,8 @@ Status FatVolume::remove_directory(const DosPath& path) {
         return kAccessDenied;  // not empty
     }
     if (Status s = writable(); !s.ok()) return s;
+    const WriteThrough through(*this);
+    if (!through.status().ok()) return through.status();
     if (Status s = delete_entry(where->parent, where->ref.index, true); !s.ok()) return s;
     dirs_.erase(first);
     return let_go(first);
@@ -619,6 +698,8 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
         if (old.is_directory() || (old.attr() & kAttrReadOnly) != 0) return kAccessDenied;
         if (is_open(where->ref)) return kSharingViolation;
         if (Status s = writable(); !s.ok()) return s.error();
+        const WriteThrough through(*this);
+        if (!through.status().ok()) return through.status().error();
         // The entry lets go of the chain before the chain is freed.
         RawEntry e = old;
         e.set_attr(attr | kAttrArchive);
@@ -672,6 +753,8 @@ Status FatVolume::set_attributes(const DosPath& path, std::uint8_t attr) {
     const bool dir = where->entry.is_directory();
     if ((attr & kAttrVolume) != 0 || ((attr & kAttrDirectory) != 0 && !dir)) return kAccessDenied;
     if (Status s = writable(); !s.ok()) return s;
+    const WriteThrough through(*this);
+    if (!through.status().ok()) return through.status();
     RawEntry e = where->entry;
     e.set_attr(static_cast<std::uint8_t>((attr & 0x27) | (e.attr() & kAttrDirectory)));
     auto image = load_dir(where->ref.dir);
@@ -693,6 +776,8 @@ Status FatVolume::rename(const DosPath& from, const DosPath& to) {
     // DOS renames a directory in place but never moves it elsewhere.
     if (src->entry.is_directory() && dst->parent != src->parent) return kAccessDenied;
     if (Status s = writable(); !s.ok()) return s;
+    const WriteThrough through(*this);
+    if (!through.status().ok()) return through.status();
     RawEntry e = src->entry;
     e.set_name11(dst->name11);
     if (dst->parent == src->parent) {
@@ -721,6 +806,8 @@ Status FatVolume::remove(const DosPath& path) {
         return kAccessDenied;
     if (is_open(where->ref)) return kSharingViolation;
     if (Status s = writable(); !s.ok()) return s;
+    const WriteThrough through(*this);
+    if (!through.status().ok()) return through.status();
     if (Status s = delete_entry(where->parent, where->ref.index, true); !s.ok()) return s;
     return let_go(where->entry.first_cluster());
 }

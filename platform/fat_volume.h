@@ -5,6 +5,12 @@
 // directory entry; shrinking and deleting write the directory entry first.
 // A kill between any two writes leaves at worst clusters no entry uses.
 //
+// Write-behind: on a device that allows it, what only adds (file data,
+// new chains, new and grown entries, new directories) waits in memory for
+// commit(), which writes it in that same order: data, FAT, entries. What
+// frees or moves (deleting, cutting, renaming, replacing a file) commits
+// first and then writes each step at once, in its own safe order.
+//
 // Damaged structures (a bad BPB, chains that leave the data area, loop or
 // join another chain, directories that never end) give DOS errors; every
 // walk is bounded by the cluster count. Metadata that fails to write makes
@@ -12,6 +18,7 @@
 // longer matches.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,6 +52,17 @@ class SectorDevice {
         return write(first, count, in, std::size_t{count} * kSectorSize);
     }
     virtual bool write_protected() const = 0;
+    // File data: may wait, gathered with the data after it, until flush()
+    // or the next write().
+    virtual Status write_data(std::uint32_t first, std::uint32_t count,
+                              std::span<const WritePiece> pieces) {
+        return write(first, count, pieces);
+    }
+    virtual Status flush() { return {}; }
+    // Whether the volume may keep its FAT and directory writes for a
+    // commit instead of writing each at once (not while every write is
+    // read back).
+    virtual bool holds_writes() const { return false; }
 };
 
 // Where a directory entry lives: the directory (its first cluster, 0 for
@@ -118,8 +136,27 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     void link(const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& more);
     // Cuts a chain to `keep` clusters, freeing the rest (in memory).
     void cut(std::vector<std::uint32_t>& chain, std::size_t keep);
-    // Writes changed FAT sectors to every copy.
+    // Writes changed FAT sectors to every copy (later, at commit, while
+    // writes are held).
     Status flush_fat();
+    // Writes out everything held: data, then the FAT, then the entries.
+    // What fails to go out stays held for the next try.
+    Status commit();
+    bool holds_changes() const { return holding_since_.has_value(); }
+    // Commits, then writes each step at once while it lives: for the
+    // operations whose order on disk keeps a kill safe.
+    class WriteThrough {
+      public:
+        explicit WriteThrough(FatVolume& volume);
+        ~WriteThrough() { --volume_.through_; }
+        WriteThrough(const WriteThrough&) = delete;
+        WriteThrough& operator=(const WriteThrough&) = delete;
+        Status status() const { return status_; }
+
+      private:
+        FatVolume& volume_;
+        Status status_;
+    };
     // Rewrites a file's entry: first cluster, size, and when given the
     // archive bit and the stamp.
     Status update_entry(FileNode& node, bool archive, const EntryStamp* stamp);
@@ -145,12 +182,16 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     };
 
     Status alive() const;
+    bool holding() const { return through_ == 0 && device_->holds_writes(); }
+    void note_held();
+    Status write_fat();
+    Status write_dirty_dirs();
     Status writable() const;
     void set_fat(std::uint32_t cluster, std::uint32_t value);
     Chain walk(std::uint32_t first) const;
     bool write_fat_span(std::uint32_t first, std::uint32_t last);
     std::vector<WritePiece> fat_pieces(std::uint32_t first, std::uint32_t last) const;
-    bool write_fat_through_root(const DirImage& dir, std::uint32_t sector);
+    bool write_fat_through_root(DirImage& root);
 
     Result<std::shared_ptr<DirImage>> load_dir(std::uint32_t first_cluster);
     Status write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry);
@@ -181,6 +222,9 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     StampMemo now_;
     std::uint32_t next_free_ = 2;
     bool detached_ = false;
+    int through_ = 0;  // WriteThrough scopes alive
+    // When the first change still held was made.
+    std::optional<std::chrono::steady_clock::time_point> holding_since_;
     std::map<std::uint32_t, std::shared_ptr<DirImage>> dirs_;
     std::map<std::uint64_t, std::weak_ptr<FileNode>> nodes_;
     std::optional<std::map<std::uint32_t, std::uint32_t>> heads_;  // first cluster -> entries

@@ -77,6 +77,9 @@ bool write_all(int fd, std::span<const iovec> parts, off_t offset, int& err) {
 // any diskette has sectors.
 constexpr std::size_t kSidecarLimit = 1 << 20;
 
+// File data gathered before it goes out: a few dozen small files' worth.
+constexpr std::size_t kHeldLimit = 32 * 1024;
+
 std::string read_small_file(const std::string& path, std::size_t limit) {
     std::string text;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -133,6 +136,9 @@ ImageMedia::~ImageMedia() {
 }
 
 void ImageMedia::close_image() {
+    // What was gathered belongs to the image it was written to.
+    (void)flush();
+    held_size_ = 0;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -304,15 +310,70 @@ Status ImageMedia::read(std::uint64_t first, std::uint32_t count, std::uint8_t* 
     int err = 0;
     if (!io_all(fd_, out, std::size_t{count} * 512, static_cast<off_t>(first * 512), false, err))
         return err == 0 ? kSectorNotFound : kReadFault;
+    // Gathered sectors are newer than the disk.
+    const std::uint64_t held_end = held_first_ + held_size_ / 512;
+    const std::uint64_t from = std::max(first, held_first_);
+    const std::uint64_t to = std::min(first + count, held_end);
+    if (from < to)
+        std::memcpy(out + (from - first) * 512, held_.get() + (from - held_first_) * 512,
+                    (to - from) * 512);
+    return {};
+}
+
+Status ImageMedia::check_write(std::uint64_t first, std::uint32_t count) const {
+    if (fd_ < 0 || state_ == MediaState::kNoDisk) return kNotReady;
+    if (write_protected_) return kWriteProtected;
+    if ((first + count) * 512 > size_ || !formatted(first, count)) return kSectorNotFound;
+    if (bad_in(first, count)) return kWriteFault;
+    return {};
+}
+
+Status ImageMedia::write_held(std::uint64_t first, std::uint32_t count,
+                              std::span<const WritePiece> pieces) {
+    if (Status s = check_write(first, count); !s.ok()) return s;
+    const std::size_t total = std::size_t{count} * 512;
+    const std::uint64_t held_end = held_first_ + held_size_ / 512;
+    std::size_t at = 0;
+    if (held_size_ != 0 && first >= held_first_ && first + count <= held_end) {
+        at = (first - held_first_) * 512;  // rewritten while still held
+    } else {
+        if (held_size_ != 0 && (first != held_end || held_size_ + total > kHeldLimit)) {
+            if (Status s = flush(); !s.ok()) return s;
+        }
+        if (total > kHeldLimit) return write(first, count, pieces, false);
+        if (!held_) held_ = std::make_unique_for_overwrite<std::uint8_t[]>(kHeldLimit);
+        if (held_size_ == 0) held_first_ = first;
+        at = held_size_;
+        held_size_ += total;
+    }
+    std::size_t bytes = 0;
+    for (const WritePiece& piece : pieces) {
+        const std::size_t size = std::min(piece.size, total - bytes);
+        std::memcpy(held_.get() + at + bytes, piece.data, size);
+        bytes += size;
+    }
+    std::memset(held_.get() + at + bytes, 0, total - bytes);
+    return {};
+}
+
+Status ImageMedia::flush() {
+    if (held_size_ == 0) return {};
+    if (fd_ < 0) return kNotReady;
+    const iovec part{held_.get(), held_size_};
+    int err = 0;
+    const bool ok =
+        write_all(fd_, std::span(&part, 1), static_cast<off_t>(held_first_ * 512), err);
+    note_own_write();
+    if (!ok) return err == EROFS ? kWriteProtected : kWriteFault;
+    held_size_ = 0;
     return {};
 }
 
 Status ImageMedia::write(std::uint64_t first, std::uint32_t count,
                          std::span<const WritePiece> pieces, bool verify) {
-    if (fd_ < 0 || state_ == MediaState::kNoDisk) return kNotReady;
-    if (write_protected_) return kWriteProtected;
-    if ((first + count) * 512 > size_ || !formatted(first, count)) return kSectorNotFound;
-    if (bad_in(first, count)) return kWriteFault;
+    if (Status s = check_write(first, count); !s.ok()) return s;
+    // Held data goes before anything written after it.
+    if (Status s = flush(); !s.ok()) return s;
     const std::size_t total = std::size_t{count} * 512;
     // A few pieces and a zero tail: on the stack unless there are many.
     static constexpr std::uint8_t kZeroSector[512] = {};
@@ -362,6 +423,7 @@ Status ImageMedia::format(std::uint64_t first, std::uint32_t count, std::uint64_
     if (write_protected_) return kWriteProtected;
     if (first + count > limit) return kSectorNotFound;
     if (bad_in(first, count)) return kCrcError;
+    if (Status s = flush(); !s.ok()) return s;
     std::vector<std::uint8_t> fill(std::size_t{count} * 512, 0xF6);
     int err = 0;
     const bool ok =

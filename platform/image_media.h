@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -52,6 +53,17 @@ class ImageMedia {
     Status read(std::uint64_t first, std::uint32_t count, std::uint8_t* out);
     Status write(std::uint64_t first, std::uint32_t count, std::span<const WritePiece> pieces,
                  bool verify);
+    // A write that may wait: sectors that continue the ones waiting before
+    // them are gathered and go out together, before any other write and at
+    // flush(). Reads see them at once. For file data, whose order against
+    // other file data never matters.
+    Status write_held(std::uint64_t first, std::uint32_t count,
+                      std::span<const WritePiece> pieces);
+    // Writes out what write_held() gathered; kept for another try on failure.
+    Status flush();
+    bool holds_sectors() const { return held_size_ != 0; }
+    // Whether the disk may have changed since the last look.
+    bool change_line() const { return changed_; }
     // Lays down sectors with the F6h fill of a fresh format; may grow the
     // image up to `limit` sectors (the drive kind's capacity).
     Status format(std::uint64_t first, std::uint32_t count, std::uint64_t limit);
@@ -64,6 +76,7 @@ class ImageMedia {
     bool formatted(std::uint64_t first, std::uint32_t count) const;
     Status make_blank(const std::string& path) const;
     void note_own_write();
+    Status check_write(std::uint64_t first, std::uint32_t count) const;
 
     std::string template_;
     bool numbered_ = false;
@@ -85,6 +98,10 @@ class ImageMedia {
     std::set<std::uint64_t> bad_;
     std::int64_t bad_mtime_ns_ = -1;
     bool own_writes_ = false;  // written since the modification time was last read
+    // Gathered sectors: held_size_ / 512 of them from held_first_.
+    std::uint64_t held_first_ = 0;
+    std::size_t held_size_ = 0;
+    std::unique_ptr<std::uint8_t[]> held_;
     // Sector ranges formatted since a blank disk was seen.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> formatted_;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
@@ -96,13 +97,24 @@ std::vector<std::function<void()>>& exit_restores() {
     static std::vector<std::function<void()>> steps;
     return steps;
 }
+
+std::function<void()>& exit_flush() {
+    static std::function<void()> flush;
+    return flush;
+}
 }  // namespace
 
 void on_exit_restore(std::function<void()> restore) {
     exit_restores().push_back(std::move(restore));
 }
 
+void set_exit_flush(std::function<void()> flush) {
+    exit_flush() = std::move(flush);
+}
+
 void end_process(int code) {
+    // A critical error while flushing may end the process from inside.
+    if (std::function<void()> flush = std::exchange(exit_flush(), nullptr)) flush();
     for (auto it = exit_restores().rbegin(); it != exit_restores().rend(); ++it) (*it)();
     restore_keyboard();
     std::fflush(stdout);

@@ -47,6 +47,11 @@ void ring_bell();
 // the way out lands on the user's own screen.
 void on_exit_restore(std::function<void()> restore);
 
+// What must be written before the process ends (the drives' held-back
+// writes); end_process runs it first, while the program's screen is still
+// up for any question it asks, and only once. Empty clears it.
+void set_exit_flush(std::function<void()> flush);
+
 // Ends the process with an exit code after flushing output and giving the
 // terminal back. Used for fatal conditions that end the program at once.
 [[noreturn]] void end_process(int code);

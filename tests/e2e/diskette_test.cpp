@@ -14,7 +14,9 @@
 namespace zefra::test {
 namespace {
 
-std::string shell(const std::string& command) { return run_shell(command); }
+std::string shell(const std::string& command) {
+    return run_shell(command);
+}
 
 bool fsck_clean(const std::filesystem::path& image) {
     return ::system(("fsck.fat -n '" + image.string() + "' >/dev/null 2>&1").c_str()) == 0;
@@ -32,15 +34,15 @@ std::string random_bytes(std::size_t size, unsigned seed) {
 }
 
 class Diskettes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (::system("command -v fsck.fat >/dev/null && command -v mtype >/dev/null") != 0) {
             GTEST_SKIP() << "fsck.fat and mtools are needed";
         }
         floppies_ = box_.root() / "floppies";
         std::filesystem::create_directories(floppies_);
-        box_.set_env("ZEFRA_DRIVES", "C=" + box_.drive('C').string() + ";A=" +
-                                         (floppies_ / "DISK%02d.IMG").string() + ",1440");
+        box_.set_env("ZEFRA_DRIVES", "C=" + box_.drive('C').string() +
+                                         ";A=" + (floppies_ / "DISK%02d.IMG").string() + ",1440");
         box_.set_env("MTOOLS_SKIP_CHECK", "1");
     }
     std::filesystem::path disk(int n) const {
@@ -88,16 +90,36 @@ TEST_F(Diskettes, ThreeMegabytesSpanThreeDisks) {
     EXPECT_EQ(found, 10);
 }
 
+// While the program waits for an answer, the disk already holds every file
+// it reported copied, so another program (or the user) sees them.
+TEST_F(Diskettes, DiskHoldsWhatWasCopiedWhileTheProgramWaits) {
+    for (int i = 0; i < 3; ++i)
+        box_.write('C', "DATA/F" + std::to_string(i) + ".BIN", random_bytes(600000, i));
+    bool seen = false;
+    const RunResult r = box_.run_steps(
+        {"C:\\DATA\\*.*", "A:", "/NN"},
+        {{"<S>plit:",
+          [&] {
+              seen = fsck_clean(disk(1)) && mtype(disk(1), "F0.BIN") == random_bytes(600000, 0) &&
+                     mtype(disk(1), "F1.BIN") == random_bytes(600000, 1);
+          },
+          "T"}});
+    EXPECT_TRUE(has(r.out, "F1.BIN        600000  Copied-New\n")) << r.out;
+    EXPECT_TRUE(seen) << r.out;
+    EXPECT_TRUE(fsck_clean(disk(1)));
+}
+
 TEST_F(Diskettes, WrongLabelAnsweredRemountAfterRelabelling) {
     box_.write('C', "A.TXT", "x");
     shell("mkfs.fat -C '" + disk(1).string() + "' 1440");
     const RunResult r = box_.run_steps(
         {"C:\\A.TXT", "A:", "/VL:BACKUP1", "/NN"},
-        {{"or ESC to quit", [&] { shell("MTOOLS_SKIP_CHECK=1 mlabel -i '" + disk(1).string() +
-                                        "' ::BACKUP1"); },
+        {{"or ESC to quit",
+          [&] { shell("MTOOLS_SKIP_CHECK=1 mlabel -i '" + disk(1).string() + "' ::BACKUP1"); },
           "R"}});
-    EXPECT_TRUE(has(r.out, "Disk in drive A does not match desired volume label\n"
-                           "In drive: NONE  Needed: BACKUP1\n"))
+    EXPECT_TRUE(has(r.out,
+                    "Disk in drive A does not match desired volume label\n"
+                    "In drive: NONE  Needed: BACKUP1\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, "Copied-New\n")) << r.out;
     EXPECT_EQ(mtype(disk(1), "A.TXT"), "x");
@@ -107,7 +129,8 @@ TEST_F(Diskettes, WrongLabelAnsweredRemountAfterRelabelling) {
 }
 
 TEST_F(Diskettes, EraseEveryDiskOrAllButTheFirst) {
-    for (int i = 0; i < 6; ++i) box_.write('C', "DATA/F" + std::to_string(i) + ".BIN", random_bytes(400000, i));
+    for (int i = 0; i < 6; ++i)
+        box_.write('C', "DATA/F" + std::to_string(i) + ".BIN", random_bytes(400000, i));
     const auto prepare = [&] {
         for (int n = 1; n <= 2; ++n) {
             std::filesystem::remove(disk(n));
@@ -133,9 +156,9 @@ TEST_F(Diskettes, WriteProtectedDiskRetriedAfterItIsFixed) {
     box_.write('C', "A.TXT", "x");
     shell("mkfs.fat -C '" + disk(1).string() + "' 1440");
     ::chmod(disk(1).c_str(), 0444);
-    const RunResult r = box_.run_steps(
-        {"C:\\A.TXT", "A:", "/NN"},
-        {{"Abort, Retry, Fail?", [&] { ::chmod(disk(1).c_str(), 0644); }, "R"}});
+    const RunResult r =
+        box_.run_steps({"C:\\A.TXT", "A:", "/NN"},
+                       {{"Abort, Retry, Fail?", [&] { ::chmod(disk(1).c_str(), 0644); }, "R"}});
     EXPECT_TRUE(has(r.out, "drive A\nAbort, Retry, Fail?R\n")) << r.out;
     EXPECT_TRUE(has(r.out, "Copied-New\n")) << r.out;
     EXPECT_EQ(mtype(disk(1), "A.TXT"), "x");

@@ -86,6 +86,7 @@ class DiskTest : public ::testing::Test {
         DiskPrompts p;
         p.ask = [this](const char* letters, const std::string& prompt) {
             asked_.push_back(std::string(letters) + "|" + prompt);
+            settle();
             if (on_ask_) on_ask_();
             dos().disk_reset();
             if (answers_.empty()) return kChoiceEsc;
@@ -101,6 +102,7 @@ class DiskTest : public ::testing::Test {
     }
     int next_key() {
         ++keys_read_;
+        settle();
         if (on_key_) on_key_();
         dos().disk_reset();
         if (keys_.empty()) return kKeyEsc;
@@ -110,23 +112,31 @@ class DiskTest : public ::testing::Test {
     }
 
     // Runs a command line made of fixed words and our own temporary paths.
-    static std::string run(const std::string& command, int* rc = nullptr) {
+    // The images hold what the drives have written so far, as when the
+    // program pauses.
+    std::string run(const std::string& command, int* rc = nullptr) {
+        settle();
         return test::run_shell(command, rc);
     }
+    void settle() {
+        if (setup_.dos != nullptr) (void)setup_.dos->flush_buffers();
+    }
     static std::string q(const std::string& s) { return test::shell_quote(s); }
-    static void expect_clean(const std::string& img) {
+    void expect_clean(const std::string& img) {
         int rc = 0;
         const std::string out = run("fsck.fat -n " + q(img), &rc);
         EXPECT_EQ(rc, 0) << img << "\n" << out;
     }
-    static std::string mdir(const std::string& img, int* rc = nullptr) {
+    std::string mdir(const std::string& img, int* rc = nullptr) {
         return run("mdir -i " + q(img) + " ::", rc);
     }
-    static std::vector<std::uint8_t> bytes(const std::string& file) {
+    std::vector<std::uint8_t> bytes(const std::string& file) {
+        settle();
         std::ifstream in(file, std::ios::binary);
         return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
-    static void patch(const std::string& file, std::size_t at, std::uint8_t value) {
+    void patch(const std::string& file, std::size_t at, std::uint8_t value) {
+        settle();
         std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
         f.seekp(static_cast<std::streamoff>(at));
         f.put(static_cast<char>(value));

@@ -214,10 +214,12 @@ TEST_F(FatDamage, BadSectorsFromTheSidecar) {
 }
 
 // A device that loses every write after the first `budget`, as a machine
-// switched off mid-operation.
+// switched off mid-operation. With `holds` the volume keeps its FAT and
+// directory writes for its commits.
 class CutOffDevice final : public SectorDevice {
   public:
-    CutOffDevice(std::string& image, int budget) : image_(image), budget_(budget) {}
+    CutOffDevice(std::string& image, int budget, bool holds)
+        : image_(image), budget_(budget), holds_(holds) {}
     Status read(std::uint32_t first, std::uint32_t count, std::uint8_t* out) override {
         if ((first + count) * 512ull > image_.size()) return kSectorNotFound;
         std::copy_n(image_.data() + first * 512ull, count * 512ull, out);
@@ -237,18 +239,21 @@ class CutOffDevice final : public SectorDevice {
         return {};
     }
     bool write_protected() const override { return false; }
+    bool holds_writes() const override { return holds_; }
     int writes() const { return writes_; }
 
   private:
     std::string& image_;
     int budget_;
+    bool holds_;
     int writes_ = 0;
 };
 
 // The work a copy does to a disk: a directory, new files, a file grown by
-// several writes and cut short, a rename across directories, a delete.
-int run_workload(std::string& image, int budget) {
-    auto device = std::make_shared<CutOffDevice>(image, budget);
+// several writes and cut short, a rename across directories, deletes, and
+// a new file in the clusters they freed.
+int run_workload(std::string& image, int budget, bool holds) {
+    auto device = std::make_shared<CutOffDevice>(image, budget, holds);
     auto volume = FatVolume::mount(device);
     if (!volume.ok()) return 0;
     FatVolume& v = **volume;
@@ -264,6 +269,12 @@ int run_workload(std::string& image, int budget) {
     v.rename({"SUB", "ONE.BIN"}, {"ONE.BIN"});
     v.remove({"SUB", "TWO.BIN"});
     v.remove({"OLD.TXT"});
+    if (auto f = v.create({"THREE.BIN"}, 0); f.ok()) {
+        const std::string data = test_bytes(12000, 7);
+        (*f)->write(data.data(), data.size());
+        (*f)->close();
+    }
+    v.commit();
     return device->writes();
 }
 
@@ -271,46 +282,50 @@ TEST_F(FatDamage, CutOffWritesLeaveAtWorstUnusedClusters) {
     const std::string img = make_image("disk.img", 1440);
     mput(img, "old.txt", pattern(3000, 4));
     const std::string base = slurp(img);
-    std::string full = base;
-    const int total = run_workload(full, 1 << 30);
-    ASSERT_GT(total, 10);
-    spit(path("full.img"), full);
-    expect_clean(path("full.img"));
-    for (int budget = 0; budget < total; ++budget) {
-        std::string cut = base;
-        run_workload(cut, budget);
-        spit(path("cut.img"), cut);
-        int rc = 0;
-        const std::string out = fsck(path("cut.img"), &rc);
-        // Every complaint must be about clusters nothing uses, a chain
-        // longer than its file or a second FAT copy behind the first;
-        // never a file larger than its chain, a cross-link or a broken
-        // directory.
-        std::istringstream lines(out);
-        std::string line;
-        std::vector<std::string> bad;
-        while (std::getline(lines, line)) {
-            const bool harmless =
-                line.empty() || line.rfind("fsck.fat", 0) == 0 ||
-                line.find("FATs differ but appear to be intact") != std::string::npos ||
-                line.find("Using first FAT") != std::string::npos ||
-                line.find("Reclaimed") != std::string::npos ||
-                line.find("unused clusters") != std::string::npos ||
-                line.find("Leaving filesystem unchanged") != std::string::npos ||
-                line.find("cluster chain length is") != std::string::npos ||
-                line.find("Truncating file to") != std::string::npos || line.rfind("/", 0) == 0;
-            // "File size is N bytes, cluster chain length is M bytes."
-            unsigned long size = 0, chain = 0;
-            const std::size_t at = line.find("File size is");
-            if (at != std::string::npos &&
-                std::sscanf(line.c_str() + at,
-                            "File size is %lu bytes, cluster chain length is %lu", &size,
-                            &chain) == 2 &&
-                size > chain)
-                bad.push_back(line);
-            if (!harmless) bad.push_back(line);
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "writes held for commits" : "every write at once");
+        std::string full = base;
+        const int total = run_workload(full, 1 << 30, holds);
+        ASSERT_GT(total, 10);
+        spit(path("full.img"), full);
+        expect_clean(path("full.img"));
+        EXPECT_EQ(mread(path("full.img"), "THREE.BIN"), test_bytes(12000, 7));
+        for (int budget = 0; budget < total; ++budget) {
+            std::string cut = base;
+            run_workload(cut, budget, holds);
+            spit(path("cut.img"), cut);
+            int rc = 0;
+            const std::string out = fsck(path("cut.img"), &rc);
+            // Every complaint must be about clusters nothing uses, a chain
+            // longer than its file or a second FAT copy behind the first;
+            // never a file larger than its chain, a cross-link or a broken
+            // directory.
+            std::istringstream lines(out);
+            std::string line;
+            std::vector<std::string> bad;
+            while (std::getline(lines, line)) {
+                const bool harmless =
+                    line.empty() || line.rfind("fsck.fat", 0) == 0 ||
+                    line.find("FATs differ but appear to be intact") != std::string::npos ||
+                    line.find("Using first FAT") != std::string::npos ||
+                    line.find("Reclaimed") != std::string::npos ||
+                    line.find("unused clusters") != std::string::npos ||
+                    line.find("Leaving filesystem unchanged") != std::string::npos ||
+                    line.find("cluster chain length is") != std::string::npos ||
+                    line.find("Truncating file to") != std::string::npos || line.rfind("/", 0) == 0;
+                // "File size is N bytes, cluster chain length is M bytes."
+                unsigned long size = 0, chain = 0;
+                const std::size_t at = line.find("File size is");
+                if (at != std::string::npos &&
+                    std::sscanf(line.c_str() + at,
+                                "File size is %lu bytes, cluster chain length is %lu", &size,
+                                &chain) == 2 &&
+                    size > chain)
+                    bad.push_back(line);
+                if (!harmless) bad.push_back(line);
+            }
+            EXPECT_TRUE(bad.empty()) << "cut after " << budget << " writes:\n" << out;
         }
-        EXPECT_TRUE(bad.empty()) << "cut after " << budget << " writes:\n" << out;
     }
 }
 

@@ -54,9 +54,14 @@ class FatImageTest : public ::testing::Test {
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
     // Runs a shell command line made only of fixed words and our own
-    // temporary paths; returns its output and exit code.
-    static std::string run(const std::string& command, int* rc = nullptr) {
+    // temporary paths; returns its output and exit code. The image holds
+    // what the drive has written so far, as when the program pauses.
+    std::string run(const std::string& command, int* rc = nullptr) {
+        settle();
         return test::run_shell(command, rc);
+    }
+    void settle() {
+        if (dos_ != nullptr) (void)dos_->flush_buffers();
     }
     static std::string q(const std::string& s) { return test::shell_quote(s); }
 
@@ -80,10 +85,10 @@ class FatImageTest : public ::testing::Test {
         return *dos_;
     }
 
-    static std::string fsck(const std::string& img, int* rc) {
+    std::string fsck(const std::string& img, int* rc) {
         return run("fsck.fat -n " + q(img), rc);
     }
-    static void expect_clean(const std::string& img) {
+    void expect_clean(const std::string& img) {
         int rc = 0;
         const std::string out = fsck(img, &rc);
         EXPECT_EQ(rc, 0) << out;
@@ -106,17 +111,19 @@ class FatImageTest : public ::testing::Test {
         const std::string out = run("mcopy -i " + q(img) + " " + q(host) + " " + q(to), &rc);
         EXPECT_EQ(rc, 0) << out;
     }
-    static std::string mdir(const std::string& img, const std::string& where = "::") {
+    std::string mdir(const std::string& img, const std::string& where = "::") {
         return run("mdir -a -i " + q(img) + " " + q(where));
     }
 
-    static std::string slurp(const std::string& host) {
+    std::string slurp(const std::string& host) {
+        settle();
         std::ifstream in(host, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
-    static void spit(const std::string& host, const std::string& bytes) {
+    void spit(const std::string& host, const std::string& bytes) {
+        settle();
         std::ofstream(host, std::ios::binary) << bytes;
     }
 

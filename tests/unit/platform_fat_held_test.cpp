@@ -1,0 +1,97 @@
+// Write-behind on image drives: what only adds to a disk waits in memory
+// until something could undo it, show it to another program or outlast
+// it; the drive's own reads see it at once.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform_fat_fixture.h"
+
+namespace zefra::platform {
+namespace {
+
+class FatHeld : public FatImageTest {
+  protected:
+    // The image as another program sees it now, without flushing first.
+    std::string outside_type(const std::string& img, const std::string& name, int* rc) {
+        return test::run_shell("mtype -i " + q(img) + " " + q("::" + name) + " 2>/dev/null", rc);
+    }
+    bool outside_clean(const std::string& img) {
+        int rc = 0;
+        test::run_shell("fsck.fat -n " + q(img), &rc);
+        return rc == 0;
+    }
+};
+
+TEST_F(FatHeld, WritesGoOutBeforeAnythingCouldUndoThem) {
+    struct Trigger {
+        const char* name;
+        std::function<void(Dos&)> act;
+    };
+    const std::vector<Trigger> triggers = {
+        {"flush", [](Dos& d) { EXPECT_TRUE(d.flush_buffers().ok()); }},
+        {"disk reset", [](Dos& d) { d.disk_reset(); }},
+        {"source deleted", [](Dos& d) { EXPECT_TRUE(d.remove("C:\\SRC.TXT").ok()); }},
+        {"source attributes", [](Dos& d) { EXPECT_TRUE(d.set_attributes("C:\\SRC.TXT", 0).ok()); }},
+        {"source renamed",
+         [](Dos& d) { EXPECT_TRUE(d.rename("C:\\SRC.TXT", "C:\\OLD.TXT").ok()); }},
+        {"host file written", [](Dos& d) { EXPECT_EQ(put_file(d, "C:\\LOG.TXT", "x"), kOk); }},
+        {"file on the disk rewritten",
+         [](Dos& d) { EXPECT_EQ(put_file(d, "A:\\KEEP.TXT", "new"), kOk); }},
+        {"file on the disk deleted", [](Dos& d) { EXPECT_TRUE(d.remove("A:\\KEEP.TXT").ok()); }},
+    };
+    const std::string copy = pattern(3000, 1);
+    for (const Trigger& t : triggers) {
+        SCOPED_TRACE(t.name);
+        dos_.reset();
+        std::filesystem::remove(path("disk.img"));
+        const std::string img = make_image("disk.img", 1440);
+        mput(img, "keep.txt", "old");
+        spit(path("c/SRC.TXT"), "source");
+        Dos& dos = mount(img);
+        ASSERT_EQ(put_file(dos, "A:\\COPY.TXT", copy), kOk);
+        EXPECT_EQ(get_file(dos, "A:\\COPY.TXT"), copy);
+        int rc = 0;
+        outside_type(img, "COPY.TXT", &rc);
+        EXPECT_NE(rc, 0) << "written before anything asked for it";
+        t.act(dos);
+        EXPECT_EQ(outside_type(img, "COPY.TXT", &rc), copy);
+        EXPECT_TRUE(outside_clean(img));
+    }
+}
+
+TEST_F(FatHeld, VerifiedWritesAndOldChangesGoOutAtOnce) {
+    const std::string img = make_image("disk.img", 1440);
+    Dos& dos = mount(img);
+    int rc = 0;
+    dos.set_verify(true);
+    ASSERT_EQ(put_file(dos, "A:\\CHECKED.TXT", pattern(1500, 2)), kOk);
+    EXPECT_EQ(outside_type(img, "CHECKED.TXT", &rc), pattern(1500, 2));
+    dos.set_verify(false);
+    // A change held longer than a second goes out with the next one.
+    ASSERT_EQ(put_file(dos, "A:\\FIRST.TXT", "1"), kOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(put_file(dos, "A:\\SECOND.TXT", "2"), kOk);
+    EXPECT_EQ(outside_type(img, "FIRST.TXT", &rc), "1");
+    EXPECT_EQ(outside_type(img, "SECOND.TXT", &rc), "2");
+    EXPECT_TRUE(outside_clean(img));
+}
+
+// A disk swapped while changes are held: they belong to the old disk and
+// never reach the new one.
+TEST_F(FatHeld, SwappedDiskNeverGetsTheOldDisksChanges) {
+    const std::string img = make_image("disk.img", 720);
+    const std::string other = make_image("other.img", 720);
+    mput(other, "second.txt", "2");
+    const std::string before = slurp(other);
+    Dos& dos = mount(img);
+    ASSERT_EQ(put_file(dos, "A:\\FIRST.TXT", pattern(5000, 3)), kOk);
+    std::filesystem::rename(other, img);
+    dos.disk_reset();
+    EXPECT_EQ(names(dos, "A:\\*.*", 0), "SECOND.TXT");
+    dos_.reset();
+    EXPECT_EQ(slurp(img), before);
+}
+
+}  // namespace
+}  // namespace zefra::platform
