@@ -131,6 +131,13 @@ Status DosMachine::flush_buffers() {
     return first_failure;
 }
 
+bool DosMachine::others_hold_changes(int letter) const {
+    for (int i = 0; i < 26; ++i) {
+        if (i != letter && drives_[i] != nullptr && drives_[i]->holds_changes()) return true;
+    }
+    return false;
+}
+
 Status DosMachine::flush_before(const Located& where, bool destructive) {
     if (!destructive && where.drive->kind() != DriveKind::kHostDirectory) return {};
     return flush_buffers();
@@ -229,10 +236,12 @@ Result<std::unique_ptr<File>> DosMachine::make_file(const std::string& path, std
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
-    // Only rewriting a file that exists can undo what waits to be written.
-    const bool exists = where->drive->kind() != DriveKind::kImage ||
-                        where->drive->get_attributes(where->path).ok();
-    if (Status s = flush_before(*where, exists); !s.ok()) return s.error();
+    // Only rewriting a file that exists can undo what another drive holds
+    // back (an image drive keeps its own changes in order itself).
+    const bool rewrites = where->drive->kind() == DriveKind::kImage &&
+                          others_hold_changes(where->letter) &&
+                          where->drive->get_attributes(where->path).ok();
+    if (Status s = flush_before(*where, rewrites); !s.ok()) return s.error();
     return guard_file(guarded(where->letter, true,
                               [&] {
                                   return must_be_new ? where->drive->create_new(where->path, attr)

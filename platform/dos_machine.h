@@ -96,6 +96,7 @@ class DosMachine final : public Dos {
     // or outlast it: anything on a host drive, and anywhere a deletion,
     // rename, attribute change or rewrite of an existing file.
     Status flush_before(const Located& where, bool destructive);
+    bool others_hold_changes(int letter) const;
 
     DriveArray drives_;
     std::array<DosPath, 26> current_dirs_;

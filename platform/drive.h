@@ -81,6 +81,7 @@ class Drive {
     virtual void disk_reset() {}
     // Writes out what the drive holds back (an image drive's write-behind).
     virtual Status commit() { return {}; }
+    virtual bool holds_changes() const { return false; }
 };
 
 std::unique_ptr<Drive> make_host_drive(const std::string& host_root,

@@ -74,10 +74,30 @@ bool is_directory(const std::string& host_path, HostKind kind) {
 // The look a search took at the last entry it delivered. Opening that file
 // for reading as the very next call on the drive takes its kind and date
 // from it instead of looking again (a copy opens what it just found).
+// A directory a search holds open, so each look at an entry walks one name
+// instead of the whole path (and stays in the directory the search began
+// in, as a DOS search does).
+class DirHandle {
+  public:
+    explicit DirHandle(const std::string& path)
+        : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~DirHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
 struct LastLook {
     std::string host_path;
     struct stat st {};
-    std::uint64_t call = 0;  // the drive's call count when it was taken
+    std::uint64_t call = 0;                // the drive's call count when it was taken
+    std::shared_ptr<const DirHandle> dir;  // null: looked at by full path
+    std::string name;                      // the host name in `dir`
 };
 
 // A search over a snapshot of one listing: entries are looked at (stat,
@@ -96,6 +116,7 @@ class HostSearch final : public DirSearch {
           kind_(kind),
           dot_entries_(with_dots ? 2 : 0),
           only_(only),
+          walks_(only == nullptr),
           at_(listing_->entries().begin()) {}
 
     Result<FoundEntry> next() override {
@@ -129,9 +150,15 @@ class HostSearch final : public DirSearch {
         if (e.kind == HostKind::kDirectory && (attributes_ & kAttrDirectory) == 0)
             return std::nullopt;
         const std::string path = join_host(dir_, e.host_name);
+        // A walk through the directory looks at many entries: it holds the
+        // directory open for them.
+        if (walks_ && dir_handle_ == nullptr) dir_handle_ = std::make_shared<const DirHandle>(dir_);
+        const int dir_fd = dir_handle_ != nullptr ? dir_handle_->fd() : -1;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return std::nullopt;  // gone since listed, or broken
-        last_look_ = {path, st, calls_.calls()};
+        const int looked = dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, 0)
+                                       : ::stat(path.c_str(), &st);
+        if (looked != 0) return std::nullopt;  // gone since listed, or broken
+        last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr, e.host_name};
         const std::uint8_t attr = read_attributes(path, e.host_name, st);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
         return make_entry(e.dos_name, st, attr, kind_, stamps_);
@@ -146,8 +173,10 @@ class HostSearch final : public DirSearch {
     SearchKind kind_;
     int dot_entries_;         // "." and ".." still to give
     const ShortEntry* only_;  // an exact name: the one entry it can be
+    const bool walks_;        // no exact name: the whole listing is walked
     ShortListing::Entries::const_iterator at_;
     mutable SearchStamps stamps_;
+    mutable std::shared_ptr<const DirHandle> dir_handle_;
 };
 
 class HostDrive final : public Drive {
@@ -233,8 +262,14 @@ class HostDrive final : public Drive {
             if (cached.ok() && cached->exists && cached->kind == HostKind::kFile) {
                 const bool looked =
                     last_look_.call + 1 == cache_.calls() && last_look_.host_path == cached->host;
+                HostLook look;
+                if (looked) {
+                    look.st = last_look_.st;
+                    look.dir_fd = last_look_.dir != nullptr ? last_look_.dir->fd() : -1;
+                    look.name = last_look_.name;
+                }
                 auto file = open_host_file(cached->host, mode, share, HostCreate::kNo, 0, flags_,
-                                           looked ? &last_look_.st : nullptr);
+                                           looked ? &look : nullptr);
                 if (file.ok() || (file.error() != kFileNotFound && file.error() != kPathNotFound))
                     return file;
             }

@@ -79,6 +79,9 @@ class ImageDrive final : public Drive, public BlockDevice {
         }
         return media_->flush();
     }
+    bool holds_changes() const override {
+        return (volume_ != nullptr && volume_->holds_changes()) || media_->holds_sectors();
+    }
     BlockDevice* block_device() override { return this; }
 
     Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,

@@ -142,7 +142,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     // Writes out everything held: data, then the FAT, then the entries.
     // What fails to go out stays held for the next try.
     Status commit();
-    bool holds_changes() const { return holding_since_.has_value(); }
+    bool holds_changes() const { return holding_since_.has_value() || !fat_.dirty().empty(); }
     // Commits, then writes each step at once while it lives: for the
     // operations whose order on disk keeps a kill safe.
     class WriteThrough {

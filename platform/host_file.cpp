@@ -234,7 +234,7 @@ class HostFile final : public File {
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
                                              ShareMode share, HostCreate create, std::uint8_t attr,
                                              std::shared_ptr<const MachineFlags> flags,
-                                             const struct stat* looked) {
+                                             const HostLook* looked) {
     const bool creating = create != HostCreate::kNo;
     // Write-only handles are opened for reading too where allowed, so the
     // verify flag can read back what was written.
@@ -242,9 +242,14 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     int extra = O_CLOEXEC | O_NOCTTY;
     if (creating) extra |= O_CREAT;
     if (create == HostCreate::kNew) extra |= O_EXCL;
+    // A file just looked at is opened by its name in the directory held
+    // open, without walking the whole path again.
+    const bool at = looked != nullptr && looked->dir_fd >= 0;
+    const std::string relative = at ? std::string(looked->name) : std::string();
     int fd = -1;
     for (;;) {
-        fd = ::open(host_path.c_str(), access | extra, 0666);
+        fd = at ? ::openat(looked->dir_fd, relative.c_str(), access | extra, 0666)
+                : ::open(host_path.c_str(), access | extra, 0666);
         if (fd >= 0 || errno != EINTR) break;
     }
     if (fd < 0 && errno == EACCES && mode == OpenMode::kWrite) {
@@ -255,7 +260,7 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     // Reading opens anything; a directory is refused as DOS refuses it.
     struct stat opened {};
     if (looked != nullptr) {
-        opened = *looked;
+        opened = looked->st;
     } else if (!creating && mode == OpenMode::kRead) {
         if (::fstat(fd, &opened) != 0) {
             const int err = errno;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <string_view>
 
 #include "platform/dos.h"
 #include "platform/drive.h"
@@ -17,6 +18,14 @@ namespace zefra::platform {
 // not exist yet (kFileExists otherwise).
 enum class HostCreate { kNo, kTruncate, kNew };
 
+// A file a search has just looked at: what it is, and where it lies as a
+// name in a directory the search holds open (-1: use the full path).
+struct HostLook {
+    struct stat st {};
+    int dir_fd = -1;
+    std::string_view name;
+};
+
 // Opens the host file at `host_path`. A created file gets the attribute byte
 // `attr`. A sharing conflict with another open handle is kSharingViolation.
 // A file opened for reading is looked at (a directory is refused) unless
@@ -24,6 +33,6 @@ enum class HostCreate { kNo, kTruncate, kNew };
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
                                              ShareMode share, HostCreate create, std::uint8_t attr,
                                              std::shared_ptr<const MachineFlags> flags,
-                                             const struct stat* looked = nullptr);
+                                             const HostLook* looked = nullptr);
 
 }  // namespace zefra::platform
