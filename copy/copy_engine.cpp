@@ -42,9 +42,9 @@ void CopyEngine::blank_progress() {
 }
 
 bool CopyEngine::obtain_buffer() {
-    if (!state_.buffer.empty()) return true;
+    if (state_.buffer != nullptr) return true;
     try {
-        state_.buffer.resize(kChunkSize);
+        state_.buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunkSize);
     } catch (const std::bad_alloc&) {
         console_.report_line(" -- memory error\n");
         console_.show_msg(
@@ -194,7 +194,7 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
             request = std::max<std::uint64_t>(request, entry.size - written + 1);
         }
         const File::Transfer t = state_.target.file().copy_many(
-            *state_.source, state_.buffer.data(), state_.chunk_size, request);
+            *state_.source, state_.buffer.get(), state_.chunk_size, request);
         if (t.read_error != platform::kOk) {
             console_.show_msg("DOS Read error %d on input file %s.\n",
                               static_cast<int>(t.read_error), source_path.c_str());

@@ -19,7 +19,9 @@ constexpr std::size_t kChunkSize = 65456;
 struct CopyState {
     explicit CopyState(platform::Dos& dos) : target(dos) {}
 
-    std::vector<unsigned char> buffer;       // the copy buffer, obtained once per run
+    // The copy buffer, obtained once per run; left unfilled, so only the
+    // pages the data reaches are ever touched.
+    std::unique_ptr<unsigned char[]> buffer;
     std::size_t chunk_size = 0;              // kChunkSize once the buffer exists
     std::size_t request_size = 0;            // size of the next read (reduced at a split point)
     std::unique_ptr<platform::File> source;  // the open source of the current copy

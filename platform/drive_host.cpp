@@ -159,7 +159,7 @@ class HostSearch final : public DirSearch {
                                        : ::stat(path.c_str(), &st);
         if (looked != 0) return std::nullopt;  // gone since listed, or broken
         last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr, e.host_name};
-        const std::uint8_t attr = read_attributes(path, e.host_name, st);
+        const std::uint8_t attr = read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
         return make_entry(e.dos_name, st, attr, kind_, stamps_);
     }
@@ -177,6 +177,7 @@ class HostSearch final : public DirSearch {
     ShortListing::Entries::const_iterator at_;
     mutable SearchStamps stamps_;
     mutable std::shared_ptr<const DirHandle> dir_handle_;
+    mutable bool by_name_ = true;  // the kernel reads xattrs by name in a directory
 };
 
 class HostDrive final : public Drive {

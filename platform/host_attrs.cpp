@@ -1,6 +1,8 @@
 #include "platform/host_attrs.h"
 
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -45,18 +47,57 @@ std::optional<std::uint8_t> parse_dosattrib(std::string_view value) {
     return static_cast<std::uint8_t>(bits & 0xFF);
 }
 
-std::uint8_t read_attributes(const std::string& host_path, std::string_view host_name,
-                             const struct stat& st) {
-    const bool dir = S_ISDIR(st.st_mode);
-    std::uint8_t attr = dir ? kAttrDirectory : 0;
-    if (!dir && (st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+namespace {
 
-    char buffer[256];
-    const ssize_t got = ::getxattr(host_path.c_str(), kXattr, buffer, sizeof buffer);
+// What the xattr (or its absence) makes of the bits DOS keeps there.
+std::uint8_t with_xattr(std::uint8_t attr, ssize_t got, const char* buffer,
+                        std::string_view host_name, bool dir) {
     if (auto bits = xattr_bits(got, buffer)) return attr | (*bits & kXattrBits);
     if (!host_name.empty() && host_name.front() == '.') attr |= kAttrHidden;
     if (!dir) attr |= kAttrArchive;
     return attr;
+}
+
+std::uint8_t mode_bits(const struct stat& st) {
+    const bool dir = S_ISDIR(st.st_mode);
+    std::uint8_t attr = dir ? kAttrDirectory : 0;
+    if (!dir && (st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+    return attr;
+}
+
+}  // namespace
+
+std::uint8_t read_attributes(const std::string& host_path, std::string_view host_name,
+                             const struct stat& st) {
+    char buffer[256];
+    const ssize_t got = ::getxattr(host_path.c_str(), kXattr, buffer, sizeof buffer);
+    return with_xattr(mode_bits(st), got, buffer, host_name, S_ISDIR(st.st_mode));
+}
+
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+
+std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
+                                std::string_view host_name, const struct stat& st, bool& by_name) {
+    if (!by_name || dir_fd < 0) return read_attributes(host_path, host_name, st);
+    // The kernel's own argument block for the *xattrat calls.
+    struct {
+        std::uint64_t value;
+        std::uint32_t size;
+        std::uint32_t flags;
+    } args{};
+    char buffer[256];
+    args.value = reinterpret_cast<std::uintptr_t>(buffer);
+    args.size = sizeof buffer;
+    const std::string name(host_name);
+    const long got = ::syscall(SYS_getxattrat, dir_fd, name.c_str(), 0, kXattr, &args, sizeof args);
+    if (got < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {
+        by_name = false;  // an older kernel (or a filter that refuses it)
+        return read_attributes(host_path, host_name, st);
+    }
+    return with_xattr(mode_bits(st), static_cast<ssize_t>(got), buffer, host_name,
+                      S_ISDIR(st.st_mode));
 }
 
 namespace {

@@ -243,7 +243,7 @@ void ImageMedia::open_image() {
         blank = std::all_of(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n),
                             [](std::uint8_t b) { return b == 0; });
         at += n;
-        chunk.resize(65536);
+        if (blank) chunk.resize(65536);
     }
     state_ = blank ? MediaState::kBlank : MediaState::kReady;
     bad_mtime_ns_ = -1;
