@@ -268,6 +268,9 @@ TEST_F(PlatformHostDrive, AttributesAndDates) {
         EXPECT_TRUE(dos_->set_attributes("C:\\README.TXT", kAttrHidden | kAttrSystem).ok());
         EXPECT_EQ(*dos_->get_attributes("C:\\README.TXT"), kAttrHidden | kAttrSystem);
         EXPECT_EQ(names("C:\\README.TXT", 0), "error 18");
+        // A walk through the directory reads the bits by name there.
+        EXPECT_EQ(names("C:\\README.*", 0), "error 18");
+        EXPECT_EQ(names("C:\\README.*", kAttrHidden | kAttrSystem), "README.TXT");
         char value[64] = {};
         ::getxattr(path("root/README.TXT").c_str(), "user.DOSATTRIB", value, sizeof value);
         EXPECT_STREQ(value, "0x6");
