@@ -2,6 +2,7 @@
 // activity log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -25,7 +26,9 @@ struct DirOrFileCase {
     std::vector<std::string> tree;
     bool asked;
 };
-void PrintTo(const DirOrFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DirOrFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DirectoryOrFile : public ::testing::TestWithParam<DirOrFileCase> {};
 
@@ -36,8 +39,9 @@ TEST_P(DirectoryOrFile, Answer) {
     std::vector<std::string> args{"A.TXT", "D:\\NEWDIR", "/NN"};
     args.insert(args.end(), c.switches.begin(), c.switches.end());
     const RunResult r = box.run(args, c.answers);
-    EXPECT_EQ(has(r.out, "Is D:\\NEWDIR a directory or filename? (<D> <F> <S>Dir/Stop asking / "
-                         "<ESC> exit)"),
+    EXPECT_EQ(has(r.out,
+                  "Is D:\\NEWDIR a directory or filename? (<D> <F> <S>Dir/Stop asking / "
+                  "<ESC> exit)"),
               c.asked)
         << r.out;
     EXPECT_EQ(box.tree('D'), c.tree) << r.out;
@@ -45,14 +49,14 @@ TEST_P(DirectoryOrFile, Answer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DirectoryOrFile,
-    ::testing::Values(
-        DirOrFileCase{"Directory", {}, "DY", {"NEWDIR/", "NEWDIR/A.TXT"}, true},
-        DirOrFileCase{"DirectoryNotCreated", {}, "DN", {}, true},
-        DirOrFileCase{"File", {}, "F", {"NEWDIR"}, true},
-        DirOrFileCase{"StopAsking", {}, "SY", {"NEWDIR/", "NEWDIR/A.TXT"}, true},
-        DirOrFileCase{"Escape", {}, "\x1b", {}, true},
-        DirOrFileCase{"AssumeDirectory", {"/AD"}, "Y", {"NEWDIR/", "NEWDIR/A.TXT"}, false},
-        DirOrFileCase{"AssumeFile", {"/AF", "/AD"}, "", {"NEWDIR"}, false}),
+    ::testing::Values(DirOrFileCase{"Directory", {}, "DY", {"NEWDIR/", "NEWDIR/A.TXT"}, true},
+                      DirOrFileCase{"DirectoryNotCreated", {}, "DN", {}, true},
+                      DirOrFileCase{"File", {}, "F", {"NEWDIR"}, true},
+                      DirOrFileCase{"StopAsking", {}, "SY", {"NEWDIR/", "NEWDIR/A.TXT"}, true},
+                      DirOrFileCase{"Escape", {}, "\x1b", {}, true},
+                      DirOrFileCase{
+                          "AssumeDirectory", {"/AD"}, "Y", {"NEWDIR/", "NEWDIR/A.TXT"}, false},
+                      DirOrFileCase{"AssumeFile", {"/AF", "/AD"}, "", {"NEWDIR"}, false}),
     [](const ::testing::TestParamInfo<DirOrFileCase>& info) { return info.param.name; });
 
 TEST(Interaction, NameWithDotIsAFileWithoutAsking) {
@@ -80,7 +84,8 @@ TEST(Interaction, AnotherInputDiskAnsweredNo) {
     Sandbox box;
     box.write('C', "A.TXT", "a");
     const RunResult r = box.run({"*.TXT", "D:", "/MU", "/NN"}, "N");
-    EXPECT_TRUE(has(r.out, "Process another input disk?\n   <N>=terminate  <Y>=Use another Disk :  N\n"))
+    EXPECT_TRUE(
+        has(r.out, "Process another input disk?\n   <N>=terminate  <Y>=Use another Disk :  N\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, "Selected 1 files containing 1 characters\n")) << r.out;
     EXPECT_EQ(r.exit_code, 0);
@@ -116,6 +121,22 @@ TEST(Interaction, MorePausesAfterAScreenful) {
     EXPECT_EQ(box.tree('D').size(), 23u);
 }
 
+// The archiver is loaded from the system only when first used; the built
+// program must find and run it from the pause's DOS command.
+TEST(Interaction, ArchiverRunsFromTheDosCommandAtThePause) {
+    if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip is needed";
+    Sandbox box;
+    for (int i = 0; i < 30; ++i) box.write('C', "F" + std::to_string(10 + i) + ".TXT", "x");
+    box.write('C', "PACK/ONE.IN", "inside the archive\n");
+    box.write('C', "OUT/KEEP", "");
+    const std::string pack = (box.drive('C') / "PACK").string();
+    ASSERT_EQ(std::system(("cd '" + pack + "' && zip -q ../ARC.ZIP ONE.IN").c_str()), 0);
+    const RunResult r =
+        box.run({"*.TXT", "D:", "/M", "/NN"}, "\x1bORPKUNZIP C:\\ARC.ZIP ONE.IN C:\\OUT\\\r \x1b");
+    EXPECT_TRUE(has(r.out, " Extracting: ONE.IN\n")) << r.out;
+    EXPECT_EQ(slurp(box.drive('C') / "OUT" / "ONE.IN"), "inside the archive\n");
+}
+
 TEST(Log, HeaderBlockAndActivityLines) {
     Sandbox box;
     box.write('C', "A.TXT", "aa");
@@ -125,7 +146,8 @@ TEST(Log, HeaderBlockAndActivityLines) {
     const std::string dashes = "-------------------------------------------------------\n";
     const std::regex block(
         " ZEFRA \\*\\.TXT D: /LG /NN /BA \n"
-        "\n" + dashes +
+        "\n" +
+        dashes +
         "ZEFRA started --  [ 1][0-9]/[0-3][0-9]/[0-9][0-9]  [ 12][0-9]:[0-5][0-9]:[0-5][0-9]\n" +
         dashes +
         "Copy from: C:\\\\\\*\\.TXT\n"
