@@ -16,9 +16,10 @@ constexpr std::uint32_t kMaxLongNameSlots = 20;
 // FAT writes gathered into one transfer span at most this many sectors;
 // wider ones go sector by sector.
 constexpr std::uint32_t kSpanLimit = 64;
-// Held changes older than this go out at the next change, so a long run
-// without a pause never leaves much unwritten.
-constexpr auto kHoldLimit = std::chrono::seconds(1);
+// Held changes older than this go out at the next change, so a run killed
+// or interrupted leaves off the disk at most the last moment of what it
+// reported done. Thousands of small files fit in it.
+constexpr auto kHoldLimit = std::chrono::milliseconds(100);
 
 RawEntry fresh_entry(const std::string& name11, std::uint8_t attr, std::uint32_t first_cluster,
                      EntryStamp stamp) {

@@ -68,9 +68,9 @@ TEST_F(FatHeld, VerifiedWritesAndOldChangesGoOutAtOnce) {
     ASSERT_EQ(put_file(dos, "A:\\CHECKED.TXT", pattern(1500, 2)), kOk);
     EXPECT_EQ(outside_type(img, "CHECKED.TXT", &rc), pattern(1500, 2));
     dos.set_verify(false);
-    // A change held longer than a second goes out with the next one.
+    // A change held longer than a tenth of a second goes out with the next.
     ASSERT_EQ(put_file(dos, "A:\\FIRST.TXT", "1"), kOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ASSERT_EQ(put_file(dos, "A:\\SECOND.TXT", "2"), kOk);
     EXPECT_EQ(outside_type(img, "FIRST.TXT", &rc), "1");
     EXPECT_EQ(outside_type(img, "SECOND.TXT", &rc), "2");
