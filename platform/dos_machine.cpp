@@ -122,6 +122,14 @@ Status DosMachine::change_directory(const std::string& path) {
 }
 
 Status DosMachine::flush_buffers() {
+    // The critical-error handler asks a question while a flush fails; the
+    // key it reads must not start the same flush again.
+    if (flushing_) return {};
+    struct Flushing {
+        bool& on;
+        explicit Flushing(bool& flag) : on(flag) { on = true; }
+        ~Flushing() { on = false; }
+    } const flushing(flushing_);
     Status first_failure;
     for (int i = 0; i < 26; ++i) {
         if (drives_[i] == nullptr) continue;

@@ -103,6 +103,7 @@ class DosMachine final : public Dos {
     int current_ = 2;
     std::shared_ptr<MachineFlags> flags_;
     mutable std::array<std::optional<std::string>, 26> real_roots_;  // roots, links resolved
+    bool flushing_ = false;
 };
 
 }  // namespace zefra::platform

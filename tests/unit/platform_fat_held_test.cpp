@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/dos_machine.h"
 #include "platform_fat_fixture.h"
 
 namespace zefra::platform {
@@ -91,6 +92,63 @@ TEST_F(FatHeld, SwappedDiskNeverGetsTheOldDisksChanges) {
     EXPECT_EQ(names(dos, "A:\\*.*", 0), "SECOND.TXT");
     dos_.reset();
     EXPECT_EQ(slurp(img), before);
+}
+
+// A drive whose held writes cannot go out.
+class StuckDrive final : public Drive {
+  public:
+    int commits = 0;
+    DriveKind kind() const override { return DriveKind::kImage; }
+    Status commit() override {
+        ++commits;
+        return kWriteFault;
+    }
+    bool holds_changes() const override { return true; }
+    Result<std::unique_ptr<DirSearch>> find_first(const DosPath&, const std::string&, std::uint8_t,
+                                                  SearchKind) override {
+        return kNotReady;
+    }
+    Result<DosPath> resolve_directory(const DosPath&) override { return kNotReady; }
+    Status make_directory(const DosPath&) override { return kNotReady; }
+    Status remove_directory(const DosPath&) override { return kNotReady; }
+    Result<std::unique_ptr<File>> open(const DosPath&, OpenMode, ShareMode) override {
+        return kNotReady;
+    }
+    Result<std::unique_ptr<File>> create(const DosPath&, std::uint8_t) override {
+        return kNotReady;
+    }
+    Result<std::uint8_t> get_attributes(const DosPath&) override { return kNotReady; }
+    Status set_attributes(const DosPath&, std::uint8_t) override { return kNotReady; }
+    Status rename(const DosPath&, const DosPath&) override { return kNotReady; }
+    Status remove(const DosPath&) override { return kNotReady; }
+    Result<TrueName> true_name(const DosPath&) override { return kNotReady; }
+    Result<DiskSpace> disk_space() override { return kNotReady; }
+};
+
+// The critical-error handler's question reads a key, and the program
+// flushes before every key it reads: that must not start the failing
+// flush again inside itself.
+TEST(FatHeldFlush, FailingFlushAsksOnceAndIsNotReentered) {
+    DosMachine::DriveArray drives;
+    auto stuck = std::make_unique<StuckDrive>();
+    StuckDrive& drive = *stuck;
+    drives[0] = std::move(stuck);
+    DosMachine dos(std::move(drives), std::make_shared<MachineFlags>());
+    int asked = 0;
+    dos.set_critical_handler([&](DosError error, int letter, bool writing) {
+        ++asked;
+        EXPECT_EQ(error, kWriteFault);
+        EXPECT_EQ(letter, 0);
+        EXPECT_TRUE(writing);
+        EXPECT_TRUE(dos.flush_buffers().ok());  // the key read's own flush
+        return CriticalAnswer::kFail;
+    });
+    EXPECT_EQ(dos.flush_buffers().error(), kWriteFault);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(drive.commits, 1);
+    // Nothing that could undo the held writes goes ahead while they fail.
+    EXPECT_EQ(dos.remove("A:\\X.TXT").error(), kWriteFault);
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace
