@@ -56,7 +56,7 @@ struct Program {
     }
     ~Program() {
         platform::set_exit_flush(nullptr);
-        (void)host.dos->flush_buffers();
+        if (host.dos) (void)host.dos->flush_buffers();
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
