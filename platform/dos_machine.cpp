@@ -284,21 +284,22 @@ Result<std::pair<DosMachine::Located, DosMachine::Located>> DosMachine::locate_p
 }
 
 Status DosMachine::rename(const std::string& from, const std::string& to) {
-    auto both = locate_pair(from, to);
-    if (!both.ok()) return both.error();
-    auto& [source, target] = *both;
-    if (Status s = flush_before(source, true); !s.ok()) return s;
-    return guarded(source.letter, true,
-                   [&] { return source.drive->rename(source.path, target.path); });
+    return move_entry(from, to, false);
 }
 
 Status DosMachine::replace(const std::string& from, const std::string& to) {
+    return move_entry(from, to, true);
+}
+
+Status DosMachine::move_entry(const std::string& from, const std::string& to, bool replacing) {
     auto both = locate_pair(from, to);
     if (!both.ok()) return both.error();
     auto& [source, target] = *both;
     if (Status s = flush_before(source, true); !s.ok()) return s;
-    return guarded(source.letter, true,
-                   [&] { return source.drive->replace(source.path, target.path); });
+    return guarded(source.letter, true, [&] {
+        return replacing ? source.drive->replace(source.path, target.path)
+                         : source.drive->rename(source.path, target.path);
+    });
 }
 
 Status DosMachine::remove(const std::string& path) {

@@ -92,6 +92,9 @@ class DosMachine final : public Dos {
     Result<Located> locate(int letter, std::string_view rest) const;
     Result<std::pair<Located, Located>> locate_pair(const std::string& from,
                                                     const std::string& to) const;
+    // Renames (or with `replacing` puts in the place of) an entry; both
+    // paths on one drive.
+    Status move_entry(const std::string& from, const std::string& to, bool replacing);
     // What image drives hold back goes out before a change that could undo
     // or outlast it: anything on a host drive, and anywhere a deletion,
     // rename, attribute change or rewrite of an existing file.

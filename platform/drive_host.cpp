@@ -97,7 +97,6 @@ struct LastLook {
     struct stat st {};
     std::uint64_t call = 0;                // the drive's call count when it was taken
     std::shared_ptr<const DirHandle> dir;  // null: looked at by full path
-    std::string name;                      // the host name in `dir`
 };
 
 // A search over a snapshot of one listing: entries are looked at (stat,
@@ -158,7 +157,7 @@ class HostSearch final : public DirSearch {
         const int looked = dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, 0)
                                        : ::stat(path.c_str(), &st);
         if (looked != 0) return std::nullopt;  // gone since listed, or broken
-        last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr, e.host_name};
+        last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr};
         const std::uint8_t attr = read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
         return make_entry(e.dos_name, st, attr, kind_, stamps_);
@@ -267,7 +266,7 @@ class HostDrive final : public Drive {
                 if (looked) {
                     look.st = last_look_.st;
                     look.dir_fd = last_look_.dir != nullptr ? last_look_.dir->fd() : -1;
-                    look.name = last_look_.name;
+                    look.name = cached->host_name.c_str();  // the same path, so the same name
                 }
                 auto file = open_host_file(cached->host, mode, share, HostCreate::kNo, 0, flags_,
                                            looked ? &look : nullptr);

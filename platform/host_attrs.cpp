@@ -79,7 +79,8 @@ std::uint8_t read_attributes(const std::string& host_path, std::string_view host
 #endif
 
 std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
-                                std::string_view host_name, const struct stat& st, bool& by_name) {
+                                const std::string& host_name, const struct stat& st,
+                                bool& by_name) {
     if (!by_name || dir_fd < 0) return read_attributes(host_path, host_name, st);
     // The kernel's own argument block for the *xattrat calls.
     struct {
@@ -90,8 +91,8 @@ std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
     char buffer[256];
     args.value = reinterpret_cast<std::uintptr_t>(buffer);
     args.size = sizeof buffer;
-    const std::string name(host_name);
-    const long got = ::syscall(SYS_getxattrat, dir_fd, name.c_str(), 0, kXattr, &args, sizeof args);
+    const long got =
+        ::syscall(SYS_getxattrat, dir_fd, host_name.c_str(), 0, kXattr, &args, sizeof args);
     if (got < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {
         by_name = false;  // an older kernel (or a filter that refuses it)
         return read_attributes(host_path, host_name, st);

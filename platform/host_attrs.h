@@ -25,7 +25,7 @@ std::uint8_t read_attributes(const std::string& host_path, std::string_view host
 // by name there where the kernel can (getxattrat, Linux 6.13); `by_name`
 // is cleared the first time it cannot, and the full path is used.
 std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
-                                std::string_view host_name, const struct stat& st, bool& by_name);
+                                const std::string& host_name, const struct stat& st, bool& by_name);
 // Sets read-only through the permission bits (files only: a directory stays
 // writable, as DOS lets files be made in a read-only directory) and the
 // other bits through the xattr. A file system without xattrs keeps only

@@ -245,10 +245,9 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     // A file just looked at is opened by its name in the directory held
     // open, without walking the whole path again.
     const bool at = looked != nullptr && looked->dir_fd >= 0;
-    const std::string relative = at ? std::string(looked->name) : std::string();
     int fd = -1;
     for (;;) {
-        fd = at ? ::openat(looked->dir_fd, relative.c_str(), access | extra, 0666)
+        fd = at ? ::openat(looked->dir_fd, looked->name, access | extra, 0666)
                 : ::open(host_path.c_str(), access | extra, 0666);
         if (fd >= 0 || errno != EINTR) break;
     }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <string_view>
 
 #include "platform/dos.h"
 #include "platform/drive.h"
@@ -23,7 +22,7 @@ enum class HostCreate { kNo, kTruncate, kNew };
 struct HostLook {
     struct stat st {};
     int dir_fd = -1;
-    std::string_view name;
+    const char* name = nullptr;
 };
 
 // Opens the host file at `host_path`. A created file gets the attribute byte

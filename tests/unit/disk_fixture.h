@@ -86,13 +86,7 @@ class DiskTest : public ::testing::Test {
         DiskPrompts p;
         p.ask = [this](const char* letters, const std::string& prompt) {
             asked_.push_back(std::string(letters) + "|" + prompt);
-            settle();
-            if (on_ask_) on_ask_();
-            dos().disk_reset();
-            if (answers_.empty()) return kChoiceEsc;
-            const int a = answers_.front();
-            answers_.pop_front();
-            return a;
+            return wait_for(on_ask_, answers_, kChoiceEsc);
         };
         p.read_key = [this] { return next_key(); };
         p.wait_key = [this] { return next_key(); };
@@ -102,13 +96,19 @@ class DiskTest : public ::testing::Test {
     }
     int next_key() {
         ++keys_read_;
+        return wait_for(on_key_, keys_, kKeyEsc);
+    }
+    // A wait for the user, as the program's key reads make it: the disks
+    // flushed first, `during` while waiting, a disk reset after, then the
+    // next scripted answer (`none` once they run out).
+    int wait_for(const std::function<void()>& during, std::deque<int>& script, int none) {
         settle();
-        if (on_key_) on_key_();
+        if (during) during();
         dos().disk_reset();
-        if (keys_.empty()) return kKeyEsc;
-        const int k = keys_.front();
-        keys_.pop_front();
-        return k;
+        if (script.empty()) return none;
+        const int next = script.front();
+        script.pop_front();
+        return next;
     }
 
     // Runs a command line made of fixed words and our own temporary paths.
