@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/block_device.h"
@@ -27,6 +28,23 @@ enum : std::uint8_t {
     kAttrArchive = 0x20,
 };
 
+// What a host entry is behind its DOS face. A search never walks into a
+// linked directory and never opens anything but a regular file or a link
+// to one; links and special files are delivered as files so the caller can
+// carry a link over as a link or name why it skipped one.
+enum class EntryKind : std::uint8_t {
+    kRegular,          // a file or directory (image entries are always this)
+    kLinkToFile,       // a symbolic link to a regular file
+    kLinkToDirectory,  // a symbolic link to a directory
+    kDanglingLink,     // a symbolic link to nothing, or a loop
+    kSpecial,          // a FIFO, socket or device
+};
+
+constexpr bool is_link(EntryKind kind) {
+    return kind == EntryKind::kLinkToFile || kind == EntryKind::kLinkToDirectory ||
+           kind == EntryKind::kDanglingLink;
+}
+
 // One directory entry as a DOS search returns it.
 struct FoundEntry {
     std::uint8_t attr = 0;
@@ -40,6 +58,10 @@ struct FoundEntry {
     // access time's date.
     std::array<std::uint8_t, 8> access_program{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     std::uint16_t access_date = 0;
+    // The entry's own name: the host name (UTF-8 bytes as the host has
+    // them) on host drives, the long name or else the 8.3 name on images.
+    std::string host_name;
+    EntryKind kind = EntryKind::kRegular;
 };
 
 // The two DOS search methods: by handle (4Eh/4Fh) and by directory entry
@@ -158,7 +180,10 @@ class Dos {
     // Current directory of a drive without drive and leading '\': "DOCS\SUB", "" at the root.
     virtual Result<std::string> current_directory(int drive) const = 0;
     virtual Status change_directory(const std::string& path) = 0;
-    virtual Status make_directory(const std::string& path) = 0;
+    // `host_name` (here and below): the name of the source entry a copy
+    // carries over; a new entry is made under it (a long name on images).
+    // Empty: the DOS name as given.
+    virtual Status make_directory(const std::string& path, std::string_view host_name = {}) = 0;
     virtual Status remove_directory(const std::string& path) = 0;
     // Canonical path (AH=60h): "C:\DOCS\A.TXT", with symbolic links resolved.
     virtual Result<std::string> true_name(const std::string& path) const = 0;
@@ -172,25 +197,53 @@ class Dos {
     virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
                                                ShareMode share = ShareMode::kCompat) = 0;
     // Creates or truncates (AH=3Ch) with the given attributes.
-    virtual Result<std::unique_ptr<File>> create(const std::string& path,
-                                                 std::uint8_t attr = 0) = 0;
+    virtual Result<std::unique_ptr<File>> create(const std::string& path, std::uint8_t attr = 0,
+                                                 std::string_view host_name = {}) = 0;
     // Creates a file that must not exist yet (AH=5Bh): kFileExists when it does.
     virtual Result<std::unique_ptr<File>> create_new(const std::string& path,
-                                                     std::uint8_t attr = 0) {
+                                                     std::uint8_t attr = 0,
+                                                     std::string_view host_name = {}) {
         if (get_attributes(path).ok()) return kFileExists;
-        return create(path, attr);
+        return create(path, attr, host_name);
     }
     // Puts a finished file in the place of another in one step where the
     // drive can (host directories); elsewhere removes the old one first.
-    virtual Status replace(const std::string& from, const std::string& to) {
+    virtual Status replace(const std::string& from, const std::string& to,
+                           std::string_view host_name = {}) {
         const Status gone = remove(to);
         if (!gone.ok() && gone.error() != kFileNotFound) return gone;
-        return rename(from, to);
+        return rename(from, to, host_name);
     }
     virtual Result<std::uint8_t> get_attributes(const std::string& path) const = 0;
     virtual Status set_attributes(const std::string& path, std::uint8_t attr) = 0;
-    virtual Status rename(const std::string& from, const std::string& to) = 0;
+    virtual Status rename(const std::string& from, const std::string& to,
+                          std::string_view host_name = {}) = 0;
     virtual Status remove(const std::string& path) = 0;
+
+    // --- Names kept across a copy ---
+    // The name under which directory `dir` holds the entry a copy of a
+    // source entry lands on: the entry whose own name is `host_name`
+    // (exactly, else case-insensitively), never another file that merely
+    // shares an alias; when there is none, the free DOS name a new entry
+    // made under `host_name` will be listed as. Empty `host_name`: `dos_name`.
+    virtual Result<std::string> carried_name(const std::string& dir, std::string_view host_name,
+                                             const std::string& dos_name) {
+        (void)dir;
+        (void)host_name;
+        return dos_name;
+    }
+    // The own name of an existing entry (see FoundEntry::host_name).
+    virtual Result<std::string> host_name(const std::string& path) const = 0;
+    // Makes `to` a symbolic link with the same target as the link `from`,
+    // taking the place of an existing `to`: host-directory drives only
+    // (kInvalidFunction elsewhere). The link is read, never followed.
+    virtual Status copy_link(const std::string& from, const std::string& to,
+                             std::string_view host_name = {}) {
+        (void)from;
+        (void)to;
+        (void)host_name;
+        return kInvalidFunction;
+    }
 
     // --- Disks ---
     virtual Result<DiskSpace> disk_space(int drive) const = 0;

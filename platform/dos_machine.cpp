@@ -151,11 +151,12 @@ Status DosMachine::flush_before(const Located& where, bool destructive) {
     return flush_buffers();
 }
 
-Status DosMachine::make_directory(const std::string& path) {
+Status DosMachine::make_directory(const std::string& path, std::string_view host_name) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (Status s = flush_before(*where, false); !s.ok()) return s;
-    return guarded(where->letter, true, [&] { return where->drive->make_directory(where->path); });
+    return guarded(where->letter, true,
+                   [&] { return where->drive->make_directory(where->path, host_name); });
 }
 
 Status DosMachine::remove_directory(const std::string& path) {
@@ -231,16 +232,18 @@ Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode
                       where->letter);
 }
 
-Result<std::unique_ptr<File>> DosMachine::create(const std::string& path, std::uint8_t attr) {
-    return make_file(path, attr, false);
+Result<std::unique_ptr<File>> DosMachine::create(const std::string& path, std::uint8_t attr,
+                                                 std::string_view host_name) {
+    return make_file(path, attr, false, host_name);
 }
 
-Result<std::unique_ptr<File>> DosMachine::create_new(const std::string& path, std::uint8_t attr) {
-    return make_file(path, attr, true);
+Result<std::unique_ptr<File>> DosMachine::create_new(const std::string& path, std::uint8_t attr,
+                                                     std::string_view host_name) {
+    return make_file(path, attr, true, host_name);
 }
 
 Result<std::unique_ptr<File>> DosMachine::make_file(const std::string& path, std::uint8_t attr,
-                                                    bool must_be_new) {
+                                                    bool must_be_new, std::string_view host_name) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->path.empty()) return kAccessDenied;
@@ -252,8 +255,10 @@ Result<std::unique_ptr<File>> DosMachine::make_file(const std::string& path, std
     if (Status s = flush_before(*where, rewrites); !s.ok()) return s.error();
     return guard_file(guarded(where->letter, true,
                               [&] {
-                                  return must_be_new ? where->drive->create_new(where->path, attr)
-                                                     : where->drive->create(where->path, attr);
+                                  return must_be_new
+                                             ? where->drive->create_new(where->path, attr,
+                                                                        host_name)
+                                             : where->drive->create(where->path, attr, host_name);
                               }),
                       where->letter);
 }
@@ -283,23 +288,56 @@ Result<std::pair<DosMachine::Located, DosMachine::Located>> DosMachine::locate_p
     return std::pair{std::move(*source), std::move(*target)};
 }
 
-Status DosMachine::rename(const std::string& from, const std::string& to) {
-    return move_entry(from, to, false);
+Status DosMachine::rename(const std::string& from, const std::string& to,
+                          std::string_view host_name) {
+    return move_entry(from, to, false, host_name);
 }
 
-Status DosMachine::replace(const std::string& from, const std::string& to) {
-    return move_entry(from, to, true);
+Status DosMachine::replace(const std::string& from, const std::string& to,
+                           std::string_view host_name) {
+    return move_entry(from, to, true, host_name);
 }
 
-Status DosMachine::move_entry(const std::string& from, const std::string& to, bool replacing) {
+Status DosMachine::move_entry(const std::string& from, const std::string& to, bool replacing,
+                              std::string_view host_name) {
     auto both = locate_pair(from, to);
     if (!both.ok()) return both.error();
     auto& [source, target] = *both;
     if (Status s = flush_before(source, true); !s.ok()) return s;
     return guarded(source.letter, true, [&] {
-        return replacing ? source.drive->replace(source.path, target.path)
-                         : source.drive->rename(source.path, target.path);
+        return replacing ? source.drive->replace(source.path, target.path, host_name)
+                         : source.drive->rename(source.path, target.path, host_name);
     });
+}
+
+Result<std::string> DosMachine::carried_name(const std::string& dir, std::string_view host_name,
+                                             const std::string& dos_name) {
+    auto where = locate(dir);
+    if (!where.ok()) return where.error();
+    return guarded(where->letter, false, [&] {
+        return where->drive->carried_name(where->path, host_name, dos_name);
+    });
+}
+
+Result<std::string> DosMachine::host_name(const std::string& path) const {
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    return guarded(where->letter, false, [&] { return where->drive->host_name(where->path); });
+}
+
+// Links cross between host drives: read on one, made on the other.
+Status DosMachine::copy_link(const std::string& from, const std::string& to,
+                             std::string_view host_name) {
+    auto source = locate(from);
+    if (!source.ok()) return source.error();
+    auto target = locate(to);
+    if (!target.ok()) return target.error();
+    if (source->path.empty() || target->path.empty()) return kAccessDenied;
+    auto text = source->drive->read_link(source->path);
+    if (!text.ok()) return text.error();
+    if (Status s = flush_before(*target, true); !s.ok()) return s;
+    return guarded(target->letter, true,
+                   [&] { return target->drive->make_link(target->path, *text, host_name); });
 }
 
 Status DosMachine::remove(const std::string& path) {

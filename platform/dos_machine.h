@@ -28,7 +28,7 @@ class DosMachine final : public Dos {
     DriveKind drive_kind(int drive) const override;
     Result<std::string> current_directory(int drive) const override;
     Status change_directory(const std::string& path) override;
-    Status make_directory(const std::string& path) override;
+    Status make_directory(const std::string& path, std::string_view host_name = {}) override;
     Status remove_directory(const std::string& path) override;
     Result<std::string> true_name(const std::string& path) const override;
 
@@ -37,14 +37,22 @@ class DosMachine final : public Dos {
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
                                        ShareMode share = ShareMode::kCompat) override;
-    Result<std::unique_ptr<File>> create(const std::string& path, std::uint8_t attr = 0) override;
-    Result<std::unique_ptr<File>> create_new(const std::string& path,
-                                             std::uint8_t attr = 0) override;
+    Result<std::unique_ptr<File>> create(const std::string& path, std::uint8_t attr = 0,
+                                         std::string_view host_name = {}) override;
+    Result<std::unique_ptr<File>> create_new(const std::string& path, std::uint8_t attr = 0,
+                                             std::string_view host_name = {}) override;
     Result<std::uint8_t> get_attributes(const std::string& path) const override;
     Status set_attributes(const std::string& path, std::uint8_t attr) override;
-    Status rename(const std::string& from, const std::string& to) override;
+    Status rename(const std::string& from, const std::string& to,
+                  std::string_view host_name = {}) override;
     Status remove(const std::string& path) override;
-    Status replace(const std::string& from, const std::string& to) override;
+    Status replace(const std::string& from, const std::string& to,
+                   std::string_view host_name = {}) override;
+    Result<std::string> carried_name(const std::string& dir, std::string_view host_name,
+                                     const std::string& dos_name) override;
+    Result<std::string> host_name(const std::string& path) const override;
+    Status copy_link(const std::string& from, const std::string& to,
+                     std::string_view host_name = {}) override;
 
     Result<DiskSpace> disk_space(int drive) const override;
     Result<BlockDevice*> block_device(int drive) override;
@@ -78,7 +86,7 @@ class DosMachine final : public Dos {
     }
     // Creates (AH=3Ch) or creates new (AH=5Bh).
     Result<std::unique_ptr<File>> make_file(const std::string& path, std::uint8_t attr,
-                                            bool must_be_new);
+                                            bool must_be_new, std::string_view host_name);
     Result<std::unique_ptr<File>> guard_file(Result<std::unique_ptr<File>> file, int drive);
     CriticalHandler critical_;
     struct Located {
@@ -94,7 +102,8 @@ class DosMachine final : public Dos {
                                                     const std::string& to) const;
     // Renames (or with `replacing` puts in the place of) an entry; both
     // paths on one drive.
-    Status move_entry(const std::string& from, const std::string& to, bool replacing);
+    Status move_entry(const std::string& from, const std::string& to, bool replacing,
+                      std::string_view host_name);
     // What image drives hold back goes out before a change that could undo
     // or outlast it: anything on a host drive, and anywhere a deletion,
     // rename, attribute change or rewrite of an existing file.

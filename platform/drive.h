@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/block_device.h"
 #include "platform/dos.h"
@@ -42,27 +43,51 @@ class Drive {
                                                           SearchKind kind) = 0;
     // The canonical names of an existing directory (for the current directory).
     virtual Result<DosPath> resolve_directory(const DosPath& dir) = 0;
-    virtual Status make_directory(const DosPath& path) = 0;
+    // `host_name`: the own name a copy carries over (see Dos); empty makes
+    // the entry under its DOS name.
+    virtual Status make_directory(const DosPath& path, std::string_view host_name = {}) = 0;
     virtual Status remove_directory(const DosPath& path) = 0;
     virtual Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
                                                ShareMode share) = 0;
-    virtual Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr) = 0;
+    virtual Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr,
+                                                 std::string_view host_name = {}) = 0;
     // Creates a file that must not exist yet: kFileExists when it does.
-    virtual Result<std::unique_ptr<File>> create_new(const DosPath& path, std::uint8_t attr) {
+    virtual Result<std::unique_ptr<File>> create_new(const DosPath& path, std::uint8_t attr,
+                                                     std::string_view host_name = {}) {
         if (get_attributes(path).ok()) return kFileExists;
-        return create(path, attr);
+        return create(path, attr, host_name);
     }
     virtual Result<std::uint8_t> get_attributes(const DosPath& path) = 0;
     virtual Status set_attributes(const DosPath& path, std::uint8_t attr) = 0;
     // Both paths on this drive.
-    virtual Status rename(const DosPath& from, const DosPath& to) = 0;
+    virtual Status rename(const DosPath& from, const DosPath& to,
+                          std::string_view host_name = {}) = 0;
     virtual Status remove(const DosPath& path) = 0;
     // Puts `from` in the place of `to` (which may exist); drives that cannot
     // do it in one step remove the old file first.
-    virtual Status replace(const DosPath& from, const DosPath& to) {
+    virtual Status replace(const DosPath& from, const DosPath& to,
+                           std::string_view host_name = {}) {
         const Status gone = remove(to);
         if (!gone.ok() && gone.error() != kFileNotFound) return gone;
-        return rename(from, to);
+        return rename(from, to, host_name);
+    }
+    // See Dos::carried_name; `dir` names an existing directory.
+    virtual Result<std::string> carried_name(const DosPath& dir, std::string_view host_name,
+                                             const std::string& dos_name) = 0;
+    // The own name of an existing entry; the root has none ("").
+    virtual Result<std::string> host_name(const DosPath& path) = 0;
+    // Host-directory drives: the target text of the link `path` and a new
+    // link at `path` (taking the place of an existing non-directory entry).
+    virtual Result<std::string> read_link(const DosPath& path) {
+        (void)path;
+        return kInvalidFunction;
+    }
+    virtual Status make_link(const DosPath& path, const std::string& target,
+                             std::string_view host_name) {
+        (void)path;
+        (void)target;
+        (void)host_name;
+        return kInvalidFunction;
     }
     virtual Result<TrueName> true_name(const DosPath& path) = 0;
     virtual Result<DiskSpace> disk_space() = 0;

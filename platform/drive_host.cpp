@@ -43,6 +43,13 @@ struct Resolved {
     HostKind kind = HostKind::kDirectory;  // of the last component, when it exists
 };
 
+// A carried name can only name an entry of the directory it is made in:
+// never a path, never "." or "..".
+bool usable_host_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
 
 // Times of a search's entries, kept apart so each keeps its own last one.
@@ -125,7 +132,9 @@ class HostSearch final : public DirSearch {
             struct stat st {};
             if (!fcb_match(pattern_, fcb_name(name))) continue;
             if (::stat((parent ? parent_host(dir_) : dir_).c_str(), &st) != 0) continue;
-            return make_entry(name, st, kAttrDirectory, kind_, stamps_);
+            FoundEntry found = make_entry(name, st, kAttrDirectory, kind_, stamps_);
+            found.host_name = name;
+            return found;
         }
         if (only_ != nullptr) {
             const ShortEntry* e = only_;
@@ -153,14 +162,61 @@ class HostSearch final : public DirSearch {
         // directory open for them.
         if (walks_ && dir_handle_ == nullptr) dir_handle_ = std::make_shared<const DirHandle>(dir_);
         const int dir_fd = dir_handle_ != nullptr ? dir_handle_->fd() : -1;
+        const auto look = [&](struct stat& st, int flags) {
+            return dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, flags)
+                               : ::fstatat(AT_FDCWD, path.c_str(), &st, flags);
+        };
         struct stat st {};
-        const int looked = dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, 0)
-                                       : ::stat(path.c_str(), &st);
-        if (looked != 0) return std::nullopt;  // gone since listed, or broken
+        const bool seen = look(st, 0) == 0;
+        if (e.kind == HostKind::kLink || e.kind == HostKind::kOther) {
+            const EntryKind kind = kind_behind(e.kind, seen, st);
+            // A walk never enters a linked directory, and nothing but a
+            // regular file is ever opened: those show as what they are.
+            if (kind != EntryKind::kLinkToFile && (walks_ || kind != EntryKind::kLinkToDirectory)) {
+                struct stat own {};
+                if (look(own, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+                return unopened_entry(e, own, kind);
+            }
+            if (!seen) return std::nullopt;
+            std::optional<FoundEntry> found = looked_entry(e, path, dir_fd, st);
+            if (found) found->kind = kind;
+            return found;
+        }
+        if (!seen) return std::nullopt;  // gone since listed
+        return looked_entry(e, path, dir_fd, st);
+    }
+
+    // What a link or special entry stands for, from a look through it.
+    static EntryKind kind_behind(HostKind listed, bool seen, const struct stat& st) {
+        if (listed == HostKind::kOther) return EntryKind::kSpecial;
+        if (!seen) return EntryKind::kDanglingLink;
+        if (S_ISDIR(st.st_mode)) return EntryKind::kLinkToDirectory;
+        if (S_ISREG(st.st_mode)) return EntryKind::kLinkToFile;
+        return EntryKind::kSpecial;
+    }
+
+    std::optional<FoundEntry> looked_entry(const ShortEntry& e, const std::string& path,
+                                           int dir_fd, const struct stat& st) const {
         last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr};
         const std::uint8_t attr = read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
-        return make_entry(e.dos_name, st, attr, kind_, stamps_);
+        FoundEntry found = make_entry(e.dos_name, st, attr, kind_, stamps_);
+        found.host_name = e.host_name;
+        return found;
+    }
+
+    // A link not looked through, or a special file: a file of no size,
+    // hidden by the host's dot rule.
+    std::optional<FoundEntry> unopened_entry(const ShortEntry& e, const struct stat& own,
+                                             EntryKind kind) const {
+        const std::uint8_t attr =
+            kAttrArchive | (!e.host_name.empty() && e.host_name[0] == '.' ? kAttrHidden : 0);
+        if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
+        FoundEntry found = make_entry(e.dos_name, own, attr, kind_, stamps_);
+        found.size = 0;
+        found.host_name = e.host_name;
+        found.kind = kind;
+        return found;
     }
 
     const HostDirCache& calls_;
@@ -229,10 +285,10 @@ class HostDrive final : public Drive {
         return r->dos;
     }
 
-    Status make_directory(const DosPath& path) override {
+    Status make_directory(const DosPath& path, std::string_view host_name) override {
         cache_.next_call();
         if (path.empty()) return kAccessDenied;
-        auto r = resolve_new(path);
+        auto r = resolve_new(path, host_name);
         if (!r.ok()) return r.error();
         if (r->exists) return kAccessDenied;
         if (::mkdir(r->host.c_str(), 0777) != 0) return dos_error_from_errno(errno, kPathNotFound);
@@ -284,17 +340,21 @@ class HostDrive final : public Drive {
             struct stat st {};
             if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
             if (S_ISDIR(st.st_mode)) return kAccessDenied;
+            // A FIFO or device would block or do harm: DOS sees no file there.
+            if (!S_ISREG(st.st_mode)) return kAccessDenied;
             if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
         }
         return open_host_file(r->host, mode, share, HostCreate::kNo, 0, flags_);
     }
 
-    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr) override {
-        return create_file(path, attr, false);
+    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr,
+                                         std::string_view host_name) override {
+        return create_file(path, attr, false, host_name);
     }
 
-    Result<std::unique_ptr<File>> create_new(const DosPath& path, std::uint8_t attr) override {
-        return create_file(path, attr, true);
+    Result<std::unique_ptr<File>> create_new(const DosPath& path, std::uint8_t attr,
+                                             std::string_view host_name) override {
+        return create_file(path, attr, true, host_name);
     }
 
     Result<std::uint8_t> get_attributes(const DosPath& path) override {
@@ -321,14 +381,35 @@ class HostDrive final : public Drive {
         return write_attributes(r->host, st, attr);
     }
 
-    Status rename(const DosPath& from, const DosPath& to) override {
-        return move_entry(from, to, false);
+    Status rename(const DosPath& from, const DosPath& to, std::string_view host_name) override {
+        return move_entry(from, to, false, host_name);
     }
 
     // One rename(2): the old file stays whole until the new one takes its
     // place. A read-only or directory target is refused as remove would.
-    Status replace(const DosPath& from, const DosPath& to) override {
-        return move_entry(from, to, true);
+    Status replace(const DosPath& from, const DosPath& to, std::string_view host_name) override {
+        return move_entry(from, to, true, host_name);
+    }
+
+    Result<std::string> carried_name(const DosPath& dir, std::string_view host_name,
+                                     const std::string& dos_name) override {
+        cache_.next_call();
+        if (!usable_host_name(host_name)) return dos_name;
+        std::string where;
+        auto listing = directory_listing(dir, where);
+        if (!listing.ok()) return listing.error();
+        if (const ShortEntry* e = (*listing)->find_host(host_name)) return e->dos_name;
+        if (const ShortEntry* e = (*listing)->find_host_folded(host_name)) return e->dos_name;
+        return (*listing)->name_for(std::string(host_name));
+    }
+
+    Result<std::string> host_name(const DosPath& path) override {
+        cache_.next_call();
+        if (path.empty()) return std::string();
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        return r->host_name;
     }
 
     Status remove(const DosPath& path) override {
@@ -351,7 +432,7 @@ class HostDrive final : public Drive {
     Result<TrueName> true_name(const DosPath& path) override {
         cache_.next_call();
         std::optional<std::string> real;
-        auto r = resolve_new(path, /*checked_name=*/false, &real);
+        auto r = resolve_new(path, {}, /*checked_name=*/false, &real);
         if (!r.ok()) return r.error();
         TrueName name{r->dos, std::move(real)};
         return name;
@@ -401,13 +482,14 @@ class HostDrive final : public Drive {
   private:
     // Renames an entry; `replacing` lets it take the place of an existing
     // writable file, else an existing name is refused.
-    Status move_entry(const DosPath& from, const DosPath& to, bool replacing) {
+    Status move_entry(const DosPath& from, const DosPath& to, bool replacing,
+                      std::string_view host_name) {
         cache_.next_call();
         if (from.empty() || to.empty()) return kAccessDenied;
         auto src = resolve(from);
         if (!src.ok()) return src.error();
         if (!src->exists) return kFileNotFound;
-        auto dst = resolve_new(to);
+        auto dst = resolve_new(to, host_name);
         if (!dst.ok()) return dst.error();
         if (replacing) {
             struct stat st {};
@@ -452,10 +534,10 @@ class HostDrive final : public Drive {
     };
 
     Result<std::unique_ptr<File>> create_file(const DosPath& path, std::uint8_t attr,
-                                              bool must_be_new) {
+                                              bool must_be_new, std::string_view host_name) {
         cache_.next_call();
         if ((attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
-        auto r = resolve_new(path);
+        auto r = resolve_new(path, host_name);
         if (!r.ok()) return r.error();
         if (r->exists) {
             if (must_be_new) return kFileExists;
@@ -571,11 +653,29 @@ class HostDrive final : public Drive {
 
     // As resolve, and a missing last component must be a valid DOS name,
     // which is then its host name: new entries get the DOS name they are
-    // given.
-    Result<Resolved> resolve_new(const DosPath& path, bool checked_name = true,
+    // given. A carried `host_name` names the new entry instead, and an
+    // entry already under that name is the one meant.
+    Result<Resolved> resolve_new(const DosPath& path, std::string_view host_name = {},
+                                 bool checked_name = true,
                                  std::optional<std::string>* real = nullptr) {
         auto r = resolve(path, real);
         if (!r.ok() || r->exists || path.empty()) return r;
+        if (usable_host_name(host_name)) {
+            r->host_name = std::string(host_name);
+            r->host = join_host(r->parent, r->host_name);
+            auto listing = cache_.listing(r->parent);
+            if (listing.ok()) {
+                if (const ShortEntry* e = (*listing)->find_host(host_name)) {
+                    r->exists = true;
+                    r->kind = e->kind;
+                    r->dos.back() = e->dos_name;
+                } else {
+                    r->dos.back() = (*listing)->name_for(r->host_name);
+                }
+            }
+            if (real != nullptr && *real) *real = join_host(parent_host(**real), r->host_name);
+            return r;
+        }
         auto name = valid_dos_name(path.back());
         if (!name) {
             if (!checked_name) return r;

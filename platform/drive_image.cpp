@@ -98,10 +98,10 @@ class ImageDrive final : public Drive, public BlockDevice {
         if (!v.ok()) return v.error();
         return (*v)->resolve_directory(dir);
     }
-    Status make_directory(const DosPath& path) override {
+    Status make_directory(const DosPath& path, std::string_view host_name) override {
         auto v = ready();
         if (!v.ok()) return v.error();
-        return (*v)->make_directory(path);
+        return (*v)->make_directory(path, host_name);
     }
     Status remove_directory(const DosPath& path) override {
         auto v = ready();
@@ -114,10 +114,11 @@ class ImageDrive final : public Drive, public BlockDevice {
         if (!v.ok()) return v.error();
         return (*v)->open(path, mode, share);
     }
-    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr) override {
+    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr,
+                                         std::string_view host_name) override {
         auto v = ready();
         if (!v.ok()) return v.error();
-        return (*v)->create(path, attr);
+        return (*v)->create(path, attr, host_name);
     }
     Result<std::uint8_t> get_attributes(const DosPath& path) override {
         auto v = ready();
@@ -129,10 +130,21 @@ class ImageDrive final : public Drive, public BlockDevice {
         if (!v.ok()) return v.error();
         return (*v)->set_attributes(path, attr);
     }
-    Status rename(const DosPath& from, const DosPath& to) override {
+    Status rename(const DosPath& from, const DosPath& to, std::string_view host_name) override {
         auto v = ready();
         if (!v.ok()) return v.error();
-        return (*v)->rename(from, to);
+        return (*v)->rename(from, to, host_name);
+    }
+    Result<std::string> carried_name(const DosPath& dir, std::string_view host_name,
+                                     const std::string& dos_name) override {
+        auto v = ready();
+        if (!v.ok()) return v.error();
+        return (*v)->carried_name(dir, host_name, dos_name);
+    }
+    Result<std::string> host_name(const DosPath& path) override {
+        auto v = ready();
+        if (!v.ok()) return v.error();
+        return (*v)->host_name(path);
     }
     Status remove(const DosPath& path) override {
         auto v = ready();

@@ -594,7 +594,8 @@ Result<DosPath> FatVolume::resolve_directory(const DosPath& dir) {
     return where->canonical;
 }
 
-Status FatVolume::make_directory(const DosPath& path) {
+Status FatVolume::make_directory(const DosPath& path, std::string_view long_name) {
+    (void)long_name;
     if (Status s = alive(); !s.ok()) return s;
     if (path.empty()) return kAccessDenied;
     auto where = locate(path);
@@ -687,7 +688,9 @@ Result<std::unique_ptr<File>> FatVolume::open(const DosPath& path, OpenMode mode
     return make_fat_file(shared_from_this(), node, mode, deny_read, deny_write);
 }
 
-Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_t attr) {
+Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_t attr,
+                                                std::string_view long_name) {
+    (void)long_name;
     if (Status s = alive(); !s.ok()) return s.error();
     if (path.empty() || (attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
     auto where = locate(path);
@@ -763,7 +766,8 @@ Status FatVolume::set_attributes(const DosPath& path, std::uint8_t attr) {
     return write_slot(**image, where->ref.index, e);
 }
 
-Status FatVolume::rename(const DosPath& from, const DosPath& to) {
+Status FatVolume::rename(const DosPath& from, const DosPath& to, std::string_view long_name) {
+    (void)long_name;
     if (Status s = alive(); !s.ok()) return s;
     if (from.empty() || to.empty()) return kAccessDenied;
     auto src = locate(from);
@@ -818,6 +822,22 @@ Result<DosPath> FatVolume::true_name(const DosPath& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
     return where->canonical;
+}
+
+Result<std::string> FatVolume::carried_name(const DosPath& dir, std::string_view long_name,
+                                             const std::string& dos_name) {
+    (void)dir;
+    (void)long_name;
+    return dos_name;
+}
+
+Result<std::string> FatVolume::host_name(const DosPath& path) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    if (path.empty()) return std::string();
+    auto where = locate(path);
+    if (!where.ok()) return where.error();
+    if (!where->exists) return kFileNotFound;
+    return where->canonical.back();
 }
 
 DiskSpace FatVolume::space() const {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -106,13 +107,21 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     Result<std::vector<FoundEntry>> search(const DosPath& dir, const std::string& pattern,
                                            std::uint8_t attributes, SearchKind kind);
     Result<DosPath> resolve_directory(const DosPath& dir);
-    Status make_directory(const DosPath& path);
+    Status make_directory(const DosPath& path, std::string_view long_name = {});
     Status remove_directory(const DosPath& path);
     Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode, ShareMode share);
-    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr);
+    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr,
+                                         std::string_view long_name = {});
     Result<std::uint8_t> get_attributes(const DosPath& path);
     Status set_attributes(const DosPath& path, std::uint8_t attr);
-    Status rename(const DosPath& from, const DosPath& to);
+    Status rename(const DosPath& from, const DosPath& to, std::string_view long_name = {});
+    // The name under which `dir` holds the entry named `long_name` (its long
+    // name or 8.3 name, case-insensitively), else the free 8.3 name a new
+    // entry under `long_name` gets; `dos_name` when `long_name` is empty.
+    Result<std::string> carried_name(const DosPath& dir, std::string_view long_name,
+                                     const std::string& dos_name);
+    // An entry's long name, else its 8.3 name.
+    Result<std::string> host_name(const DosPath& path);
     Status remove(const DosPath& path);
     // Canonical names; a missing last component keeps the name given.
     Result<DosPath> true_name(const DosPath& path);

@@ -28,8 +28,8 @@ HostKind kind_of_mode(mode_t mode) {
     return HostKind::kOther;
 }
 
-// The kind of one entry from its d_type; links (and entries of file systems
-// without d_type) are looked at, and the broken ones left out.
+// The kind of one entry from its d_type; entries of file systems without
+// d_type are looked at. Links are listed whatever they lead to.
 std::optional<HostKind> entry_kind(int dir_fd, const dirent& ent) {
     switch (ent.d_type) {
         case DT_DIR:
@@ -42,12 +42,11 @@ std::optional<HostKind> entry_kind(int dir_fd, const dirent& ent) {
         default:
             return HostKind::kOther;
     }
-    struct stat st {};
     if (ent.d_type == DT_UNKNOWN) {
+        struct stat st {};
         if (::fstatat(dir_fd, ent.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-        if (!S_ISLNK(st.st_mode)) return kind_of_mode(st.st_mode);
+        return kind_of_mode(st.st_mode);
     }
-    if (::fstatat(dir_fd, ent.d_name, &st, 0) != 0) return std::nullopt;
     return HostKind::kLink;
 }
 

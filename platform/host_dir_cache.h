@@ -26,8 +26,8 @@ class HostDirCache {
     // Counts DOS calls, for what must not outlive the next one.
     std::uint64_t calls() const { return call_; }
 
-    // The listing of a host directory; broken symbolic links and loops are
-    // left out (DOS could neither open nor enter them). `check` false takes
+    // The listing of a host directory, symbolic links included whatever
+    // they lead to (searches show what each is). `check` false takes
     // a cached listing as it is; callers that find it wrong look again with
     // `check` true.
     Result<Listing> listing(const std::string& host_dir, bool check = true);

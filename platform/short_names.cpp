@@ -138,6 +138,19 @@ const ShortEntry* ShortListing::find_host(std::string_view host_name) const {
     return it == entries_.end() ? nullptr : &*it;
 }
 
+const ShortEntry* ShortListing::find_host_folded(std::string_view host_name) const {
+    const std::string key = host_name_key(host_name);
+    const ShortEntry* first = nullptr;
+    // An entry whose host name is its DOS name is indexed by that alone.
+    if (auto it = by_dos_.find(key); it != by_dos_.end() && it->second->host_name == key)
+        first = it->second;
+    const auto [from, to] = by_host_upper_.equal_range(key);
+    for (auto it = from; it != to; ++it) {
+        if (first == nullptr || it->second->host_name < first->host_name) first = it->second;
+    }
+    return first;
+}
+
 const ShortEntry* ShortListing::find_dos(std::string_view dos_name) const {
     auto it = by_dos_.find(dos_name);
     return it == by_dos_.end() ? nullptr : it->second;

@@ -56,6 +56,9 @@ class ShortListing {
     // component is code page 437 text).
     const ShortEntry* find(std::string_view component) const;
     const ShortEntry* find_host(std::string_view host_name) const;
+    // By host name, case-insensitively: the first in byte order of those
+    // that fold to the same name.
+    const ShortEntry* find_host_folded(std::string_view host_name) const;
     // By DOS name or alias only (an upper-case 8.3 name).
     const ShortEntry* find_dos(std::string_view dos_name) const;
 

@@ -124,8 +124,8 @@ class FaultyDos : public platform::Dos {
     platform::Status change_directory(const std::string& p) override {
         return inner_.change_directory(p);
     }
-    platform::Status make_directory(const std::string& p) override {
-        return inner_.make_directory(p);
+    platform::Status make_directory(const std::string& p, std::string_view host = {}) override {
+        return inner_.make_directory(p, host);
     }
     platform::Status remove_directory(const std::string& p) override {
         return inner_.remove_directory(p);
@@ -142,18 +142,30 @@ class FaultyDos : public platform::Dos {
         platform::ShareMode share = platform::ShareMode::kCompat) override {
         return wrap(inner_.open(p, mode, share));
     }
-    platform::Result<std::unique_ptr<platform::File>> create(const std::string& p,
-                                                             std::uint8_t attr = 0) override {
+    platform::Result<std::unique_ptr<platform::File>> create(
+        const std::string& p, std::uint8_t attr = 0, std::string_view host = {}) override {
         if (create_error) return *create_error;
-        return wrap(inner_.create(p, attr));
+        return wrap(inner_.create(p, attr, host));
     }
-    platform::Result<std::unique_ptr<platform::File>> create_new(const std::string& p,
-                                                                 std::uint8_t attr = 0) override {
+    platform::Result<std::unique_ptr<platform::File>> create_new(
+        const std::string& p, std::uint8_t attr = 0, std::string_view host = {}) override {
         if (create_error) return *create_error;
-        return wrap(inner_.create_new(p, attr));
+        return wrap(inner_.create_new(p, attr, host));
     }
-    platform::Status replace(const std::string& from, const std::string& to) override {
-        return inner_.replace(from, to);
+    platform::Status replace(const std::string& from, const std::string& to,
+                             std::string_view host = {}) override {
+        return inner_.replace(from, to, host);
+    }
+    platform::Result<std::string> carried_name(const std::string& dir, std::string_view host,
+                                               const std::string& dos_name) override {
+        return inner_.carried_name(dir, host, dos_name);
+    }
+    platform::Result<std::string> host_name(const std::string& p) const override {
+        return inner_.host_name(p);
+    }
+    platform::Status copy_link(const std::string& from, const std::string& to,
+                               std::string_view host = {}) override {
+        return inner_.copy_link(from, to, host);
     }
     platform::Result<std::uint8_t> get_attributes(const std::string& p) const override {
         return inner_.get_attributes(p);
@@ -161,8 +173,9 @@ class FaultyDos : public platform::Dos {
     platform::Status set_attributes(const std::string& p, std::uint8_t attr) override {
         return inner_.set_attributes(p, attr);
     }
-    platform::Status rename(const std::string& from, const std::string& to) override {
-        return inner_.rename(from, to);
+    platform::Status rename(const std::string& from, const std::string& to,
+                            std::string_view host = {}) override {
+        return inner_.rename(from, to, host);
     }
     platform::Status remove(const std::string& p) override { return inner_.remove(p); }
     platform::Result<platform::DiskSpace> disk_space(int d) const override {

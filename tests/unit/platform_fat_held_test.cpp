@@ -109,17 +109,22 @@ class StuckDrive final : public Drive {
         return kNotReady;
     }
     Result<DosPath> resolve_directory(const DosPath&) override { return kNotReady; }
-    Status make_directory(const DosPath&) override { return kNotReady; }
+    Status make_directory(const DosPath&, std::string_view) override { return kNotReady; }
     Status remove_directory(const DosPath&) override { return kNotReady; }
     Result<std::unique_ptr<File>> open(const DosPath&, OpenMode, ShareMode) override {
         return kNotReady;
     }
-    Result<std::unique_ptr<File>> create(const DosPath&, std::uint8_t) override {
+    Result<std::unique_ptr<File>> create(const DosPath&, std::uint8_t, std::string_view) override {
         return kNotReady;
     }
     Result<std::uint8_t> get_attributes(const DosPath&) override { return kNotReady; }
     Status set_attributes(const DosPath&, std::uint8_t) override { return kNotReady; }
-    Status rename(const DosPath&, const DosPath&) override { return kNotReady; }
+    Status rename(const DosPath&, const DosPath&, std::string_view) override { return kNotReady; }
+    Result<std::string> carried_name(const DosPath&, std::string_view,
+                                     const std::string&) override {
+        return kNotReady;
+    }
+    Result<std::string> host_name(const DosPath&) override { return kNotReady; }
     Status remove(const DosPath&) override { return kNotReady; }
     Result<TrueName> true_name(const DosPath&) override { return kNotReady; }
     Result<DiskSpace> disk_space() override { return kNotReady; }

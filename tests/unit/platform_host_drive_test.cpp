@@ -109,13 +109,14 @@ TEST_F(PlatformHostDrive, SearchesByPatternAndAttributes) {
         const char* expected;
     };
     const Case cases[] = {
+        // Links of every kind show as files: a walk never enters one.
         {"C:\\*.*", 0x00,
-         "NOEXT README.TXT README~1.TXT AB~1.C LINKFILE README~2.TXT RO.TXT VERYLO~1.TXT "
-         "\x90TAT.TXT __~1.TXT"},
+         "NOEXT README.TXT README~1.TXT AB~1.C BROKEN LINKDIR LINKFILE LOOP README~2.TXT RO.TXT "
+         "TODEEP VERYLO~1.TXT \x90TAT.TXT __~1.TXT"},
         {"C:\\*.*", 0x10,
-         "NOEXT README.TXT README~1.TXT AB~1.C LINKDIR LINKFILE README~2.TXT RO.TXT SUB TODEEP "
-         "VERYLO~1.TXT \x90TAT.TXT __~1.TXT"},
-        {"C:\\*", 0x02, "HIDDEN~1 NOEXT LINKFILE"},
+         "NOEXT README.TXT README~1.TXT AB~1.C BROKEN LINKDIR LINKFILE LOOP README~2.TXT RO.TXT "
+         "SUB TODEEP VERYLO~1.TXT \x90TAT.TXT __~1.TXT"},
+        {"C:\\*", 0x02, "HIDDEN~1 NOEXT BROKEN LINKDIR LINKFILE LOOP TODEEP"},
         {"C:\\R*.T?T", 0x00, "README.TXT README~1.TXT README~2.TXT RO.TXT"},
         {"\\readme.txt", 0x00, "README.TXT"},
         {"C:\\VERYLONGFILENAME.TXT", 0x00, "VERYLO~1.TXT"},
@@ -144,14 +145,22 @@ TEST_F(PlatformHostDrive, EntryFieldsAndStability) {
     EXPECT_EQ(std::string(far.access_program.begin(), far.access_program.end()), "        ");
     EXPECT_EQ(entry("C:\\SUB", 0x10).attr, kAttrDirectory);
     EXPECT_EQ(entry("C:\\LINKFILE", 0).size, 1u);  // a link to a file is that file
+    // What each entry is behind its DOS name; a named linked directory is
+    // followed, as a redirected one.
+    const std::pair<const char*, EntryKind> kinds[] = {
+        {"C:\\LINKFILE", EntryKind::kLinkToFile},   {"C:\\BROKEN", EntryKind::kDanglingLink},
+        {"C:\\LOOP", EntryKind::kDanglingLink},      {"C:\\LINKDIR", EntryKind::kLinkToDirectory},
+        {"C:\\README.TXT", EntryKind::kRegular},     {"C:\\SUB", EntryKind::kRegular},
+    };
+    for (const auto& [spec, kind] : kinds) EXPECT_EQ(entry(spec).kind, kind) << spec;
+    EXPECT_EQ(entry("C:\\LINKDIR").attr & kAttrDirectory, kAttrDirectory);
+    EXPECT_EQ(entry("C:\\VERYLO~1.TXT").host_name, "verylongfilename.txt");
 
     // Aliases are the same on a second search and from a second machine.
     const std::string first = names("C:\\*.*", 0x16);
     EXPECT_EQ(names("C:\\*.*", 0x16), first);
     dos_ = make();
     EXPECT_EQ(names("C:\\*.*", 0x16), first);
-    EXPECT_EQ(first.find("BROKEN"), std::string::npos);
-    EXPECT_EQ(first.find("LOOP"), std::string::npos);
 }
 
 TEST_F(PlatformHostDrive, LookUpByAliasOrHostName) {
