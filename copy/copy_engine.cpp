@@ -58,7 +58,7 @@ bool CopyEngine::obtain_buffer() {
 }
 
 int CopyEngine::copy_file(std::string& source_path, const std::string& target_path,
-                          DirEntry& entry) {
+                          DirEntry& entry, std::string_view host_name) {
     state_.part_names_made = 0;
     state_.split_input_counter = 0;
     state_.split_output = false;
@@ -79,7 +79,8 @@ int CopyEngine::copy_file(std::string& source_path, const std::string& target_pa
     }
     const auto [date, time] = stamp.value();
 
-    if (const int opened = open_target(target_path); opened != kCopyDone) return fail(opened);
+    if (const int opened = open_target(target_path, host_name); opened != kCopyDone)
+        return fail(opened);
     if (const int copied = copy_data(source_path, target_path, entry); copied != kCopyDone)
         return fail(copied);
     state_.source->close();
@@ -110,11 +111,12 @@ int CopyEngine::open_source(const std::string& source_path) {
     }
 }
 
-int CopyEngine::open_target(const std::string& target_path) {
+int CopyEngine::open_target(const std::string& target_path, std::string_view host_name) {
     const std::string& name = target_path;
     const bool append = options_.append_mode != 0;
     for (int attempt = 0;; ++attempt) {
-        const int err = as_dos_open_error(state_.target.open(name, append, attempt > 0));
+        const int err =
+            as_dos_open_error(state_.target.open(name, append, attempt > 0, host_name));
         if (err == platform::kOk) break;
         if (err != platform::kAccessDenied || attempt > 0) {
             console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),

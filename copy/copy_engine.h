@@ -36,17 +36,19 @@ class CopyEngine {
   public:
     CopyEngine(platform::Dos& dos, Console& console, CopyOptions& options);
 
-    // Copies `source_path` to `target_path`. `entry` is the source's entry;
+    // Copies `source_path` to `target_path`, a new target made under
+    // `host_name` when given (see Dos::create). `entry` is the source's entry;
     // its size is raised when more bytes were written than it said. Returns
     // kCopyDone, kCopyFailed, kCopyNoEntry, kCopyDiskFull or kCopyFatal. A
     // result other than kCopyDone leaves no partial target, and an old
     // target is replaced only by a complete copy. The source is never
     // changed.
-    int copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry);
+    int copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
+                  std::string_view host_name = {});
 
     // Opens the target for writing (state().target). 0, 1 (message shown) or
     // 5 (access denied and the target does not exist).
-    int open_target(const std::string& target_path);
+    int open_target(const std::string& target_path, std::string_view host_name = {});
 
     CopyState& state() { return state_; }
 

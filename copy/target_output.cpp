@@ -53,8 +53,10 @@ TargetOutput::Kind TargetOutput::plan_for(const std::string& name, bool append,
     return Kind::kInPlace;
 }
 
-DosError TargetOutput::open(const std::string& name, bool append, bool protection_lifted) {
+DosError TargetOutput::open(const std::string& name, bool append, bool protection_lifted,
+                            std::string_view host_name) {
     abandon();
+    host_name_ = host_name;
     const platform::Result<std::uint8_t> attr = dos_.get_attributes(name);
     kind_ = plan_for(name, append, attr);
     target_ = name;
@@ -79,7 +81,7 @@ DosError TargetOutput::open(const std::string& name, bool append, bool protectio
             break;
         case Kind::kInPlace:
             written_ = name;
-            opened = dos_.create(name);
+            opened = dos_.create(name, 0, host_name_);
             break;
         case Kind::kTemporary: {
             const std::string dir = directory_of(name);
@@ -122,10 +124,10 @@ Status TargetOutput::commit() {
     if (!active_) return {};
     if (const Status closed = close(); !closed.ok()) return closed;
     if (kind_ == Kind::kTemporary) {
-        Status put = dos_.replace(written_, target_);
+        Status put = dos_.replace(written_, target_, host_name_);
         if (!put.ok() && put.error() == platform::kAccessDenied && protection_lifted_ &&
             dos_.set_attributes(target_, 0).ok()) {
-            put = dos_.replace(written_, target_);
+            put = dos_.replace(written_, target_, host_name_);
         }
         if (!put.ok()) return put;
     }

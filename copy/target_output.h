@@ -37,7 +37,9 @@ class TargetOutput {
     // hidden, system or a directory is refused with kAccessDenied, as DOS
     // refuses to create over it, unless `protection_lifted` (then never a
     // directory).
-    platform::DosError open(const std::string& name, bool append, bool protection_lifted);
+    // A new target is made under `host_name` when given (see Dos::create).
+    platform::DosError open(const std::string& name, bool append, bool protection_lifted,
+                            std::string_view host_name = {});
 
     // /RO and /SF, before opening again with the protection lifted: in place
     // the attributes are cleared now, as DOS needs; a temporary file leaves
@@ -72,8 +74,9 @@ class TargetOutput {
     std::unique_ptr<platform::File> file_;
     bool active_ = false;  // opened and neither committed nor abandoned
     Kind kind_ = Kind::kInPlace;
-    std::string target_;   // the target's name as given
-    std::string written_;  // where the data goes
+    std::string target_;     // the target's name as given
+    std::string written_;    // where the data goes
+    std::string host_name_;  // the own name a new target is made under, if any
     bool protection_lifted_ = false;
     std::optional<std::uint64_t> append_start_;  // unknown: nothing to roll back
     bool over_ctrl_z_ = false;

@@ -39,25 +39,104 @@ bool TargetDirs::directory_exists(const std::string& path) const {
     return attr.ok() && (*attr & platform::kAttrDirectory) != 0;
 }
 
-int TargetDirs::prepare_target_dir(const std::string& path, bool test) {
-    if (path == last_path_ && totals_.disk_count == last_disk_count_) return 0;
+// The components of a DOS path after its drive and root: "D:\A\B" gives
+// the prefix "D:\" and {"A", "B"}.
+std::vector<std::string> split_components(const std::string& path, std::string& prefix) {
+    std::size_t pos = 0;
+    prefix.clear();
+    if (path.size() >= 2 && path[1] == ':') {
+        prefix = path.substr(0, 2);
+        pos = 2;
+    }
+    if (pos < path.size() && path[pos] == '\\') {
+        prefix += '\\';
+        ++pos;
+    }
+    std::vector<std::string> parts;
+    while (pos < path.size()) {
+        std::size_t end = path.find('\\', pos);
+        if (end == std::string::npos) end = path.size();
+        if (end > pos) parts.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return parts;
+}
 
+std::string join_components(const std::string& prefix, const std::vector<std::string>& parts,
+                            std::size_t count) {
+    std::string out = prefix;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
+        out += parts[i];
+    }
+    return out;
+}
+
+int TargetDirs::prepare_target_dir(std::string& path, bool test, const CarriedDirs& carried) {
+    if (path == last_path_ && totals_.disk_count == last_disk_count_) {
+        path = last_resolved_;
+        return 0;
+    }
+
+    const std::string asked = path;
     std::string dir = path;
     int result = 0;
     if (dir.size() > 3) {
-        if (dir.back() == '\\') dir.pop_back();
-        if (!directory_exists(dir)) result = make_missing(dir, test);
+        const bool slash = dir.back() == '\\';
+        if (slash) dir.pop_back();
+        const std::vector<std::string>& names = host_names_of(carried);
+        if (!resolve_carried(dir, names) || !directory_exists(dir))
+            result = make_missing(dir, test, names);
+        path = slash ? dir + '\\' : dir;
     }
     // Only a directory that is there (or, in test mode, would be) is
     // remembered: after a refusal the same path is asked about again.
     if (result == 0) {
-        last_path_ = path;
+        last_path_ = asked;
+        last_resolved_ = path;
         last_disk_count_ = totals_.disk_count;
     }
     return result;
 }
 
-int TargetDirs::make_missing(const std::string& dir, bool test) {
+const std::vector<std::string>& TargetDirs::host_names_of(const CarriedDirs& carried) {
+    if (carried.source_dir == names_of_.source_dir && carried.count == names_of_.count)
+        return names_;
+    names_of_ = carried;
+    names_.clear();
+    std::string prefix;
+    std::vector<std::string> parts = split_components(carried.source_dir, prefix);
+    if (carried.count > parts.size()) return names_;
+    for (std::size_t i = parts.size() - carried.count; i < parts.size(); ++i) {
+        const auto name = dos_.host_name(join_components(prefix, parts, i + 1));
+        names_.push_back(name.ok() ? *name : std::string());
+    }
+    return names_;
+}
+
+bool TargetDirs::resolve_carried(std::string& dir,
+                                 const std::vector<std::string>& host_names) const {
+    if (host_names.empty()) return true;
+    std::string prefix;
+    std::vector<std::string> parts = split_components(dir, prefix);
+    if (host_names.size() > parts.size()) return true;
+    const std::size_t first = parts.size() - host_names.size();
+    bool complete = true;
+    for (std::size_t i = first; i < parts.size() && complete; ++i) {
+        const std::string parent = join_components(prefix, parts, i);
+        const auto name = dos_.carried_name(parent, host_names[i - first], parts[i]);
+        if (name.ok()) {
+            parts[i] = *name;
+        } else {
+            complete = false;  // the parent is missing: so is everything below
+        }
+    }
+    dir = join_components(prefix, parts, parts.size());
+    return complete;
+}
+
+int TargetDirs::make_missing(std::string& dir, bool test,
+                             const std::vector<std::string>& host_names) {
     if (options_.dir_copy_mode == 0 && !stop_asking_ && (!test || !reported_in_test_)) {
         const int answer = ask(
             "YNS",
@@ -77,7 +156,7 @@ int TargetDirs::make_missing(const std::string& dir, bool test) {
                 return -1;
             }
         }
-        create_dirs(dir);
+        create_dirs(dir, host_names);
     }
 
     if (!test || !reported_in_test_) {
@@ -88,36 +167,35 @@ int TargetDirs::make_missing(const std::string& dir, bool test) {
     return 0;
 }
 
-void TargetDirs::create_dirs(const std::string& path) {
-    std::string built;
-    std::size_t pos = 0;
-    if (path.size() >= 2 && path[1] == ':') {
-        built = path.substr(0, 2);
-        pos = 2;
-    }
-    if (pos < path.size() && path[pos] == '\\') {
-        built += '\\';
-        ++pos;
-    }
-    while (pos < path.size()) {
-        std::size_t end = path.find('\\', pos);
-        if (end == std::string::npos) end = path.size();
-        built.append(path, pos, end - pos);
-        if (end > pos && !directory_exists(built)) {
-            const platform::Status made = dos_.make_directory(built);
-            // Access denied means the name is taken (DOS says so for an
-            // existing name too); the caller's later open will tell.
-            const platform::DosError err = made.error();
-            if (!made.ok() && err != platform::kAccessDenied && err != platform::kFileExists) {
-                console_.printf("Error %d (%s) creating directory %s\n", static_cast<int>(err),
-                                dos_error_text(err), built.c_str());
-                platform::end_process(1);
-            }
+void TargetDirs::create_dirs(std::string& path, const std::vector<std::string>& host_names) {
+    std::string prefix;
+    std::vector<std::string> parts = split_components(path, prefix);
+    const std::size_t first =
+        host_names.size() > parts.size() ? parts.size() : parts.size() - host_names.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string parent = join_components(prefix, parts, i);
+        const std::string host = i >= first ? host_names[i - first] : std::string();
+        if (!host.empty()) {
+            if (auto name = dos_.carried_name(parent, host, parts[i]); name.ok()) parts[i] = *name;
         }
-        if (end == path.size()) break;
-        if (built.empty() || built.back() != '\\') built += '\\';
-        pos = end + 1;
+        const std::string built = join_components(prefix, parts, i + 1);
+        if (directory_exists(built)) continue;
+        const platform::Status made = dos_.make_directory(built, host);
+        // Access denied means the name is taken (DOS says so for an
+        // existing name too); the caller's later open will tell.
+        const platform::DosError err = made.error();
+        if (!made.ok() && err != platform::kAccessDenied && err != platform::kFileExists) {
+            console_.printf("Error %d (%s) creating directory %s\n", static_cast<int>(err),
+                            dos_error_text(err), built.c_str());
+            platform::end_process(1);
+        }
+        // A directory made under its own name is listed under the name the
+        // disk gives it, which later paths must use.
+        if (!host.empty() && made.ok()) {
+            if (auto name = dos_.carried_name(parent, host, parts[i]); name.ok()) parts[i] = *name;
+        }
     }
+    path = join_components(prefix, parts, parts.size());
 }
 
 }  // namespace zefra

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/messages.h"
 #include "copy/ask.h"
@@ -13,6 +14,15 @@
 #include "platform/dos.h"
 
 namespace zefra {
+
+// The directories a tree copy makes after its source: the last `count`
+// components of a target path stand for the last `count` of `source_dir`
+// ("C:\SRC\SUB\"), and are found and made under those directories' own
+// names.
+struct CarriedDirs {
+    std::string source_dir;
+    std::size_t count = 0;
+};
 
 class TargetDirs {
   public:
@@ -24,11 +34,23 @@ class TargetDirs {
 
     // 0: the directory exists or was created (in test mode: would be);
     // 1: the user answered N or Esc; -1: no room and no new disk (exit code 1).
-    int prepare_target_dir(const std::string& path, bool test);
+    // `path` becomes the DOS path of the directory meant, its carried
+    // components named as the target disk lists them.
+    int prepare_target_dir(std::string& path, bool test, const CarriedDirs& carried = {});
+    int prepare_target_dir(const std::string& path, bool test) {
+        std::string resolved = path;
+        return prepare_target_dir(resolved, test);
+    }
 
-    // Creates every missing directory along the path. A refusal other than
-    // access denied (the name is taken) ends the program with exit code 1.
-    void create_dirs(const std::string& path);
+    // Creates every missing directory along the path, the last
+    // `host_names.size()` under those names, and names them in `path` as the
+    // disk lists them. A refusal other than access denied (the name is
+    // taken) ends the program with exit code 1.
+    void create_dirs(std::string& path, const std::vector<std::string>& host_names);
+    void create_dirs(const std::string& path) {
+        std::string made = path;
+        create_dirs(made, {});
+    }
 
     // The directory scan entered another source directory: its first missing
     // target directory is reported again in test mode.
@@ -47,7 +69,12 @@ class TargetDirs {
   private:
     bool directory_exists(const std::string& path) const;
     // Step of the preparation once the directory is known to be missing.
-    int make_missing(const std::string& dir, bool test);
+    int make_missing(std::string& dir, bool test, const std::vector<std::string>& host_names);
+    // The own names of the carried source directories, outermost first.
+    const std::vector<std::string>& host_names_of(const CarriedDirs& carried);
+    // Names the carried components of `dir` as the directories that exist
+    // hold them; false when one of them is missing.
+    bool resolve_carried(std::string& dir, const std::vector<std::string>& host_names) const;
 
     platform::Dos& dos_;
     Console& console_;
@@ -55,7 +82,10 @@ class TargetDirs {
     const RunTotals& totals_;
     int& exit_code_;
 
-    std::string last_path_;  // last path found or made, and the disk it was on
+    std::string last_path_;      // last path found or made, and the disk it was on
+    std::string last_resolved_;  // what it named on that disk
+    CarriedDirs names_of_;       // whose host names names_ holds
+    std::vector<std::string> names_;
     int last_disk_count_ = -1;
     bool stop_asking_ = false;  // answered S: create without asking for the rest of the run
     bool reported_in_test_ = false;

@@ -67,10 +67,14 @@ MainRun::Flow MainRun::file_step() {
         }
     }
     if (opt_.dir_copy_mode != 0 && !opt_.command_on) {
-        if (dirs_.prepare_target_dir(run_.target_file, opt_.test) != 0) return Flow::kEndSpec;
+        const CarriedDirs carried{run_.source_dir,
+                                  carried_count(run_.target_dir, run_.target_file)};
+        if (dirs_.prepare_target_dir(run_.target_file, opt_.test, carried) != 0)
+            return Flow::kEndSpec;
         run_.target_base = run_.target_file;
     }
-    run_.target_file += run_.new_name;
+    run_.carried_name = run_.target_name.empty() ? entry.host_name : std::string();
+    run_.target_file += target_name_in(run_.target_file);
 
     if (const Flow f = copy_onto_itself(); f != Flow::kNextFile) return f;
 
@@ -101,6 +105,15 @@ MainRun::Flow MainRun::file_step() {
         const Flow f = transfer();
         if (f != Flow::kRetryTarget) return f;
     }
+}
+
+// The target is the entry that carries the source's own name, never a
+// neighbour that merely shares its 8.3 alias; a new one is made under that
+// name and known by the DOS name the disk gives it.
+std::string MainRun::target_name_in(const std::string& dir) {
+    if (run_.carried_name.empty()) return run_.new_name;
+    const auto name = p_.dos().carried_name(dir, run_.carried_name, run_.new_name);
+    return name.ok() ? *name : run_.new_name;
 }
 
 void MainRun::show_file_on_panel() {

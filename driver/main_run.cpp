@@ -49,12 +49,23 @@ MainRun::MainRun(Program& p)
         panel.file_size(static_cast<std::int64_t>(found.size));
         panel.file_date_time(found.date, found.time);
     };
+    // Links only ever come from host drives; they stay links where the
+    // target is one too.
+    selector_.hooks.links_carried = [this] {
+        const char letter = path_drive(run_.target_dir, path_drive(p_.start.start_directory, 'C'));
+        return p_.dos().drive_kind(letter - 'A') == platform::DriveKind::kHostDirectory;
+    };
     mounter_.hooks.target_drive = [this] { return run_.target_drive; };
     mounter_.hooks.target_path = [this] { return run_.target_dir; };
     mounter_.hooks.target_directory = [this] { return run_.target_base; };
     mounter_.hooks.set_erase_done = [this] { run_.erase_done = true; };
     mounter_.hooks.prepare_target_dir = [this](const std::string& dir, bool test) {
-        return dirs_.prepare_target_dir(dir, test);
+        // A new disk gets the directories of the run again, under their
+        // own names.
+        std::string resolved = dir;
+        const CarriedDirs carried{
+            run_.source_dir, opt_.dir_copy_mode != 0 ? carried_count(run_.target_dir, dir) : 0};
+        return dirs_.prepare_target_dir(resolved, test, carried);
     };
     dirs_.mount_next_disk = [this] { return mounter_.mount_next_disk(); };
     engine_.panel.put_layout = [this](const char* layout) {
@@ -81,7 +92,9 @@ MainRun::MainRun(Program& p)
         if (!opt_.copy_empty_dirs) return 0;
         const std::string dir = build_target_dir(run_.target_dir, source_dir, opt_.dir_copy_mode,
                                                  scanner_.ds_base_length());
-        return dirs_.prepare_target_dir(dir, opt_.test) != 0 ? 3 : 0;
+        std::string resolved = dir;
+        const CarriedDirs carried{source_dir, carried_count(run_.target_dir, dir)};
+        return dirs_.prepare_target_dir(resolved, opt_.test, carried) != 0 ? 3 : 0;
     };
 }
 
@@ -138,7 +151,8 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     if (!opt_.test && opt_.erase_target && !run_.erase_done &&
         path_drive(run_.target_dir, 0) != path_drive(run_.source_dir, 0)) {
         run_.erase_done = true;
-        if (!(opt_.erase_later_disks && p_.totals.disk_count == 1)) erase_target(run_.target_drive, true);
+        if (!(opt_.erase_later_disks && p_.totals.disk_count == 1))
+            erase_target(run_.target_drive, true);
     }
     if (dirs_.prepare_target_dir(run_.target_dir, opt_.test) != 0) return Flow::kEndSpec;
     run_.target_base = run_.target_dir;
@@ -188,7 +202,8 @@ MainRun::Flow MainRun::files() {
     for (;;) {
         scanner_.restart();
         for (;;) {
-            const int found = scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
+            const int found =
+                scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
             if (found == kListUnusable) {
                 p_.exit_code = 1;
                 return Flow::kEndSpec;
@@ -250,7 +265,9 @@ std::string MainRun::read_volume_label(char drive) {
     return label;
 }
 
-void MainRun::erase_target(char drive, bool) { eraser_.erase_drive(drive); }
+void MainRun::erase_target(char drive, bool) {
+    eraser_.erase_drive(drive);
+}
 
 void MainRun::unavailable(const char* what) {
     p_.console.show_msg("%s is not available in this version\n", what);

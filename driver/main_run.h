@@ -52,6 +52,7 @@ private:
 
     // The file step and what follows it.
     Flow file_step();
+    std::string target_name_in(const std::string& dir);
     void show_file_on_panel();
     Flow stop_conditions();
     Flow copy_onto_itself();
@@ -63,6 +64,8 @@ private:
     Flow room_on_target();
     void start_activity_line();
     Flow move_by_rename(bool& renamed);
+    bool links_stay_links() const;
+    Flow copy_link();
     Flow copy();
     Flow after_good_copy(bool source_gone);
     void result_line();

@@ -17,6 +17,9 @@ struct RunState {
     std::string target_base;   // current target directory, made again on a new disk
     std::string source_file;   // source_dir and the entry's name
     std::string new_name;      // the name the file gets at the target
+    // The source's own name the target is made under when the copy keeps
+    // the name (no new-name pattern); empty otherwise.
+    std::string carried_name;
     DirEntry entry;            // the current file
     char source_drive = 'C';
     char target_drive = 'C';

@@ -41,4 +41,15 @@ std::string build_target_dir(const std::string& target_dir, const std::string& s
     return out;
 }
 
+std::size_t carried_count(const std::string& target_dir, const std::string& built) {
+    std::size_t from = target_dir.size();
+    if (from > 0 && target_dir.back() != '\\') ++from;  // build_target_dir added one
+    if (from >= built.size()) return 0;
+    std::size_t count = 0;
+    for (std::size_t i = from; i < built.size(); ++i) {
+        if (built[i] == '\\') ++count;
+    }
+    return count;
+}
+
 }  // namespace zefra

@@ -13,4 +13,8 @@ namespace zefra {
 std::string build_target_dir(const std::string& target_dir, const std::string& source_dir,
                              int dir_copy_mode, std::size_t base_length);
 
+// How many directories `built` (a result of build_target_dir) adds after
+// `target_dir`: those stand for source directories and carry their names.
+std::size_t carried_count(const std::string& target_dir, const std::string& built);
+
 }  // namespace zefra

@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "console/format.h"
+#include "copy/error_text.h"
 #include "disk/free_space.h"
 #include "driver/main_run.h"
 
@@ -45,6 +46,9 @@ MainRun::Flow MainRun::transfer() {
         bool renamed = false;
         if (const Flow f = move_by_rename(renamed); f != Flow::kNextFile) return f;
         if (renamed) return after_good_copy(true);
+    }
+    if (platform::is_link(run_.entry.kind) && !run_.merge_delete && links_stay_links()) {
+        return copy_link();
     }
     return copy();
 }
@@ -140,15 +144,15 @@ MainRun::Flow MainRun::move_by_rename(bool& renamed) {
     if (run_.target_exists && opt_.append_mode == 0) {
         // One step from the source to the target's place, so no moment
         // passes without either of them.
-        moved = dos.replace(run_.source_file, run_.target_file);
+        moved = dos.replace(run_.source_file, run_.target_file, run_.carried_name);
         if (!moved.ok() && moved.error() == platform::kAccessDenied) {
             dos.set_attributes(run_.target_file, 0);
-            moved = dos.replace(run_.source_file, run_.target_file);
+            moved = dos.replace(run_.source_file, run_.target_file, run_.carried_name);
         }
     } else if (run_.target_exists) {
         return Flow::kNextFile;  // appending goes through the copy
     } else {
-        moved = dos.rename(run_.source_file, run_.target_file);
+        moved = dos.rename(run_.source_file, run_.target_file, run_.carried_name);
     }
     if (!moved.ok()) return Flow::kNextFile;
     renamed = true;
@@ -172,7 +176,7 @@ MainRun::Flow MainRun::copy() {
         int result = kCopyDone;
         if (!run_.merge_delete) {
             std::string source = run_.source_file;
-            result = engine_.copy_file(source, run_.target_file, run_.entry);
+            result = engine_.copy_file(source, run_.target_file, run_.entry, run_.carried_name);
         }
         if (result == kCopyDiskFull) result = kCopyNoEntry;
         if (result < 0) return Flow::kEnding;
@@ -219,6 +223,26 @@ MainRun::Flow MainRun::copy() {
         p_.console.report_line("copy error!\n");
         return Flow::kAfterFile;
     }
+}
+
+bool MainRun::links_stay_links() const {
+    const platform::Dos& dos = p_.dos();
+    return dos.drive_kind(run_.source_drive - 'A') == platform::DriveKind::kHostDirectory &&
+           dos.drive_kind(run_.target_drive - 'A') == platform::DriveKind::kHostDirectory;
+}
+
+// A link goes over as a link, as cp -a and rsync -a copy it: what it points
+// at is never read, and a move removes only the link itself.
+MainRun::Flow MainRun::copy_link() {
+    const platform::Status made =
+        p_.dos().copy_link(run_.source_file, run_.target_file, run_.carried_name);
+    if (made.ok()) return after_good_copy(false);
+    const int err = made.error();
+    p_.console.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
+                        run_.target_file.c_str());
+    p_.exit_code = 1;
+    p_.console.report_line("copy error!\n");
+    return Flow::kAfterFile;
 }
 
 MainRun::Flow MainRun::after_good_copy(bool source_gone) {

@@ -43,6 +43,11 @@ struct Resolved {
     HostKind kind = HostKind::kDirectory;  // of the last component, when it exists
 };
 
+bool is_link_itself(const std::string& host_path) {
+    struct stat st {};
+    return ::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // A carried name can only name an entry of the directory it is made in:
 // never a path, never "." or "..".
 bool usable_host_name(std::string_view name) {
@@ -374,6 +379,9 @@ class HostDrive final : public Drive {
         auto r = resolve(path);
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;
+        // A link has no DOS attributes of its own, and what it points at
+        // may lie outside everything the user named: leave both alone.
+        if (r->kind == HostKind::kLink && is_link_itself(r->host)) return {};
         struct stat st {};
         if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
         if ((attr & kAttrVolume) || ((attr & kAttrDirectory) && !S_ISDIR(st.st_mode)))
@@ -419,11 +427,75 @@ class HostDrive final : public Drive {
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;
         if (r->kind == HostKind::kDirectory) return kAccessDenied;
+        // A link goes by itself, whatever it points at.
+        if (r->kind == HostKind::kLink) {
+            if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
+            cache_.removed(r->parent, r->host_name);
+            return {};
+        }
         struct stat st {};
         if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
         if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
         if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
         cache_.removed(r->parent, r->host_name);
+        return {};
+    }
+
+    Result<std::string> read_link(const DosPath& path) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        if (r->kind != HostKind::kLink) return kInvalidFunction;
+        std::string text(256, '\0');
+        for (;;) {
+            const ssize_t got = ::readlink(r->host.c_str(), text.data(), text.size());
+            if (got < 0) return dos_error_from_errno(errno);
+            if (static_cast<std::size_t>(got) < text.size()) {
+                text.resize(static_cast<std::size_t>(got));
+                return text;
+            }
+            text.resize(text.size() * 2);
+        }
+    }
+
+    // A new link is made beside the target under a work name and renamed
+    // into place, so an old target is never gone before the link is there.
+    Status make_link(const DosPath& path, const std::string& target,
+                     std::string_view host_name) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve_new(path, host_name);
+        if (!r.ok()) return r.error();
+        if (r->exists) {
+            struct stat st {};
+            if (r->kind == HostKind::kDirectory ||
+                (::lstat(r->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+                return kAccessDenied;
+        }
+        if (!r->exists) {
+            if (::symlink(target.c_str(), r->host.c_str()) != 0) return dos_error_from_errno(errno);
+            cache_.added(r->parent, r->host_name, HostKind::kLink);
+            return {};
+        }
+        for (int n = 0;; ++n) {
+            const std::string work =
+                join_host(r->parent, ".zefra-link-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(n));
+            if (::symlink(target.c_str(), work.c_str()) != 0) {
+                if (errno == EEXIST && n < 1000) continue;
+                return dos_error_from_errno(errno);
+            }
+            if (::rename(work.c_str(), r->host.c_str()) != 0) {
+                const int err = errno;
+                ::unlink(work.c_str());
+                return dos_error_from_errno(err);
+            }
+            break;
+        }
+        cache_.removed(r->parent, r->host_name);
+        cache_.added(r->parent, r->host_name, HostKind::kLink);
         return {};
     }
 

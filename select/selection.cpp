@@ -52,11 +52,11 @@ const char* date_slots(std::uint16_t date, int count, const DateSelection* slots
 // The order is part of the behaviour: the first rejecting test gives the
 // reason, so a hidden file is "Hid/Sys" whatever else it fails.
 const Selector::Test Selector::kTests[] = {
-    &Selector::split_test,    &Selector::description_test, &Selector::first_file_test,
-    &Selector::hidden_test,   &Selector::omit_test,        &Selector::interruption,
-    &Selector::presence_test, &Selector::archive_test,     &Selector::archived_test,
-    &Selector::size_test,     &Selector::date_test,        &Selector::access_date_test,
-    &Selector::program_test,  &Selector::time_test,
+    &Selector::kind_test,        &Selector::split_test,    &Selector::description_test,
+    &Selector::first_file_test,  &Selector::hidden_test,   &Selector::omit_test,
+    &Selector::interruption,     &Selector::presence_test, &Selector::archive_test,
+    &Selector::archived_test,    &Selector::size_test,     &Selector::date_test,
+    &Selector::access_date_test, &Selector::program_test,  &Selector::time_test,
 };
 
 int Selector::select_file(const DirEntry& entry, const std::string& source_pattern,
@@ -70,6 +70,22 @@ int Selector::select_file(const DirEntry& entry, const std::string& source_patte
         return kRejected;
     }
     return kSelected;
+}
+
+// Nothing but a file, or a link to one, is ever opened: a FIFO would hang
+// the run, a device could be endless, and a linked directory lies outside
+// the tree.
+const char* Selector::kind_test(const Candidate& c) {
+    using platform::EntryKind;
+    switch (c.entry.kind) {
+        case EntryKind::kSpecial:
+            return "Not a file";
+        case EntryKind::kLinkToDirectory:
+        case EntryKind::kDanglingLink:
+            return hooks.links_carried() ? nullptr : "Link";
+        default:
+            return nullptr;
+    }
 }
 
 const char* Selector::split_test(const Candidate& c) {

@@ -27,6 +27,9 @@ struct SelectorHooks {
     std::function<bool(const std::string& name)> split_processed = [](const std::string&) {
         return false;
     };
+    // Whether links reach the target as links (host drive to host drive);
+    // elsewhere only a link to a file can go, as the file's content.
+    std::function<bool()> links_carried = [] { return false; };
     // The keyboard as the interruption check sees it; empty = the Keys given.
     std::function<bool()> key_waiting;
     std::function<int()> wait_key;
@@ -57,6 +60,7 @@ class Selector {
     using Test = const char* (Selector::*)(const Candidate&);
     static const Test kTests[];
 
+    const char* kind_test(const Candidate& c);
     const char* split_test(const Candidate& c);
     const char* description_test(const Candidate& c);
     const char* first_file_test(const Candidate& c);

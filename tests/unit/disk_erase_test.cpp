@@ -207,17 +207,16 @@ TEST_F(DiskEraseTest, EscStopsEveryLevel) {
     EXPECT_EQ(eraser_->remove_tree("C:\\OLD"), kTreeNotEntered);
 }
 
-TEST_F(DiskEraseTest, LinkedDirectoryIsNotFollowedAndTheStuckTreeEndsTheProgram) {
+TEST_F(DiskEraseTest, LinkedDirectoryIsNotFollowedOnlyTheLinkGoes) {
     write("OLD/A.TXT", "a");
     write("ELSE/PRECIOUS.TXT", "keep me");
     std::filesystem::create_directory_symlink(host("ELSE"), host("OLD/LINK"));
     const std::string out = captured([&] { eraser_->remove_tree_at("C:\\OLD"); });
-    EXPECT_EQ(ended_, 2);
+    EXPECT_EQ(ended_, -1);
     EXPECT_TRUE(std::filesystem::exists(host("ELSE/PRECIOUS.TXT")));
     EXPECT_NE(out.find("A.TXT         --      1  deleted\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("LINK          --      0  not deleted, error 5\n"), std::string::npos)
-        << out;
-    EXPECT_NE(out.find(" removing directory C:\\OLD\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LINK          --      0  deleted\n"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(host("OLD")));
 }
 
 TEST_F(DiskEraseTest, LinkLeadingOutsideEveryDriveIsNotFollowed) {
