@@ -112,6 +112,9 @@ MainRun::Flow MainRun::file_step() {
 // name and known by the DOS name the disk gives it.
 std::string MainRun::target_name_in(const std::string& dir) {
     if (run_.carried_name.empty()) return run_.new_name;
+    // A plain 8.3 name is found as itself: only an alias could be mistaken.
+    if (run_.carried_name == run_.new_name && run_.new_name.find('~') == std::string::npos)
+        return run_.new_name;
     const auto name = p_.dos().carried_name(dir, run_.carried_name, run_.new_name);
     return name.ok() ? *name : run_.new_name;
 }
