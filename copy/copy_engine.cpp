@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "copy/error_text.h"
+#include "console/error_text.h"
 
 namespace zefra {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/messages.h"
-#include "copy/ask.h"
+#include "console/ask.h"
 #include "copy/copy_state.h"
 #include "options/copy_options.h"
 #include "platform/dos.h"

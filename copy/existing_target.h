@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/messages.h"
-#include "copy/ask.h"
-#include "driver/file_words.h"
-#include "driver/run_totals.h"
+#include "console/ask.h"
+#include "options/file_words.h"
+#include "options/run_totals.h"
 #include "options/copy_options.h"
 #include "platform/dos.h"
 #include "select/dir_entry.h"

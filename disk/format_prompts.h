@@ -7,7 +7,7 @@
 
 #include "console/keys.h"
 #include "console/messages.h"
-#include "copy/ask.h"
+#include "console/ask.h"
 #include "platform/system.h"
 
 namespace zefra {

@@ -11,7 +11,7 @@
 #include "disk/erase.h"
 #include "disk/format.h"
 #include "disk/format_prompts.h"
-#include "driver/run_totals.h"
+#include "options/run_totals.h"
 #include "options/copy_options.h"
 #include "platform/dos.h"
 

@@ -1,6 +1,6 @@
 #include "disk/target_dir.h"
 
-#include "copy/error_text.h"
+#include "console/error_text.h"
 #include "disk/free_space.h"
 #include "platform/system.h"
 

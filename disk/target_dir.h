@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/messages.h"
-#include "copy/ask.h"
-#include "driver/run_totals.h"
+#include "console/ask.h"
+#include "options/run_totals.h"
 #include "options/copy_options.h"
 #include "platform/dos.h"
 

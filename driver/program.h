@@ -8,7 +8,7 @@
 #include "console/critical_error.h"
 #include "console/keys.h"
 #include "console/messages.h"
-#include "driver/run_totals.h"
+#include "options/run_totals.h"
 #include "options/copy_options.h"
 #include "options/verify.h"
 #include "menu/help.h"

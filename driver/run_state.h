@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/file_words.h"
+#include "options/file_words.h"
 #include "select/dir_entry.h"
 
 namespace zefra {

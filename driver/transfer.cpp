@@ -3,7 +3,7 @@
 #include <cinttypes>
 
 #include "console/format.h"
-#include "copy/error_text.h"
+#include "console/error_text.h"
 #include "disk/free_space.h"
 #include "driver/main_run.h"
 

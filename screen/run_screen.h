@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/panel.h"
+#include "screen/panel.h"
 #include "options/copy_options.h"
 #include "screen/screen_save.h"
 #include "screen/windows.h"

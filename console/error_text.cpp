@@ -1,4 +1,4 @@
-#include "copy/error_text.h"
+#include "console/error_text.h"
 
 namespace zefra {
 

@@ -1,4 +1,4 @@
-#include "driver/run_totals.h"
+#include "options/run_totals.h"
 
 #include "platform/system.h"
 

@@ -1,4 +1,4 @@
-#include "console/panel.h"
+#include "screen/panel.h"
 
 #include <algorithm>
 #include <cinttypes>
