@@ -4,6 +4,10 @@
 // Crash safety: data goes out first, then the FAT copies, then the
 // directory entry; shrinking and deleting write the directory entry first.
 // A kill between any two writes leaves at worst clusters no entry uses.
+// VFAT long-name slots are placed in sectors lying side by side with their
+// entry and go out in the same write as it, made or deleted, so a kill
+// leaves no slot without its entry. (Only a disk with no two free clusters
+// side by side makes a long name span directory clusters lying apart.)
 //
 // Write-behind: on a device that allows it, what only adds (file data,
 // new chains, new and grown entries, new directories) waits in memory for

@@ -506,12 +506,23 @@ TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
             DosPath m = d;
             m.push_back("MD");
             drive->make_directory(m);
+            // Long names: looked for, written with a file and a directory.
+            auto carried = drive->carried_name(d, "A long file name.txt", "ALONGF~1.TXT");
+            DosPath l = d;
+            l.push_back(carried.ok() ? *carried : "LONG.TXT");
+            if (auto lf = drive->create(l, 0, "A long file name.txt"); lf.ok()) (*lf)->close();
+            DosPath ld = d;
+            ld.push_back("Long directory name");
+            drive->make_directory(ld, "Long directory name");
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (i % 2 == 0) {
                 drive->remove(files[i]);
-            } else {
+            } else if (i % 4 == 1) {
                 drive->rename(files[i], {"RENAMED" + std::to_string(i)});
+            } else {
+                drive->rename(files[i], {"RENAMED" + std::to_string(i)},
+                              "Renamed under a long name " + std::to_string(i));
             }
         }
         drive->disk_space();
