@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "platform/codepage.h"
 #include "platform/fat_file.h"
 #include "platform/host_attrs.h"
 
@@ -11,8 +12,6 @@ namespace zefra::platform {
 namespace {
 
 constexpr std::size_t kDirCacheLimit = 64;
-// A long name of 255 characters takes 20 slots.
-constexpr std::uint32_t kMaxLongNameSlots = 20;
 // FAT writes gathered into one transfer span at most this many sectors;
 // wider ones go sector by sector.
 constexpr std::uint32_t kSpanLimit = 64;
@@ -34,6 +33,36 @@ RawEntry fresh_entry(const std::string& name11, std::uint8_t attr, std::uint32_t
 
 Status name_error(const DosPath& path) {
     return has_wildcards(path.back()) ? kPathNotFound : kAccessDenied;
+}
+
+// Where an entry renamed in its own directory can take `count` long-name
+// slots and itself among the slots it and its old long name free (and free
+// ones beside them): in place where it fits, in sectors one write covers
+// where that can be. Nothing when they do not fit there.
+std::optional<std::uint32_t> renamed_in_place(const DirImage& dir, std::uint32_t index,
+                                              std::uint32_t count) {
+    const std::uint32_t old_first = index - long_slots_before(dir.bytes, index);
+    const auto free = [&](std::uint32_t i) {
+        const RawEntry e = dir.entry(i);
+        return e.is_end() || e.is_deleted();
+    };
+    std::uint32_t lo = old_first;
+    while (lo > 0 && index - lo < count && free(lo - 1)) --lo;
+    std::uint32_t hi = index + 1;  // one past the last usable slot
+    while (hi < dir.slots() && hi - index <= count && free(hi)) ++hi;
+    if (hi - lo < count + 1) return std::nullopt;
+    // The entry keeps its slot if it can; the run never starts past it.
+    std::optional<std::uint32_t> fits;
+    const std::uint32_t keep = index >= count ? index - count : 0;
+    std::vector<std::uint32_t> tries = {keep};
+    for (std::uint32_t r = std::max(lo, keep); r <= index && r + count < hi; ++r)
+        tries.push_back(r);
+    for (std::uint32_t r : tries) {
+        if (r < lo || r + count >= hi) continue;
+        if (dir.contiguous(std::min(r, old_first), std::max(r + count, index))) return r;
+        if (!fits) fits = r;
+    }
+    return fits;
 }
 
 }  // namespace
@@ -133,14 +162,42 @@ Result<std::vector<std::uint32_t>> FatVolume::allocate(std::uint32_t count) {
         ++cluster;
     }
     if (got.size() < count) return kDiskFull;
-    // set_fat's bookkeeping for clusters known to be free.
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        const std::uint32_t next = i + 1 < got.size() ? got[i + 1] : fat_.end_mark();
-        fat_.set(got[i], next);
+    take(got);
+    return got;
+}
+
+// Chains clusters known to be free: set_fat's bookkeeping in one pass.
+void FatVolume::take(const std::vector<std::uint32_t>& clusters) {
+    for (std::size_t i = 0; i < clusters.size(); ++i) {
+        const std::uint32_t next = i + 1 < clusters.size() ? clusters[i + 1] : fat_.end_mark();
+        fat_.set(clusters[i], next);
         if (fat_.is_link(next)) ++in_degree_[next];
     }
-    free_count_ -= count;
-    next_free_ = got.back() + 1;
+    free_count_ -= static_cast<std::uint32_t>(clusters.size());
+    next_free_ = clusters.back() + 1;
+}
+
+Result<std::vector<std::uint32_t>> FatVolume::allocate_together(std::uint32_t count,
+                                                                std::uint32_t after) {
+    const auto free_from = [&](std::uint32_t first) {
+        if (first < 2 || first + count - 1 > geo_.max_cluster()) return false;
+        for (std::uint32_t c = first; c < first + count; ++c) {
+            if (fat_.get(c) != FatTable::kFree) return false;
+        }
+        return true;
+    };
+    std::optional<std::uint32_t> first;
+    if (free_from(after + 1)) {
+        first = after + 1;
+    } else if (count > 1) {
+        for (std::uint32_t c = 2; !first && c + count - 1 <= geo_.max_cluster(); ++c) {
+            if (free_from(c)) first = c;
+        }
+    }
+    if (!first) return allocate(count);
+    std::vector<std::uint32_t> got(count);
+    for (std::uint32_t k = 0; k < count; ++k) got[k] = *first + k;
+    take(got);
     return got;
 }
 
@@ -355,10 +412,19 @@ Result<std::shared_ptr<DirImage>> FatVolume::load_dir(std::uint32_t first_cluste
 // whose entry is still unwritten: entries give clusters up before the FAT
 // frees them.)
 Status FatVolume::write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry) {
+    const SlotWrite write{index, entry};
+    return write_slots(dir, std::span(&write, 1));
+}
+
+Status FatVolume::write_slots(DirImage& dir, std::span<const SlotWrite> writes) {
     if (detached_) return kGeneralFailure;
-    dir.store(index, entry);
-    const auto s = static_cast<std::uint32_t>(std::size_t{index} * kDirEntrySize / kSectorSize);
-    if (std::find(dir.dirty.begin(), dir.dirty.end(), s) == dir.dirty.end()) dir.dirty.push_back(s);
+    for (const SlotWrite& w : writes) {
+        dir.store(w.index, w.entry);
+        const auto s =
+            static_cast<std::uint32_t>(std::size_t{w.index} * kDirEntrySize / kSectorSize);
+        if (std::find(dir.dirty.begin(), dir.dirty.end(), s) == dir.dirty.end())
+            dir.dirty.push_back(s);
+    }
     if (holding()) {
         note_held();
         return {};
@@ -444,48 +510,80 @@ bool FatVolume::write_fat_through_root(DirImage& root) {
     return true;
 }
 
-Result<std::uint32_t> FatVolume::free_slot(std::uint32_t dir_cluster) {
+Result<std::uint32_t> FatVolume::free_slots(std::uint32_t dir_cluster, std::uint32_t count) {
     auto dir = load_dir(dir_cluster);
     if (!dir.ok()) return dir.error();
-    if (const auto slot = (*dir)->first_free()) return *slot;
+    if (const auto slot = (*dir)->free_run(count)) return *slot;
     // DOS: a full root, or a directory the disk has no room to grow, is
     // access denied.
     if (dir_cluster == 0) return kAccessDenied;
     const Chain chain = walk(dir_cluster);
     if (chain.damaged || chain.clusters.empty()) return kGeneralFailure;
-    auto more = allocate(1);
+    // Enough new clusters to hold the whole run, side by side where they
+    // can be, so a long name and its entry go out in one write.
+    const std::uint32_t per_cluster = geo_.cluster_bytes() / kDirEntrySize;
+    auto more = allocate_together((count + per_cluster - 1) / per_cluster, chain.clusters.back());
     if (!more.ok()) return kAccessDenied;
-    const std::uint32_t c = more->front();
     std::vector<std::uint8_t> zero(geo_.cluster_bytes(), 0);
-    if (Status s = device_->write(geo_.cluster_sector(c), geo_.sectors_per_cluster, zero.data());
-        !s.ok()) {
-        release(*more);
-        return s.error();
+    for (std::uint32_t c : *more) {
+        if (Status s =
+                device_->write(geo_.cluster_sector(c), geo_.sectors_per_cluster, zero.data());
+            !s.ok()) {
+            release(*more);
+            return s.error();
+        }
     }
     link(chain.clusters, *more);
     if (Status s = flush_fat(); !s.ok()) return s.error();
-    const std::uint32_t first_new = (*dir)->slots();
-    (*dir)->grow(geo_.sectors_per_cluster, geo_.cluster_sector(c));
-    return first_new;
+    const std::uint32_t old_slots = (*dir)->slots();
+    for (std::uint32_t c : *more) (*dir)->grow(geo_.sectors_per_cluster, geo_.cluster_sector(c));
+    if (const auto slot = (*dir)->free_run(count)) return *slot;
+    // The run lies in the new clusters alone: end marks left in the old
+    // last one would hide it, so they become deleted slots.
+    std::vector<SlotWrite> opened;
+    for (std::uint32_t i = old_slots; i > 0 && (*dir)->entry(i - 1).is_end(); --i) {
+        RawEntry gone;
+        gone.bytes[0] = 0xE5;
+        opened.push_back({i - 1, gone});
+    }
+    if (!opened.empty()) {
+        if (Status s = write_slots(**dir, opened); !s.ok()) return s.error();
+        if (const auto slot = (*dir)->free_run(count)) return *slot;
+    }
+    // No clusters side by side were left: the run spans them.
+    if (const auto slot = (*dir)->free_run(count, true)) return *slot;
+    return kGeneralFailure;  // a damaged directory: data beyond its end mark
 }
 
-// Long-name slots first: cut off there, the short entry still stands whole.
+// The long-name slots and the entry go in one write where they share a
+// sector or lie side by side; else the slots' sectors go first.
 Status FatVolume::delete_entry(std::uint32_t dir_cluster, std::uint32_t index, bool entry_too) {
     auto dir = load_dir(dir_cluster);
     if (!dir.ok()) return dir.error();
-    const RawEntry target = (*dir)->entry(index);
-    const std::string stored(target.bytes.begin(), target.bytes.begin() + 11);
-    const std::uint8_t sum = long_name_checksum(stored);
-    for (std::uint32_t back = 1; back <= kMaxLongNameSlots && back <= index; ++back) {
-        RawEntry slot = (*dir)->entry(index - back);
-        if (!slot.is_long_name() || slot.is_deleted() || slot.bytes[13] != sum) break;
-        slot.bytes[0] = 0xE5;
-        if (Status s = write_slot(**dir, index - back, slot); !s.ok()) return s;
+    const std::uint32_t count = long_slots_before((*dir)->bytes, index);
+    std::vector<SlotWrite> writes;
+    for (std::uint32_t i = index - count; i < index + (entry_too ? 1 : 0); ++i) {
+        RawEntry gone = (*dir)->entry(i);
+        gone.bytes[0] = 0xE5;
+        writes.push_back({i, gone});
     }
-    if (!entry_too) return {};
-    RawEntry gone = target;
-    gone.bytes[0] = 0xE5;
-    return write_slot(**dir, index, gone);
+    if (writes.empty()) return {};
+    return write_slots(**dir, writes);
+}
+
+Result<FatVolume::NewName> FatVolume::new_name(DirImage& dir, const Located& where,
+                                               const DosPath& path, std::string_view long_name,
+                                               std::optional<std::uint32_t> self) {
+    NewName name;
+    if (where.valid_name) {
+        name.name11 = where.name11;
+    } else if (!long_name.empty() && long_name_units(long_name)) {
+        name.name11 = fcb_name(dir.short_name_for(long_name, {}));
+    } else {
+        return name_error(path).error();
+    }
+    name.slots = dir.long_slots_for(name.name11, long_name, self);
+    return name;
 }
 
 Result<FatVolume::Located> FatVolume::locate(const DosPath& path) {
@@ -500,23 +598,25 @@ Result<FatVolume::Located> FatVolume::locate(const DosPath& path) {
         const bool last = i + 1 == path.size();
         r.parent = dir_cluster;
         const auto name = valid_dos_name(path[i]);
-        if (!name) {
-            if (!last) return kPathNotFound;
-            r.canonical.push_back(path[i]);
-            return r;
-        }
-        const std::string name11 = fcb_name(*name);
         auto dir = load_dir(dir_cluster);
         if (!dir.ok()) return dir.error();
-        const std::optional<std::uint32_t> slot = (*dir)->find(name11);
-        const std::uint32_t found = slot ? *slot : (*dir)->slots();
-        if (found == (*dir)->slots()) {
+        // 8.3 names first; then a long name, as DOS sees it under a VFAT driver.
+        std::optional<std::uint32_t> slot;
+        if (name) slot = (*dir)->find(fcb_name(*name));
+        if (!slot) {
+            const auto alike = (*dir)->find_host(name_key(cp437_to_utf8(path[i])));
+            if (!alike.empty()) slot = alike.front();
+        }
+        if (!slot) {
             if (!last) return kPathNotFound;
-            r.name11 = name11;
-            r.valid_name = true;
-            r.canonical.push_back(*name);
+            if (name) {
+                r.name11 = fcb_name(*name);
+                r.valid_name = true;
+            }
+            r.canonical.push_back(name.value_or(path[i]));
             return r;
         }
+        const std::uint32_t found = *slot;
         const RawEntry e = (*dir)->entry(found);
         r.canonical.push_back(display_name(e.name11()));
         if (!last) {
@@ -528,7 +628,7 @@ Result<FatVolume::Located> FatVolume::locate(const DosPath& path) {
         r.exists = true;
         r.ref = {dir_cluster, found};
         r.entry = e;
-        r.name11 = name11;
+        r.name11 = e.name11();
         r.valid_name = true;
     }
     return r;
@@ -547,17 +647,26 @@ Result<std::vector<FoundEntry>> FatVolume::search(const DosPath& dir, const std:
     if (!where->exists || !where->entry.is_directory()) return kPathNotFound;
     auto image = load_dir(dir.empty() ? 0 : where->entry.first_cluster());
     if (!image.ok()) return image.error();
-    if (!has_wildcards(pattern) && pattern != "." && pattern != ".." && !valid_dos_name(pattern))
-        return kNoMoreFiles;
-    const std::string pattern11 = fcb_pattern(pattern);
+    const bool exact = !has_wildcards(pattern) && pattern != "." && pattern != "..";
+    const bool short_name = valid_dos_name(pattern).has_value();
     // Only a label is asked for with the label bit alone.
     const bool labels = attributes == kAttrVolume;
+    if (exact && !short_name && labels) return kNoMoreFiles;
+    std::string pattern11 = fcb_pattern(pattern);
     constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
     std::vector<FoundEntry> found;
     std::uint32_t from = 0, to = (*image)->slots();
-    if (!labels && !has_wildcards(pattern) && valid_dos_name(pattern)) {
-        // One name: its slot is known without a walk.
-        const auto slot = (*image)->find(pattern11);
+    if (!labels && exact) {
+        // One name: its slot is known without a walk. A long name typed in
+        // full finds its entry; an 8.3 name only the entry of that name.
+        std::optional<std::uint32_t> slot;
+        if (short_name) {
+            slot = (*image)->find(pattern11);
+        } else if (const auto alike = (*image)->find_host(name_key(cp437_to_utf8(pattern)));
+                   !alike.empty()) {
+            slot = alike.front();
+            pattern11 = (*image)->entry(*slot).name11();
+        }
         if (!slot) return kNoMoreFiles;
         from = *slot;
         to = *slot + 1;
@@ -576,6 +685,7 @@ Result<std::vector<FoundEntry>> FatVolume::search(const DosPath& dir, const std:
         f.date = e.date();
         f.size = e.is_directory() || labels ? 0 : e.size();
         f.name = display_name(name11);
+        f.host_name = (*image)->host_name(i);
         if (kind == SearchKind::kDirectoryEntry) {
             std::copy(e.bytes.begin() + 12, e.bytes.begin() + 20, f.access_program.begin());
             f.access_date = e.get16(20);
@@ -595,15 +705,18 @@ Result<DosPath> FatVolume::resolve_directory(const DosPath& dir) {
 }
 
 Status FatVolume::make_directory(const DosPath& path, std::string_view long_name) {
-    (void)long_name;
     if (Status s = alive(); !s.ok()) return s;
     if (path.empty()) return kAccessDenied;
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (where->exists) return kAccessDenied;
-    if (!where->valid_name) return name_error(path);
+    auto dir = load_dir(where->parent);
+    if (!dir.ok()) return dir.error();
+    auto name = new_name(**dir, *where, path, long_name, std::nullopt);
+    if (!name.ok()) return name.error();
     if (Status s = writable(); !s.ok()) return s;
-    auto slot = free_slot(where->parent);
+    const auto n = static_cast<std::uint32_t>(name->slots.size());
+    auto slot = free_slots(where->parent, n + 1);
     if (!slot.ok()) return slot.error();
     auto cluster = allocate(1);
     if (!cluster.ok()) return kAccessDenied;
@@ -623,7 +736,10 @@ Status FatVolume::make_directory(const DosPath& path, std::string_view long_name
     if (Status s = flush_fat(); !s.ok()) return s;
     auto parent = load_dir(where->parent);
     if (!parent.ok()) return parent.error();
-    return write_slot(**parent, *slot, fresh_entry(where->name11, kAttrDirectory, c, made));
+    std::vector<SlotWrite> writes;
+    for (std::uint32_t k = 0; k < n; ++k) writes.push_back({*slot + k, name->slots[k]});
+    writes.push_back({*slot + n, fresh_entry(name->name11, kAttrDirectory, c, made)});
+    return write_slots(**parent, writes);
 }
 
 Status FatVolume::remove_directory(const DosPath& path) {
@@ -690,7 +806,6 @@ Result<std::unique_ptr<File>> FatVolume::open(const DosPath& path, OpenMode mode
 
 Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_t attr,
                                                 std::string_view long_name) {
-    (void)long_name;
     if (Status s = alive(); !s.ok()) return s.error();
     if (path.empty() || (attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
     auto where = locate(path);
@@ -718,18 +833,33 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
         if (Status s = let_go(old.first_cluster()); !s.ok()) return s.error();
         ref = where->ref;
     } else {
-        if (!where->valid_name) return name_error(path).error();
-        if (Status s = writable(); !s.ok()) return s.error();
-        auto slot = free_slot(where->parent);
-        if (!slot.ok()) return slot.error();
         auto dir = load_dir(where->parent);
         if (!dir.ok()) return dir.error();
-        // A new empty entry needs no write of its own: close writes it with
-        // the file's chain, and until then another write to its sector
-        // carries it as it is. A kill before close leaves no entry.
-        (*dir)->store(*slot, fresh_entry(where->name11, attr | kAttrArchive, 0, now_stamp()));
-        ref = {where->parent, *slot};
+        auto name = new_name(**dir, *where, path, long_name, std::nullopt);
+        if (!name.ok()) return name.error();
+        if (Status s = writable(); !s.ok()) return s.error();
+        const auto n = static_cast<std::uint32_t>(name->slots.size());
+        auto slot = free_slots(where->parent, n + 1);
+        if (!slot.ok()) return slot.error();
+        dir = load_dir(where->parent);
+        if (!dir.ok()) return dir.error();
+        const RawEntry entry = fresh_entry(name->name11, attr | kAttrArchive, 0, now_stamp());
+        ref = {where->parent, *slot + n};
         fresh = true;
+        if (n == 0) {
+            // A new empty entry needs no write of its own: close writes it
+            // with the file's chain, and until then another write to its
+            // sector carries it as it is. A kill before close leaves no entry.
+            (*dir)->store(ref.index, entry);
+        } else {
+            // Long-name slots go out now, with the entry they belong to: were
+            // they carried by other writes, part of them could reach the disk
+            // without it.
+            std::vector<SlotWrite> writes;
+            for (std::uint32_t k = 0; k < n; ++k) writes.push_back({*slot + k, name->slots[k]});
+            writes.push_back({ref.index, entry});
+            if (Status s = write_slots(**dir, writes); !s.ok()) return s.error();
+        }
     }
     auto node = std::make_shared<FileNode>();
     node->entry_pending = fresh;
@@ -767,7 +897,6 @@ Status FatVolume::set_attributes(const DosPath& path, std::uint8_t attr) {
 }
 
 Status FatVolume::rename(const DosPath& from, const DosPath& to, std::string_view long_name) {
-    (void)long_name;
     if (Status s = alive(); !s.ok()) return s;
     if (from.empty() || to.empty()) return kAccessDenied;
     auto src = locate(from);
@@ -776,29 +905,54 @@ Status FatVolume::rename(const DosPath& from, const DosPath& to, std::string_vie
     auto dst = locate(to);
     if (!dst.ok()) return dst.error();
     if (dst->exists) return kAccessDenied;
-    if (!dst->valid_name) return name_error(to);
+    const bool same_dir = dst->parent == src->parent;
+    auto dst_dir = load_dir(dst->parent);
+    if (!dst_dir.ok()) return dst_dir.error();
+    auto name = new_name(**dst_dir, *dst, to, long_name,
+                         same_dir ? std::optional(src->ref.index) : std::nullopt);
+    if (!name.ok()) return name.error();
     if (is_open(src->ref)) return kSharingViolation;
     // DOS renames a directory in place but never moves it elsewhere.
-    if (src->entry.is_directory() && dst->parent != src->parent) return kAccessDenied;
+    if (src->entry.is_directory() && !same_dir) return kAccessDenied;
     if (Status s = writable(); !s.ok()) return s;
     const WriteThrough through(*this);
     if (!through.status().ok()) return through.status();
     RawEntry e = src->entry;
-    e.set_name11(dst->name11);
-    if (dst->parent == src->parent) {
-        if (Status s = delete_entry(src->parent, src->ref.index, false); !s.ok()) return s;
+    e.set_name11(name->name11);
+    const auto n = static_cast<std::uint32_t>(name->slots.size());
+    const auto new_entry_at = [&](std::uint32_t first) {
+        std::vector<SlotWrite> writes;
+        for (std::uint32_t k = 0; k < n; ++k) writes.push_back({first + k, name->slots[k]});
+        writes.push_back({first + n, e});
+        return writes;
+    };
+    if (same_dir) {
         auto dir = load_dir(src->parent);
         if (!dir.ok()) return dir.error();
-        return write_slot(**dir, src->ref.index, e);
+        const std::uint32_t index = src->ref.index;
+        const std::uint32_t old_first = index - long_slots_before((*dir)->bytes, index);
+        if (const auto first = renamed_in_place(**dir, index, n)) {
+            // The old slots the new ones do not cover go deleted in the same
+            // write as the new name.
+            std::vector<SlotWrite> writes;
+            for (std::uint32_t i = old_first; i <= index; ++i) {
+                if (i >= *first && i <= *first + n) continue;
+                RawEntry gone = (*dir)->entry(i);
+                gone.bytes[0] = 0xE5;
+                writes.push_back({i, gone});
+            }
+            for (const SlotWrite& w : new_entry_at(*first)) writes.push_back(w);
+            return write_slots(**dir, writes);
+        }
     }
     // The old entry goes before the new one is written: a kill between
     // leaves a lost chain, never two entries sharing it.
-    auto slot = free_slot(dst->parent);
+    auto slot = free_slots(dst->parent, n + 1);
     if (!slot.ok()) return slot.error();
     if (Status s = delete_entry(src->parent, src->ref.index, true); !s.ok()) return s;
     auto dir = load_dir(dst->parent);
     if (!dir.ok()) return dir.error();
-    return write_slot(**dir, *slot, e);
+    return write_slots(**dir, new_entry_at(*slot));
 }
 
 Status FatVolume::remove(const DosPath& path) {
@@ -825,10 +979,18 @@ Result<DosPath> FatVolume::true_name(const DosPath& path) {
 }
 
 Result<std::string> FatVolume::carried_name(const DosPath& dir, std::string_view long_name,
-                                             const std::string& dos_name) {
-    (void)dir;
-    (void)long_name;
-    return dos_name;
+                                            const std::string& dos_name) {
+    if (Status s = alive(); !s.ok()) return s.error();
+    // A name no long name can hold is made under the DOS name alone.
+    if (long_name.empty() || !long_name_units(long_name)) return dos_name;
+    auto where = locate(dir);
+    if (!where.ok()) return where.error() == kFileNotFound ? kPathNotFound : where.error();
+    if (!where->exists || !where->entry.is_directory()) return kPathNotFound;
+    auto image = load_dir(dir.empty() ? 0 : where->entry.first_cluster());
+    if (!image.ok()) return image.error();
+    if (const auto slot = (*image)->find_carried(long_name))
+        return display_name((*image)->entry(*slot).name11());
+    return (*image)->short_name_for(long_name, dos_name);
 }
 
 Result<std::string> FatVolume::host_name(const DosPath& path) {
@@ -837,7 +999,9 @@ Result<std::string> FatVolume::host_name(const DosPath& path) {
     auto where = locate(path);
     if (!where.ok()) return where.error();
     if (!where->exists) return kFileNotFound;
-    return where->canonical.back();
+    auto dir = load_dir(where->ref.dir);
+    if (!dir.ok()) return dir.error();
+    return (*dir)->host_name(where->ref.index);
 }
 
 DiskSpace FatVolume::space() const {

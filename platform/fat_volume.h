@@ -4,6 +4,10 @@
 // Crash safety: data goes out first, then the FAT copies, then the
 // directory entry; shrinking and deleting write the directory entry first.
 // A kill between any two writes leaves at worst clusters no entry uses.
+// VFAT long-name slots are placed in sectors lying side by side with their
+// entry and go out in the same write as it, made or deleted, so a kill
+// leaves no slot without its entry. (Only a disk with no two free clusters
+// side by side makes a long name span directory clusters lying apart.)
 //
 // Write-behind: on a device that allows it, what only adds (file data,
 // new chains, new and grown entries, new directories) waits in memory for
@@ -198,15 +202,37 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     Status writable() const;
     void set_fat(std::uint32_t cluster, std::uint32_t value);
     Chain walk(std::uint32_t first) const;
+    void take(const std::vector<std::uint32_t>& clusters);
+    // `count` free clusters side by side on disk, right after `after` where
+    // they are free; any free ones when no such run is left.
+    Result<std::vector<std::uint32_t>> allocate_together(std::uint32_t count, std::uint32_t after);
     bool write_fat_span(std::uint32_t first, std::uint32_t last);
     std::vector<WritePiece> fat_pieces(std::uint32_t first, std::uint32_t last) const;
     bool write_fat_through_root(DirImage& root);
 
+    struct SlotWrite {
+        std::uint32_t index = 0;
+        RawEntry entry;
+    };
+    // A new entry's 8.3 name and the long-name slots that go before it.
+    struct NewName {
+        std::string name11;
+        std::vector<RawEntry> slots;
+    };
+
     Result<std::shared_ptr<DirImage>> load_dir(std::uint32_t first_cluster);
     Status write_slot(DirImage& dir, std::uint32_t index, const RawEntry& entry);
-    // A free slot in a directory, growing a subdirectory when it is full
-    // (kAccessDenied when it cannot grow: a full root, a full disk).
-    Result<std::uint32_t> free_slot(std::uint32_t dir_cluster);
+    // Slots of one directory that go out together: in one write where their
+    // sectors lie side by side.
+    Status write_slots(DirImage& dir, std::span<const SlotWrite> writes);
+    // The first of `count` free slots in a row in a directory, growing a
+    // subdirectory when they do not fit (kAccessDenied when it cannot grow:
+    // a full root, a full disk).
+    Result<std::uint32_t> free_slots(std::uint32_t dir_cluster, std::uint32_t count = 1);
+    // The name of a new entry at `where` (the missing last component of
+    // `path`), carrying `long_name`; `self` is the entry being renamed.
+    Result<NewName> new_name(DirImage& dir, const Located& where, const DosPath& path,
+                             std::string_view long_name, std::optional<std::uint32_t> self);
     // Marks the long-name slots that belong to an entry deleted, and with
     // `entry_too` the entry itself.
     Status delete_entry(std::uint32_t dir_cluster, std::uint32_t index, bool entry_too);

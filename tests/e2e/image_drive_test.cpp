@@ -54,5 +54,30 @@ TEST(ImageDrive, CopiedFilesCheckCleanAndReadBackWithMtools) {
     EXPECT_EQ(listing.find("OTHER"), std::string::npos) << listing;
 }
 
+// A directory's long name, as mtools wrote it, names it on the command line
+// as it would under a VFAT driver.
+TEST(ImageDrive, LongDirectoryNameOnTheCommandLine) {
+    Sandbox box;
+    const std::filesystem::path img = box.root() / "floppy.img";
+    int rc = 0;
+    const std::string made = run_shell("mkfs.fat -C " + quoted(img) + " 1440", &rc);
+    ASSERT_EQ(rc, 0) << made;
+    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    const std::filesystem::path src = box.root() / "Some report.txt";
+    std::ofstream(src) << "the report\n";
+    const std::string put = run_shell("mmd -i " + quoted(img) + " '::Old Papers' && mcopy -i " +
+                                          quoted(img) + " " + quoted(src) + " '::Old Papers'",
+                                      &rc);
+    ASSERT_EQ(rc, 0) << put;
+    box.set_env("ZEFRA_DRIVES", "C=" + box.drive('C').string() + ";A=" + img.string());
+
+    const RunResult r = box.run({"A:\\old papers\\*.TXT", "C:"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Selected 1 file")) << r.out;
+    const std::vector<std::string> files = box.tree('C');
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(box.read('C', files.front()), "the report\n");
+}
+
 }  // namespace
 }  // namespace zefra::test

@@ -10,7 +10,12 @@
 namespace zefra::platform {
 namespace {
 
-using FatDamage = FatImageTest;
+class FatDamage : public FatImageTest {
+  protected:
+    // Checks the image `workload` leaves when cut off after each write.
+    void expect_cut_offs_harmless(const std::string& base, int (*workload)(std::string&, int, bool),
+                                  bool holds, int total);
+};
 
 // Patches a little-endian 16-bit value into the image.
 void poke16(std::string& bytes, std::size_t at, unsigned value) {
@@ -278,6 +283,74 @@ int run_workload(std::string& image, int budget, bool holds) {
     return device->writes();
 }
 
+// The same with long names: slots written with their entries, a
+// subdirectory grown by them, renames in place, out and to a plain name,
+// and deletes.
+int run_long_name_workload(std::string& image, int budget, bool holds) {
+    auto device = std::make_shared<CutOffDevice>(image, budget, holds);
+    auto volume = FatVolume::mount(device);
+    if (!volume.ok()) return 0;
+    FatVolume& v = **volume;
+    v.make_directory({"SUB"}, "Sub directory");
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "FILE" + std::to_string(i) + ".TXT";
+        auto f = v.create({"SUB", name}, 0, "File number " + std::to_string(i) + " of six.txt");
+        if (!f.ok()) continue;
+        const std::string data = test_bytes(700, i);
+        (*f)->write(data.data(), data.size());
+        (*f)->close();
+    }
+    v.rename({"SUB", "FILE1.TXT"}, {"SUB", "RENAMED.TXT"}, "Renamed where it was.txt");
+    v.rename({"SUB", "FILE2.TXT"}, {"MOVED.TXT"}, "Moved out under a longer name than before.txt");
+    v.rename({"SUB", "FILE3.TXT"}, {"SUB", "PLAIN.TXT"});
+    v.remove({"SUB", "FILE4.TXT"});
+    v.remove({"OLD.TXT"});
+    v.commit();
+    return device->writes();
+}
+
+// Every complaint fsck.fat makes about an image cut off after `budget`
+// writes of `workload` must be about clusters nothing uses, a chain longer
+// than its file or a second FAT copy behind the first; never a file larger
+// than its chain, a cross-link, a stray long-name slot or a broken
+// directory.
+void FatDamage::expect_cut_offs_harmless(const std::string& base,
+                                         int (*workload)(std::string&, int, bool), bool holds,
+                                         int total) {
+    for (int budget = 0; budget < total; ++budget) {
+        std::string cut = base;
+        workload(cut, budget, holds);
+        spit(path("cut.img"), cut);
+        int rc = 0;
+        const std::string out = fsck(path("cut.img"), &rc);
+        std::istringstream lines(out);
+        std::string line;
+        std::vector<std::string> bad;
+        while (std::getline(lines, line)) {
+            const bool harmless =
+                line.empty() || line.rfind("fsck.fat", 0) == 0 ||
+                line.find("FATs differ but appear to be intact") != std::string::npos ||
+                line.find("Using first FAT") != std::string::npos ||
+                line.find("Reclaimed") != std::string::npos ||
+                line.find("unused clusters") != std::string::npos ||
+                line.find("Leaving filesystem unchanged") != std::string::npos ||
+                line.find("cluster chain length is") != std::string::npos ||
+                line.find("Truncating file to") != std::string::npos || line.rfind("/", 0) == 0;
+            // "File size is N bytes, cluster chain length is M bytes."
+            unsigned long size = 0, chain = 0;
+            const std::size_t at = line.find("File size is");
+            if (at != std::string::npos &&
+                std::sscanf(line.c_str() + at,
+                            "File size is %lu bytes, cluster chain length is %lu", &size,
+                            &chain) == 2 &&
+                size > chain)
+                bad.push_back(line);
+            if (!harmless) bad.push_back(line);
+        }
+        EXPECT_TRUE(bad.empty()) << "cut after " << budget << " writes:\n" << out;
+    }
+}
+
 TEST_F(FatDamage, CutOffWritesLeaveAtWorstUnusedClusters) {
     const std::string img = make_image("disk.img", 1440);
     mput(img, "old.txt", pattern(3000, 4));
@@ -290,42 +363,27 @@ TEST_F(FatDamage, CutOffWritesLeaveAtWorstUnusedClusters) {
         spit(path("full.img"), full);
         expect_clean(path("full.img"));
         EXPECT_EQ(mread(path("full.img"), "THREE.BIN"), test_bytes(12000, 7));
-        for (int budget = 0; budget < total; ++budget) {
-            std::string cut = base;
-            run_workload(cut, budget, holds);
-            spit(path("cut.img"), cut);
-            int rc = 0;
-            const std::string out = fsck(path("cut.img"), &rc);
-            // Every complaint must be about clusters nothing uses, a chain
-            // longer than its file or a second FAT copy behind the first;
-            // never a file larger than its chain, a cross-link or a broken
-            // directory.
-            std::istringstream lines(out);
-            std::string line;
-            std::vector<std::string> bad;
-            while (std::getline(lines, line)) {
-                const bool harmless =
-                    line.empty() || line.rfind("fsck.fat", 0) == 0 ||
-                    line.find("FATs differ but appear to be intact") != std::string::npos ||
-                    line.find("Using first FAT") != std::string::npos ||
-                    line.find("Reclaimed") != std::string::npos ||
-                    line.find("unused clusters") != std::string::npos ||
-                    line.find("Leaving filesystem unchanged") != std::string::npos ||
-                    line.find("cluster chain length is") != std::string::npos ||
-                    line.find("Truncating file to") != std::string::npos || line.rfind("/", 0) == 0;
-                // "File size is N bytes, cluster chain length is M bytes."
-                unsigned long size = 0, chain = 0;
-                const std::size_t at = line.find("File size is");
-                if (at != std::string::npos &&
-                    std::sscanf(line.c_str() + at,
-                                "File size is %lu bytes, cluster chain length is %lu", &size,
-                                &chain) == 2 &&
-                    size > chain)
-                    bad.push_back(line);
-                if (!harmless) bad.push_back(line);
-            }
-            EXPECT_TRUE(bad.empty()) << "cut after " << budget << " writes:\n" << out;
-        }
+        expect_cut_offs_harmless(base, run_workload, holds, total);
+    }
+}
+
+TEST_F(FatDamage, CutOffLongNameWritesLeaveAtWorstUnusedClusters) {
+    const std::string img = make_image("disk.img", 1440);
+    mput(img, "old.txt", pattern(3000, 4));
+    const std::string base = slurp(img);
+    for (const bool holds : {false, true}) {
+        SCOPED_TRACE(holds ? "writes held for commits" : "every write at once");
+        std::string full = base;
+        const int total = run_long_name_workload(full, 1 << 30, holds);
+        ASSERT_GT(total, 10);
+        spit(path("full.img"), full);
+        expect_clean(path("full.img"));
+        EXPECT_EQ(mread(path("full.img"), "Sub directory/Renamed where it was.txt"),
+                  test_bytes(700, 1));
+        EXPECT_EQ(mread(path("full.img"), "Moved out under a longer name than before.txt"),
+                  test_bytes(700, 2));
+        EXPECT_EQ(mread(path("full.img"), "Sub directory/PLAIN.TXT"), test_bytes(700, 3));
+        expect_cut_offs_harmless(base, run_long_name_workload, holds, total);
     }
 }
 
@@ -448,12 +506,23 @@ TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
             DosPath m = d;
             m.push_back("MD");
             drive->make_directory(m);
+            // Long names: looked for, written with a file and a directory.
+            auto carried = drive->carried_name(d, "A long file name.txt", "ALONGF~1.TXT");
+            DosPath l = d;
+            l.push_back(carried.ok() ? *carried : "LONG.TXT");
+            if (auto lf = drive->create(l, 0, "A long file name.txt"); lf.ok()) (*lf)->close();
+            DosPath ld = d;
+            ld.push_back("Long directory name");
+            drive->make_directory(ld, "Long directory name");
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (i % 2 == 0) {
                 drive->remove(files[i]);
-            } else {
+            } else if (i % 4 == 1) {
                 drive->rename(files[i], {"RENAMED" + std::to_string(i)});
+            } else {
+                drive->rename(files[i], {"RENAMED" + std::to_string(i)},
+                              "Renamed under a long name " + std::to_string(i));
             }
         }
         drive->disk_space();

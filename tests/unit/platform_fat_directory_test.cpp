@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_names.h"
 #include "platform/fat_directory.h"
+#include "platform/fat_long_names.h"
 
 namespace zefra::platform {
 namespace {
@@ -27,14 +29,42 @@ RawEntry slot(const std::string& name) {
     return e;
 }
 
-DirImage image(const std::vector<std::string>& names) {
+DirImage image(const std::vector<std::string>& names,
+               const std::vector<std::uint32_t>& sectors = {19}) {
     DirImage dir;
-    dir.sectors = {19};
-    dir.bytes.resize(kSectorSize, 0);
+    dir.sectors = sectors;
+    dir.bytes.resize(sectors.size() * kSectorSize, 0);
     for (std::uint32_t i = 0; i < names.size(); ++i)
         slot(names[i]).store(&dir.bytes[i * kDirEntrySize]);
     return dir;
 }
+
+RawEntry file(const std::string& dos_name) {
+    RawEntry e;
+    e.set_name11(fcb_name(dos_name));
+    e.set_attr(0x20);
+    return e;
+}
+RawEntry deleted() {
+    RawEntry e;
+    e.bytes[0] = 0xE5;
+    return e;
+}
+
+// Stores the slots of `long_name` and then the entry `dos_name` from slot
+// `first` on; returns the entry's slot.
+std::uint32_t store_named(DirImage& dir, std::uint32_t first, const std::string& long_name,
+                          const std::string& dos_name) {
+    for (const RawEntry& s : long_name_slots(*long_name_units(long_name), fcb_name(dos_name)))
+        dir.store(first++, s);
+    dir.store(first, file(dos_name));
+    return first;
+}
+
+std::vector<std::uint32_t> hosts(DirImage& dir, const std::string& name) {
+    return dir.find_host(name_key(name));
+}
+using Slots = std::vector<std::uint32_t>;
 
 int found(DirImage& dir, const std::string& name) {
     const auto at = dir.find(key(name));
@@ -94,6 +124,67 @@ TEST(FatDirectory, FirstFreeSlotFollowsTheWrites) {
     EXPECT_EQ(full.first_free(), std::nullopt);
     full.grow(1, 20);
     EXPECT_EQ(full.first_free(), 16u);
+}
+
+TEST(FatDirectory, HostNamesStayInStepWithWrittenSlots) {
+    DirImage dir = image({});
+    dir.store(0, file("README.TXT"));
+    ASSERT_EQ(hosts(dir, "readme.txt"), Slots{0});  // built on first use
+    const std::uint32_t at = store_named(dir, 1, "Long File Name.txt", "LONGFI~1.TXT");
+    EXPECT_EQ(at, 3u);
+    EXPECT_EQ(dir.host_name(at), "Long File Name.txt");
+    EXPECT_EQ(dir.host_name(0), "README.TXT");
+    EXPECT_EQ(hosts(dir, "LONG FILE NAME.TXT"), Slots{at});
+    EXPECT_EQ(hosts(dir, "LONGFI~1.TXT"), Slots{});  // known by its long name only
+
+    // Its first slot deleted, the entry shows under its 8.3 name.
+    dir.store(1, deleted());
+    EXPECT_EQ(hosts(dir, "long file name.txt"), Slots{});
+    EXPECT_EQ(hosts(dir, "longfi~1.txt"), Slots{at});
+    EXPECT_EQ(dir.host_name(at), "LONGFI~1.TXT");
+
+    // Deleted, then made again further on under a new long name.
+    dir.store(2, deleted());
+    dir.store(at, deleted());
+    EXPECT_EQ(hosts(dir, "longfi~1.txt"), Slots{});
+    const std::uint32_t again = store_named(dir, 4, "Another", "ANOTHER");
+    EXPECT_EQ(hosts(dir, "another"), Slots{again});
+
+    // An exact match wins over one that is alike only case-blind.
+    const std::uint32_t lower = store_named(dir, again + 1, "Abc.txt", "ABC~1.TXT");
+    const std::uint32_t upper = store_named(dir, lower + 1, "ABC.txt", "ABC~2.TXT");
+    EXPECT_EQ(dir.find_carried("ABC.txt"), upper);
+    EXPECT_EQ(dir.find_carried("Abc.txt"), lower);
+    EXPECT_EQ(dir.find_carried("abc.TXT"), lower);  // the first of those alike
+    EXPECT_EQ(dir.find_carried("abd.txt"), std::nullopt);
+
+    // A new end mark hides the names behind it.
+    dir.store(lower + 1, RawEntry{});
+    EXPECT_EQ(hosts(dir, "abc.txt"), Slots{lower});
+}
+
+TEST(FatDirectory, FreeRunsBeginByTheEndMarkAndFitOneWrite) {
+    std::vector<std::string> names(14, "F");
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] += std::to_string(i);
+    // Sectors apart on disk: a run across them would take two writes.
+    DirImage apart = image(names, {19, 40});
+    EXPECT_EQ(apart.free_run(2), 14u);
+    EXPECT_EQ(apart.free_run(3), std::nullopt);  // past the end mark, nothing would see it
+    EXPECT_EQ(apart.free_run(3, true), 14u);
+    DirImage beside = image(names, {19, 20});
+    EXPECT_EQ(beside.free_run(3), 14u);
+
+    DirImage holes = image({"A", "~B", "~C", "D", "E"});
+    EXPECT_EQ(holes.free_run(1), 1u);
+    EXPECT_EQ(holes.free_run(2), 1u);
+    EXPECT_EQ(holes.free_run(3), 5u);
+    holes.store(1, slot("B"));
+    EXPECT_EQ(holes.free_run(2), 5u);
+    holes.store(3, slot("~D"));  // joins the hole at 2
+    EXPECT_EQ(holes.free_run(2), 2u);
+    EXPECT_EQ(holes.free_run(3), 5u);
+    holes.store(4, slot("~E"));  // and the end mark behind it
+    EXPECT_EQ(holes.free_run(3), 2u);
 }
 
 TEST(FatDirectory, LeadByteE5IsStoredAs05) {

@@ -116,9 +116,10 @@ TEST_F(FatImage, ReadsMtoolsFilesAndKeepsLongNamesWhole) {
     EXPECT_EQ(names(dos, "A:\\DIR\\*.*", 0x16), ". .. ANOTHE~1.DAT");
     EXPECT_EQ(get_file(dos, "A:\\ALONGF~1.TXT"), "long one");
     EXPECT_EQ(get_file(dos, "A:\\SHORT.TXT"), "short one");
-    // Long names are not DOS names: never found, never truncated.
+    // A long name finds its own entry, never a truncated neighbour.
+    EXPECT_EQ(get_file(dos, "A:\\A long file name.txt"), "long one");
     DosError err = kOk;
-    get_file(dos, "A:\\A long file name.txt", &err);
+    get_file(dos, "A:\\A long file.txt", &err);
     EXPECT_EQ(err, kFileNotFound);
 
     // Writing over the short entry keeps its long name.
