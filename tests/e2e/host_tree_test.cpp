@@ -84,6 +84,33 @@ TEST(HostNames, NewNamePatternsAndTypedNamesAreCreatedAsGiven) {
     EXPECT_TRUE(box.exists('D', "OUT/README.TXT")) << r.out;
 }
 
+TEST(HostNames, ALongNamedTreeGoesToABlankDisketteAndBack) {
+    Sandbox box;
+    make_long_named_tree(box);
+    const fs::path img = box.root() / "blank.img";
+    std::ofstream{img};  // an empty image is a blank diskette
+    box.set_env("ZEFRA_DRIVES", "C=" + box.drive('C').string() + ";D=" + box.drive('D').string() +
+                                    ";A=" + img.string() + ",1440");
+    box.set_env("MTOOLS_SKIP_CHECK", "1");
+    const RunResult out = box.run({"\\SRC\\*.*", "A:\\", "/S", "/DS", "/BA"});
+    EXPECT_EQ(out.exit_code, 0) << out.out;
+    int rc = 0;
+    const std::string check = run_shell("fsck.fat -n " + shell_quote(img.string()), &rc);
+    EXPECT_EQ(rc, 0) << check;
+    const std::string listing = run_shell(
+        "MTOOLS_SKIP_CHECK=1 mdir -/ -b -i " + shell_quote(img.string()) + " ::", &rc);
+    for (const char* name : {"::/Long File Name.txt", "::/readme.md", "::/photo.JPEG",
+                             "::/My Documents/Sub Dir/"}) {
+        EXPECT_TRUE(has(listing, name)) << name << " in\n" << listing;
+    }
+
+    const RunResult back = box.run({"A:\\*.*", "D:\\BACK", "/S", "/DS", "/BA"});
+    EXPECT_EQ(back.exit_code, 0) << back.out;
+    EXPECT_EQ(tree_below(box, 'D', "BACK"), sorted(kLongNamedTree)) << back.out;
+    EXPECT_EQ(box.read('D', "BACK/My Documents/Sub Dir/d\xC3\xA9j\xC3\xA0 vu.txt"), "deep\n");
+    EXPECT_EQ(box.read('D', "BACK/Long File Name.txt"), "long\n");
+}
+
 TEST(HostNames, ATargetIsOnlyItsOwnNamesake) {
     Sandbox box;
     box.write('C', "SRC/Long File Name.txt", "new name\n");
@@ -106,6 +133,16 @@ TEST(HostNames, ATargetIsOnlyItsOwnNamesake) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(box.read('E', "CL/" + alias), "real 8.3\n");
     EXPECT_EQ(box.read('E', "CL/Long File Name.txt"), "new name\n");
+}
+
+TEST(HostNames, NamesOutsideTheCodePageAreNeverTakenForEachOther) {
+    Sandbox box;
+    box.write('C', "SRC/\xE6\x97\xA5\xE6\x9C\xAC.txt", "nihon\n");
+    box.write('D', "BK/\xE4\xB8\xAD\xE5\x9B\xBD.txt", "chuugoku\n");
+    const RunResult r = box.run({"\\SRC\\*.*", "D:\\BK", "/R", "/BA"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(box.read('D', "BK/\xE4\xB8\xAD\xE5\x9B\xBD.txt"), "chuugoku\n");
+    EXPECT_EQ(box.read('D', "BK/\xE6\x97\xA5\xE6\x9C\xAC.txt"), "nihon\n");
 }
 
 TEST(HostNames, ANewNeighbourLeavesEarlierBackupsAlone) {
@@ -131,6 +168,27 @@ TEST(HostNames, OddBytesComeThroughUnchanged) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(tree_below(box, 'D', "BK"), sorted(names)) << r.out;
     for (const std::string& name : names) EXPECT_EQ(box.read('D', "BK/" + name), "[" + name + "]");
+}
+
+TEST(HostNames, DeepTreesLongNamesAndBigDirectories) {
+    Sandbox box;
+    std::string deep = "SRC";
+    for (int i = 1; i <= 70; ++i) deep += "/d" + std::to_string(i);
+    box.write('C', deep + "/f.txt", "deep\n");
+    const std::string longest(251, 'n');
+    box.write('C', "SRC/" + longest + ".txt", "long\n");
+    const RunResult r = box.run({"\\SRC\\*.*", "D:\\BK", "/S", "/DS", "/BA"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(box.read('D', "BK" + deep.substr(3) + "/f.txt"), "deep\n");
+    EXPECT_EQ(box.read('D', "BK/" + longest + ".txt"), "long\n");
+
+    const fs::path big = box.drive('C') / "BIG";
+    fs::create_directories(big);
+    for (int i = 0; i < 100000; ++i) std::ofstream(big / ("entry number " + std::to_string(i)));
+    box.write('C', "BIG/keep.txt", "kept\n");
+    const RunResult b = box.run({"\\BIG\\KEEP.TXT", "D:\\", "/BA"}, "", 60);
+    EXPECT_FALSE(b.timed_out);
+    EXPECT_EQ(box.read('D', "keep.txt"), "kept\n") << b.out;
 }
 
 // A tree with every kind of thing a Linux folder holds besides files.
@@ -171,6 +229,12 @@ TEST_F(LinkTree, HostCopiesKeepLinksAsLinksAndSkipSpecialFiles) {
     EXPECT_TRUE(has(r.out, "Not a file")) << r.out;
     EXPECT_FALSE(has(r.out, "Dir=C:\\SRC\\SELF")) << r.out;
     EXPECT_FALSE(has(r.out, "PRECIOUS")) << r.out;
+}
+
+TEST_F(LinkTree, ALinkNamedOnTheCommandLineIsFollowed) {
+    const RunResult r = box_.run({"C:\\SRC\\SUB\\OUT", "D:\\VIA\\", "/S", "/BA"}, "Y", 30);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(box_.read('D', "VIA/precious.txt"), "keep me\n") << r.out;
 }
 
 TEST_F(LinkTree, AMoveTakesOnlyTheLinksNeverWhatTheyPointAt) {
