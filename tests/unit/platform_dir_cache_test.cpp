@@ -137,6 +137,25 @@ TEST_F(PlatformDirCache, OutsideChangesShow) {
     EXPECT_TRUE(dos_->change_directory("C:\\OUT.TXT").ok());
 }
 
+TEST_F(PlatformDirCache, RealNameFromOutsideMovesTheAliasOnAsAFreshStart) {
+    EXPECT_EQ(names("C:\\LONG*.*"), "LONG~MBX.TXT LONG~RHO.TXT LONG~6YG.TXT");
+    // A file really named as longname1.txt's alias: that one moves on to
+    // its second alias, LONG~D4Z.TXT, the others stay.
+    std::ofstream(host("LONG~MBX.TXT")) << "real";
+    outside_touched("");
+    const std::string expected = "LONG~MBX.TXT LONG~D4Z.TXT LONG~RHO.TXT LONG~6YG.TXT";
+    EXPECT_EQ(names("C:\\LONG*.*"), expected);
+    auto real = dos_->host_name("C:\\LONG~MBX.TXT");
+    ASSERT_TRUE(real.ok());
+    EXPECT_EQ(*real, "LONG~MBX.TXT");
+    // The same names from a drive that reads the directory for the first time.
+    std::string error;
+    const std::string drives = "C=" + top_ + "/root";
+    dos_ = set_up_host(drives.c_str(), top_ + "/home", top_ + "/root", error).dos;
+    ASSERT_NE(dos_, nullptr);
+    EXPECT_EQ(names("C:\\LONG*.*"), expected);
+}
+
 TEST_F(PlatformDirCache, SearchInProgressKeepsItsListing) {
     auto search = dos_->find_first("C:\\*.*", 0x16, SearchKind::kHandle);
     ASSERT_TRUE(search.ok());

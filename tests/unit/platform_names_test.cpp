@@ -147,10 +147,7 @@ TEST(PlatformNames, ShortNamesAndAliases) {
         // Characters code page 437 lacks, and bytes that are not UTF-8.
         {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~W3A.TXT"},
         {"caf\xC3\xA9\xF0\x9F\x98\x80.txt", "CAF\x90~2BG.TXT"},
-        {"\xFF"
-         "bad.txt",
-         "\xFF"
-         "BAD~QSR.TXT"},
+        {"\377bad.txt", "\377BAD~QSR.TXT"},
         // Names a device would mask.
         {"nul.txt", "NUL~D8J.TXT"},
         {"con", "CON~UL7"},
