@@ -1,7 +1,12 @@
 // The 8.3 view of a host directory: each host entry appears under its own
-// upper-cased name when that is a valid DOS name, else under a stable
-// NAME~N.EXT alias. A name once given stays with its entry while the entry
-// lives, whatever else comes and goes in the directory.
+// upper-cased name when that is a valid DOS name, else under an alias made
+// from its own name alone (the first characters, '~' and a hash of the whole
+// name: LONG~K3Q.TXT), never from which neighbours exist or the order they
+// come in. An alias moves on to its next variant only for a real 8.3 name
+// equal to it, or for an entry earlier in byte order that wants the same one.
+// An entry that leaves keeps its name reserved while the listing lives: a
+// DOS name a run still holds means that entry or nothing, never a neighbour
+// that took the freed name.
 #pragma once
 
 #include <cstddef>
@@ -21,13 +26,15 @@ namespace zefra::platform {
 enum class HostKind : std::uint8_t { kFile, kDirectory, kLink, kOther };
 
 struct ShortEntry {
-    std::string host_name;  // as on the host (UTF-8 bytes)
-    std::string dos_name;   // the 8.3 name or alias DOS sees
+    std::string host_name;         // as on the host (UTF-8 bytes)
+    mutable std::string dos_name;  // the 8.3 name or alias DOS sees (a newcomer may move it on)
     mutable HostKind kind = HostKind::kFile;
 };
 
 // One directory's entries in host byte order of their names, with both
-// look-up keys. The same names always give the same aliases.
+// look-up keys. The names are those a fresh listing gives the set of host
+// names the listing holds and has held: the same set always gives the same
+// names, whatever order its names were listed or inserted in.
 class ShortListing {
   private:
     struct ByHostName {
@@ -62,23 +69,48 @@ class ShortListing {
     // By DOS name or alias only (an upper-case 8.3 name).
     const ShortEntry* find_dos(std::string_view dos_name) const;
 
-    // The DOS name a new entry would be given now.
+    // The DOS name the entry has or would be given if it were added now:
+    // the name a fresh listing of the names held, with it, gives it.
     std::string name_for(const std::string& host_name) const;
-    // A new entry (the name must not be listed yet); the others keep their
-    // names.
+    // Adds an entry under name_for's name (an entry already listed only
+    // takes the new kind). An alias it takes moves on to its next variant.
     const ShortEntry& insert(const std::string& host_name, HostKind kind);
+    // The entry leaves; its name stays reserved and no other name changes.
     void erase(std::string_view host_name);
-    // The directory as read again: entries still there keep their names,
-    // new ones are named as a fresh listing would name them.
+    // The directory as read again: the names held before stay reserved, so
+    // entries still there keep their names unless a newcomer's real name
+    // or earlier claim on the same alias moves them on.
     ShortListing refreshed(std::vector<std::pair<std::string, HostKind>> entries) const;
 
   private:
-    void index(const ShortEntry& entry);
-    // Names the pending entries against the names in use and adds them.
-    void add_named(std::vector<std::pair<std::string, HostKind>> pending);
+    // Who holds a DOS name: a listed entry or one that left, under its own
+    // name (variant -1) or an alias variant.
+    struct Holder {
+        const ShortEntry* entry = nullptr;
+        int variant = -1;
+        bool gone = false;
+    };
+
+    void index_host(const ShortEntry& entry);
+    void unindex_host(const ShortEntry& entry);
+    // Names every entry, listed and gone, in byte order of their host names.
+    void name_all();
+    // Names an entry new to the listing.
+    void place(const ShortEntry& entry);
+    // Gives an entry the first alias from `variant` on that it may hold; an
+    // entry later in byte order holding that alias moves on in its turn.
+    void settle(const ShortEntry& entry, bool gone, int variant);
+    // The first alias variant from `variant` on that is free or held as an
+    // alias by an entry after `host_name` in byte order.
+    std::pair<std::string, int> claimable_alias(const std::string& host_name, int variant) const;
+    // Makes `entry` the holder of `name`, taking it from any holder.
+    void give(const ShortEntry& entry, std::string name, int variant, bool gone);
 
     Entries entries_;
-    std::unordered_map<std::string_view, const ShortEntry*> by_dos_;
+    // Entries that left: they keep their names from being given to another.
+    Entries gone_;
+    // Every name held, by listed and gone entries.
+    std::unordered_map<std::string, Holder> names_;
     // Upper-cased host name; of entries sharing one, the first in byte order
     // answers. Entries whose host name is their DOS name are not here: the
     // DOS name finds them first anyway.

@@ -54,8 +54,9 @@ class PlatformDirCache : public ::testing::Test {
     time_t next_time_ = std::time(nullptr) + 100;
 };
 
+// longname0..3.txt: LONG~G4X.TXT, LONG~MBX.TXT, LONG~RHO.TXT, LONG~6YG.TXT.
 TEST_F(PlatformDirCache, OwnChangesUpdateTheListingAndKeepOtherNames) {
-    EXPECT_EQ(names("C:\\LONGNA*.*"), "LONGNA~1.TXT LONGNA~2.TXT LONGNA~3.TXT");
+    EXPECT_EQ(names("C:\\LONG*.*"), "LONG~MBX.TXT LONG~RHO.TXT LONG~6YG.TXT");
     // Each step: a DOS change, then what a search of the root shows.
     struct Step {
         const char* what;
@@ -63,21 +64,27 @@ TEST_F(PlatformDirCache, OwnChangesUpdateTheListingAndKeepOtherNames) {
         const char* expected;
     };
     const Step steps[] = {
-        {"delete ~1: the others keep ~2 and ~3", [](Dos& d) { return d.remove("LONGNA~1.TXT"); },
-         "A LONGNA~2.TXT LONGNA~3.TXT"},
+        {"delete one: the others keep theirs", [](Dos& d) { return d.remove("LONG~MBX.TXT"); },
+         "A LONG~RHO.TXT LONG~6YG.TXT"},
         {"create", [](Dos& d) { return d.create("NEW.DAT").ok() ? Status{} : kAccessDenied; },
-         "NEW.DAT A LONGNA~2.TXT LONGNA~3.TXT"},
+         "NEW.DAT A LONG~RHO.TXT LONG~6YG.TXT"},
         {"create_new",
          [](Dos& d) { return d.create_new("TMP.$$$").ok() ? Status{} : kAccessDenied; },
-         "NEW.DAT TMP.$$$ A LONGNA~2.TXT LONGNA~3.TXT"},
+         "NEW.DAT TMP.$$$ A LONG~RHO.TXT LONG~6YG.TXT"},
         {"replace", [](Dos& d) { return d.replace("TMP.$$$", "NEW.DAT"); },
-         "NEW.DAT A LONGNA~2.TXT LONGNA~3.TXT"},
-        {"rename", [](Dos& d) { return d.rename("LONGNA~3.TXT", "SHORT.TXT"); },
-         "NEW.DAT SHORT.TXT A LONGNA~2.TXT"},
+         "NEW.DAT A LONG~RHO.TXT LONG~6YG.TXT"},
+        {"rename", [](Dos& d) { return d.rename("LONG~6YG.TXT", "SHORT.TXT"); },
+         "NEW.DAT SHORT.TXT A LONG~RHO.TXT"},
         {"mkdir", [](Dos& d) { return d.make_directory("SUB"); },
-         "NEW.DAT SHORT.TXT SUB A LONGNA~2.TXT"},
+         "NEW.DAT SHORT.TXT SUB A LONG~RHO.TXT"},
         {"rmdir", [](Dos& d) { return d.remove_directory("SUB"); },
-         "NEW.DAT SHORT.TXT A LONGNA~2.TXT"},
+         "NEW.DAT SHORT.TXT A LONG~RHO.TXT"},
+        {"a carried long name takes its own alias",
+         [](Dos& d) {
+             auto made = d.create("COPY.TXT", 0, "longname0.txt");
+             return made.ok() ? Status{} : made.error();
+         },
+         "NEW.DAT SHORT.TXT A LONG~G4X.TXT LONG~RHO.TXT"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -85,9 +92,10 @@ TEST_F(PlatformDirCache, OwnChangesUpdateTheListingAndKeepOtherNames) {
         std::string all = names("C:\\*.*");
         EXPECT_EQ(all, step.expected);
     }
-    EXPECT_TRUE(dos_->open("LONGNA~2.TXT", OpenMode::kRead).ok());
+    EXPECT_TRUE(dos_->open("LONG~RHO.TXT", OpenMode::kRead).ok());
     EXPECT_TRUE(std::filesystem::exists(host("longname2.txt")));
-    EXPECT_EQ(dos_->open("LONGNA~1.TXT", OpenMode::kRead).error(), kFileNotFound);
+    EXPECT_TRUE(std::filesystem::exists(host("longname0.txt")));
+    EXPECT_EQ(dos_->open("LONG~MBX.TXT", OpenMode::kRead).error(), kFileNotFound);
     // A renamed directory takes what is below it along.
     ASSERT_TRUE(dos_->rename("A", "Z").ok());
     EXPECT_TRUE(dos_->open("Z\\B\\DEEP.TXT", OpenMode::kRead).ok());
@@ -95,21 +103,22 @@ TEST_F(PlatformDirCache, OwnChangesUpdateTheListingAndKeepOtherNames) {
 }
 
 TEST_F(PlatformDirCache, OutsideChangesShow) {
-    EXPECT_EQ(names("C:\\*.*"), "A LONGNA~1.TXT LONGNA~2.TXT LONGNA~3.TXT");
+    EXPECT_EQ(names("C:\\*.*"), "A LONG~MBX.TXT LONG~RHO.TXT LONG~6YG.TXT");
     EXPECT_TRUE(dos_->open("A\\B\\DEEP.TXT", OpenMode::kRead).ok());
 
     // New and removed entries; names of the others stay, the new long name
-    // takes the alias that is free.
+    // has its own alias.
     std::filesystem::remove(host("longname1.txt"));
     outside_write("longname0.txt");
     outside_write("OUT.TXT");
     outside_touched("");
-    EXPECT_EQ(names("C:\\*.*"), "OUT.TXT A LONGNA~1.TXT LONGNA~2.TXT LONGNA~3.TXT");
-    EXPECT_EQ(dos_->get_attributes("LONGNA~2.TXT").ok(), true);
+    EXPECT_EQ(names("C:\\*.*"), "OUT.TXT A LONG~G4X.TXT LONG~RHO.TXT LONG~6YG.TXT");
+    EXPECT_EQ(dos_->get_attributes("LONG~RHO.TXT").ok(), true);
+    EXPECT_EQ(dos_->get_attributes("LONG~MBX.TXT").error(), kFileNotFound);
     EXPECT_TRUE(std::filesystem::exists(host("longname0.txt")));
     auto zero = dos_->true_name("C:\\longname0.txt");
     ASSERT_TRUE(zero.ok());
-    EXPECT_EQ(*zero, "C:\\LONGNA~1.TXT");
+    EXPECT_EQ(*zero, "C:\\LONG~G4X.TXT");
 
     // A directory on the way replaced by another of the same name.
     std::filesystem::rename(host("a"), host("old"));
@@ -128,40 +137,67 @@ TEST_F(PlatformDirCache, OutsideChangesShow) {
     EXPECT_TRUE(dos_->change_directory("C:\\OUT.TXT").ok());
 }
 
+TEST_F(PlatformDirCache, RealNameFromOutsideMovesTheAliasOnAsAFreshStart) {
+    EXPECT_EQ(names("C:\\LONG*.*"), "LONG~MBX.TXT LONG~RHO.TXT LONG~6YG.TXT");
+    // A file really named as longname1.txt's alias: that one moves on to
+    // its second alias, LONG~D4Z.TXT, the others stay.
+    std::ofstream(host("LONG~MBX.TXT")) << "real";
+    outside_touched("");
+    const std::string expected = "LONG~MBX.TXT LONG~D4Z.TXT LONG~RHO.TXT LONG~6YG.TXT";
+    EXPECT_EQ(names("C:\\LONG*.*"), expected);
+    auto real = dos_->host_name("C:\\LONG~MBX.TXT");
+    ASSERT_TRUE(real.ok());
+    EXPECT_EQ(*real, "LONG~MBX.TXT");
+    // The same names from a drive that reads the directory for the first time.
+    std::string error;
+    const std::string drives = "C=" + top_ + "/root";
+    dos_ = set_up_host(drives.c_str(), top_ + "/home", top_ + "/root", error).dos;
+    ASSERT_NE(dos_, nullptr);
+    EXPECT_EQ(names("C:\\LONG*.*"), expected);
+}
+
 TEST_F(PlatformDirCache, SearchInProgressKeepsItsListing) {
     auto search = dos_->find_first("C:\\*.*", 0x16, SearchKind::kHandle);
     ASSERT_TRUE(search.ok());
     EXPECT_EQ((*search)->next()->name, "A");
     ASSERT_TRUE(dos_->create("C:\\AAA.DAT").ok());
-    ASSERT_TRUE(dos_->remove("C:\\LONGNA~3.TXT").ok());
+    ASSERT_TRUE(dos_->remove("C:\\LONG~6YG.TXT").ok());
     std::string rest;
     for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) rest += e->name + " ";
     // Made after it started: not seen; removed since: left out when reached.
-    EXPECT_EQ(rest, "LONGNA~1.TXT LONGNA~2.TXT ");
-    EXPECT_EQ(names("C:\\*.*"), "AAA.DAT A LONGNA~1.TXT LONGNA~2.TXT");
+    EXPECT_EQ(rest, "LONG~MBX.TXT LONG~RHO.TXT ");
+    EXPECT_EQ(names("C:\\*.*"), "AAA.DAT A LONG~MBX.TXT LONG~RHO.TXT");
 }
 
+// README.TXT, ReadMe.txt and readme.txt show as README.TXT, READ~WUT.TXT
+// and READ~QRZ.TXT; README.txt would be READ~DR3.TXT, Readme.txt READ~PEE.TXT.
 TEST(PlatformShortListing, InPlaceChangesKeepNames) {
     struct Case {
         const char* what;
         std::function<void(ShortListing&)> change;
         const char* host;
-        const char* expected;  // its DOS name, "" when gone
+        const char* expected;  // its DOS name
     };
     const Case cases[] = {
-        {"erase leaves the next alias", [](ShortListing& l) { l.erase("ReadMe.txt"); },
-         "readme.txt", "README~2.TXT"},
-        {"insert takes the free alias",
+        {"erase leaves the other alias", [](ShortListing& l) { l.erase("ReadMe.txt"); },
+         "readme.txt", "READ~QRZ.TXT"},
+        {"insert takes its own alias",
          [](ShortListing& l) {
              l.erase("ReadMe.txt");
              l.insert("README.txt", HostKind::kFile);
          },
-         "README.txt", "README~1.TXT"},
+         "README.txt", "READ~DR3.TXT"},
         {"insert of a free direct name",
          [](ShortListing& l) { l.insert("new.txt", HostKind::kFile); }, "new.txt", "NEW.TXT"},
         {"erase the direct name: nobody takes it", [](ShortListing& l) { l.erase("README.TXT"); },
-         "readme.txt", "README~2.TXT"},
-        {"refreshed keeps survivors",
+         "ReadMe.txt", "READ~WUT.TXT"},
+        {"back again under the name it left with",
+         [](ShortListing& l) {
+             l.erase("readme.txt");
+             l.insert("readme.txt", HostKind::kDirectory);
+         },
+         "readme.txt", "READ~QRZ.TXT"},
+        {"refreshed names as erase and insert do",
          [](ShortListing& l) {
              ShortListing fresh =
                  l.refreshed({{"readme.txt", HostKind::kFile}, {"Readme.txt", HostKind::kFile}});
@@ -170,10 +206,15 @@ TEST(PlatformShortListing, InPlaceChangesKeepNames) {
              l.erase("readme.txt");
              l.insert("readme.txt", HostKind::kFile);
              l.insert("Readme.txt", HostKind::kFile);
-             EXPECT_EQ(fresh.find_host("readme.txt")->dos_name, "README~2.TXT");
-             EXPECT_EQ(fresh.find_host("Readme.txt")->dos_name, "README.TXT");
+             EXPECT_EQ(fresh.size(), 2u);
+             EXPECT_EQ(fresh.find_host("readme.txt")->dos_name, "READ~QRZ.TXT");
+             EXPECT_EQ(fresh.find_host("Readme.txt")->dos_name, "READ~PEE.TXT");
+             EXPECT_EQ(l.find_host("Readme.txt")->dos_name, "READ~PEE.TXT");
+             // The names that left are no one's.
+             EXPECT_EQ(fresh.find_dos("README.TXT"), nullptr);
+             EXPECT_EQ(fresh.find_dos("READ~WUT.TXT"), nullptr);
          },
-         "readme.txt", "README.TXT"},
+         "readme.txt", "READ~QRZ.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,14 +228,19 @@ TEST(PlatformShortListing, InPlaceChangesKeepNames) {
         for (const ShortEntry& other : listing.entries())
             EXPECT_EQ(listing.find(other.dos_name), &other);
     }
+    EXPECT_EQ(ShortListing({"README.txt"}).find_host("README.txt")->dos_name, "README.TXT");
+
+    // A copy keeps the names, and the reserved ones, of the original.
     const ShortListing copy = [] {
         ShortListing l(std::vector<std::string>{"x+y", "a.b.c"});
+        l.erase("a.b.c");
         const ShortListing snapshot(l);
         l.erase("x+y");
         return ShortListing(snapshot);
     }();
-    EXPECT_EQ(copy.find("X_Y~1")->host_name, "x+y");
-    EXPECT_EQ(copy.find("A.B.C")->dos_name, "AB~1.C");
+    EXPECT_EQ(copy.find("X_Y~P8B")->host_name, "x+y");
+    EXPECT_EQ(copy.find("AB~BSA.C"), nullptr);
+    EXPECT_EQ(copy.name_for("a.b.c"), "AB~BSA.C");
 }
 
 }  // namespace

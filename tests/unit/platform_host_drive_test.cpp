@@ -97,9 +97,9 @@ TEST_F(PlatformHostDrive, StartUpPosition) {
     // A home inside a drive is seen there, names of missing parts predicted.
     const std::string c = "C=" + path("root");
     HostSetup inside = set_up_host(c.c_str(), path("root/.config/zefra"), path("root"), error);
-    EXPECT_EQ(inside.program_path, "C:\\CONFIG~1\\ZEFRA\\ZEFRA.EXE");
+    EXPECT_EQ(inside.program_path, "C:\\CONF~7U0\\ZEFRA\\ZEFRA.EXE");
     ASSERT_TRUE(make_program_directory(inside).ok());
-    EXPECT_TRUE(inside.dos->change_directory("C:\\CONFIG~1\\ZEFRA").ok());
+    EXPECT_TRUE(inside.dos->change_directory("C:\\CONF~7U0\\ZEFRA").ok());
 }
 
 TEST_F(PlatformHostDrive, SearchesByPatternAndAttributes) {
@@ -111,15 +111,15 @@ TEST_F(PlatformHostDrive, SearchesByPatternAndAttributes) {
     const Case cases[] = {
         // Links of every kind show as files: a walk never enters one.
         {"C:\\*.*", 0x00,
-         "NOEXT README.TXT README~1.TXT AB~1.C BROKEN LINKDIR LINKFILE LOOP README~2.TXT RO.TXT "
-         "TODEEP VERYLO~1.TXT \x90TAT.TXT __~1.TXT"},
+         "NOEXT README.TXT READ~WUT.TXT AB~BSA.C BROKEN LINKDIR LINKFILE LOOP READ~QRZ.TXT RO.TXT "
+         "TODEEP VERY~V4N.TXT \x90TAT.TXT __~W3A.TXT"},
         {"C:\\*.*", 0x10,
-         "NOEXT README.TXT README~1.TXT AB~1.C BROKEN LINKDIR LINKFILE LOOP README~2.TXT RO.TXT "
-         "SUB TODEEP VERYLO~1.TXT \x90TAT.TXT __~1.TXT"},
-        {"C:\\*", 0x02, "HIDDEN~1 NOEXT BROKEN LINKDIR LINKFILE LOOP TODEEP"},
-        {"C:\\R*.T?T", 0x00, "README.TXT README~1.TXT README~2.TXT RO.TXT"},
+         "NOEXT README.TXT READ~WUT.TXT AB~BSA.C BROKEN LINKDIR LINKFILE LOOP READ~QRZ.TXT RO.TXT "
+         "SUB TODEEP VERY~V4N.TXT \x90TAT.TXT __~W3A.TXT"},
+        {"C:\\*", 0x02, "HIDD~ISU NOEXT BROKEN LINKDIR LINKFILE LOOP TODEEP"},
+        {"C:\\R*.T?T", 0x00, "README.TXT READ~WUT.TXT READ~QRZ.TXT RO.TXT"},
         {"\\readme.txt", 0x00, "README.TXT"},
-        {"C:\\VERYLONGFILENAME.TXT", 0x00, "VERYLO~1.TXT"},
+        {"C:\\VERYLONGFILENAME.TXT", 0x00, "VERY~V4N.TXT"},
         {"C:\\VERYLONGFILENAMX.TXT", 0x00, "error 18"},
         {"*.*", 0x10, ". .. INNER.TXT"},
         {"C:\\SUB\\*.*", 0x00, "INNER.TXT"},
@@ -154,7 +154,7 @@ TEST_F(PlatformHostDrive, EntryFieldsAndStability) {
     };
     for (const auto& [spec, kind] : kinds) EXPECT_EQ(entry(spec).kind, kind) << spec;
     EXPECT_EQ(entry("C:\\LINKDIR").attr & kAttrDirectory, kAttrDirectory);
-    EXPECT_EQ(entry("C:\\VERYLO~1.TXT").host_name, "verylongfilename.txt");
+    EXPECT_EQ(entry("C:\\VERY~V4N.TXT").host_name, "verylongfilename.txt");
 
     // Aliases are the same on a second search and from a second machine.
     const std::string first = names("C:\\*.*", 0x16);
@@ -165,9 +165,9 @@ TEST_F(PlatformHostDrive, EntryFieldsAndStability) {
 
 TEST_F(PlatformHostDrive, LookUpByAliasOrHostName) {
     for (const char* name :
-         {"C:\\README~2.TXT", "C:\\readme.txt", "C:\\README.TXT", "C:\\VERYLO~1.TXT",
-          "C:\\VeryLongFileName.TXT", "C:\\.HIDDEN", "C:\\HIDDEN~1", "C:\\\x90TAT.TXT",
-          "C:\\__~1.TXT", "\\SUB\\INNER.TXT", "INNER.TXT", "..\\SUB\\.\\INNER.TXT"}) {
+         {"C:\\READ~QRZ.TXT", "C:\\readme.txt", "C:\\README.TXT", "C:\\VERY~V4N.TXT",
+          "C:\\VeryLongFileName.TXT", "C:\\.HIDDEN", "C:\\HIDD~ISU", "C:\\\x90TAT.TXT",
+          "C:\\__~W3A.TXT", "\\SUB\\INNER.TXT", "INNER.TXT", "..\\SUB\\.\\INNER.TXT"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(dos_->open(name, OpenMode::kRead).ok());
     }
@@ -285,7 +285,7 @@ TEST_F(PlatformHostDrive, AttributesAndDates) {
         EXPECT_STREQ(value, "0x6");
         // Samba's newer form: the text, a NUL, then binary data.
         ::setxattr(path("root/a.b.c").c_str(), "user.DOSATTRIB", "0x22\0\x01\x02", 7, 0);
-        EXPECT_EQ(*dos_->get_attributes("C:\\AB~1.C"), kAttrHidden | kAttrArchive);
+        EXPECT_EQ(*dos_->get_attributes("C:\\AB~BSA.C"), kAttrHidden | kAttrArchive);
         auto file = dos_->open("C:\\README.TXT", OpenMode::kWrite);
         (*file)->write("y", 1);
         (*file)->close();
@@ -293,7 +293,7 @@ TEST_F(PlatformHostDrive, AttributesAndDates) {
                   kAttrHidden | kAttrSystem | kAttrArchive);
     }
     // Without an xattr a leading dot means hidden.
-    EXPECT_EQ(*dos_->get_attributes("C:\\HIDDEN~1"), kAttrHidden | kAttrArchive);
+    EXPECT_EQ(*dos_->get_attributes("C:\\HIDD~ISU"), kAttrHidden | kAttrArchive);
     EXPECT_EQ(*dos_->get_attributes("C:\\SUB"), kAttrDirectory);
 
     // 2026-07-04 12:34:56 UTC: date and time as DOS packs them.
@@ -337,15 +337,15 @@ TEST_F(PlatformHostDrive, DirectoriesRenameDelete) {
     EXPECT_EQ(dos_->set_current_drive(5).error(), kInvalidDrive);
 
     EXPECT_TRUE(dos_->rename("C:\\NEWDIR", "C:\\OLDDIR").ok());
-    EXPECT_TRUE(dos_->rename("C:\\VERYLO~1.TXT", "C:\\SHORT.TXT").ok());
+    EXPECT_TRUE(dos_->rename("C:\\VERY~V4N.TXT", "C:\\SHORT.TXT").ok());
     EXPECT_TRUE(std::filesystem::exists(path("root/SHORT.TXT")));
     EXPECT_EQ(dos_->rename("C:\\SHORT.TXT", "C:\\NOEXT").error(), kAccessDenied);
     EXPECT_EQ(dos_->rename("C:\\SHORT.TXT", "D:\\SHORT.TXT").error(), kNotSameDevice);
     EXPECT_EQ(dos_->rename("C:\\GONE.TXT", "C:\\X.TXT").error(), kFileNotFound);
     EXPECT_TRUE(dos_->replace("C:\\SHORT.TXT", "C:\\readme.txt").ok());
-    EXPECT_EQ(names("C:\\README*.*", 0), "README.TXT README~1.TXT README~2.TXT");
+    EXPECT_EQ(names("C:\\READ*.*", 0), "README.TXT READ~WUT.TXT READ~QRZ.TXT");
     EXPECT_EQ(dos_->replace("C:\\NOEXT", "C:\\RO.TXT").error(), kAccessDenied);
-    EXPECT_TRUE(dos_->rename("C:\\README~2.TXT", "C:\\SHORT.TXT").ok());
+    EXPECT_TRUE(dos_->rename("C:\\READ~QRZ.TXT", "C:\\SHORT.TXT").ok());
     EXPECT_TRUE(dos_->remove("C:\\SHORT.TXT").ok());
     EXPECT_EQ(dos_->remove("C:\\SHORT.TXT").error(), kFileNotFound);
     EXPECT_EQ(dos_->remove("C:\\OLDDIR").error(), kAccessDenied);
@@ -357,11 +357,11 @@ TEST_F(PlatformHostDrive, DirectoriesRenameDelete) {
 TEST_F(PlatformHostDrive, TrueNameFollowsLinks) {
     const std::pair<const char*, const char*> cases[] = {
         {"c:\\linkdir\\inner.txt", "C:\\SUB\\INNER.TXT"},
-        {"C:\\LINKFILE", "C:\\README~2.TXT"},
+        {"C:\\LINKFILE", "C:\\READ~QRZ.TXT"},
         {"C:\\TODEEP\\FAR.TXT", "D:\\DEEP\\FAR.TXT"},
         {"C:\\TODEEP\\NEW.TXT", "D:\\DEEP\\NEW.TXT"},
         {"INNER.TXT", "C:\\SUB\\INNER.TXT"},
-        {"C:\\verylongfilename.txt", "C:\\VERYLO~1.TXT"},
+        {"C:\\verylongfilename.txt", "C:\\VERY~V4N.TXT"},
         {"D:", "D:\\"},
     };
     for (const auto& [name, expected] : cases) {
