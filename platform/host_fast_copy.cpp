@@ -123,9 +123,12 @@ File::Transfer sparse_copy(
     struct stat target {};
     const off_t source_start = ::lseek(source_fd, 0, SEEK_CUR);
     const off_t target_start = ::lseek(target_fd, 0, SEEK_CUR);
-    if (source_start < 0 || target_start < 0 || ::fstat(source_fd, &source) != 0 ||
-        ::fstat(target_fd, &target) != 0)
-        return data(size);  // no place to reckon holes from: straight through
+    // No place to reckon holes from, or a target that writes only at its
+    // end whatever its offset: straight through.
+    const int target_flags = ::fcntl(target_fd, F_GETFL);
+    if (source_start < 0 || target_start < 0 || target_flags < 0 || (target_flags & O_APPEND) ||
+        ::fstat(source_fd, &source) != 0 || ::fstat(target_fd, &target) != 0)
+        return data(size);
     const auto from = static_cast<std::uint64_t>(source_start);
     const auto to = static_cast<std::uint64_t>(target_start);
     const auto source_size = static_cast<std::uint64_t>(source.st_size);

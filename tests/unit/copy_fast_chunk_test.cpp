@@ -137,5 +137,30 @@ TEST(HostCopySparse, KeepsHolesAndBytes) {
     std::filesystem::remove_all(dir);
 }
 
+// A target that writes only at its end cannot skip a hole: the source goes
+// straight through, after what the target held.
+TEST(HostCopySparse, AppendingTargetGetsEveryByte) {
+    const std::filesystem::path dir = test::make_temp_dir("sparse_append");
+    ASSERT_FALSE(dir.empty());
+    std::vector<unsigned char> buffer(kChunkSize);
+    constexpr off_t kSize = 4 << 20;
+    const int src = ::open((dir / "src").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(src, 0);
+    ASSERT_EQ(::ftruncate(src, kSize), 0);
+    ASSERT_EQ(::pwrite(src, "Z", 1, kSize - 1), 1);
+    std::ofstream(dir / "dst", std::ios::binary) << "head";
+    const int dst = ::open((dir / "dst").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(dst, 0);
+    const platform::File::Transfer t =
+        platform::host_copy(src, dst, buffer.data(), kChunkSize, kSize + 1);
+    EXPECT_EQ(t.read, static_cast<std::size_t>(kSize));
+    EXPECT_EQ(t.written, t.read);
+    ::close(src);
+    ::close(dst);
+    std::string expected = "head" + std::string(kSize - 1, '\0') + "Z";
+    EXPECT_TRUE(read_all(dir / "dst") == expected);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zefra
