@@ -83,6 +83,7 @@ int CopyEngine::copy_file(std::string& source_path, const std::string& target_pa
         return fail(opened);
     if (const int copied = copy_data(source_path, target_path, entry); copied != kCopyDone)
         return fail(copied);
+    state_.target.keep_exact_time(state_.source->exact_time());
     state_.source->close();
     state_.source.reset();
 
@@ -235,7 +236,7 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
 int CopyEngine::finish_target(const std::string& target_path, const DirEntry& entry,
                               std::uint16_t date, std::uint16_t time) {
     if (!options_.reset_date) {
-        const platform::Status stamped = state_.target.file().set_date_time(date, time);
+        const platform::Status stamped = state_.target.set_date_time(date, time);
         if (!stamped.ok()) {
             console_.show_msg("DOS error %d setting file's date stamp %s\n",
                               static_cast<int>(stamped.error()), target_path.c_str());

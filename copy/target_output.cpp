@@ -1,6 +1,7 @@
 #include "copy/target_output.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace zefra {
 namespace {
@@ -32,6 +33,15 @@ void remove_file(platform::Dos& dos, const std::string& path) {
 }
 
 constexpr int kTemporaryNames = 100000;
+
+// Whether a name is one temporary_name gives.
+bool is_temporary_name(const std::string& name) {
+    if (name.size() != 12 || name.compare(0, 3, "ZFR") != 0 || name.compare(8, 4, ".$$$") != 0)
+        return false;
+    for (std::size_t i = 3; i < 8; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
 
 }  // namespace
 
@@ -83,15 +93,9 @@ DosError TargetOutput::open(const std::string& name, bool append, bool protectio
             written_ = name;
             opened = dos_.create(name, 0, host_name_);
             break;
-        case Kind::kTemporary: {
-            const std::string dir = directory_of(name);
-            for (int n = 0; n < kTemporaryNames; ++n) {
-                written_ = temporary_name(dir, n);
-                opened = dos_.create_new(written_);
-                if (opened.ok() || opened.error() != platform::kFileExists) break;
-            }
+        case Kind::kTemporary:
+            opened = create_work_file(directory_of(name));
             break;
-        }
     }
     if (!opened.ok()) return opened.error();
     file_ = std::move(opened.value());
@@ -99,8 +103,48 @@ DosError TargetOutput::open(const std::string& name, bool append, bool protectio
     if (kind_ == Kind::kAppend) {
         const auto stamp = file_->get_date_time();
         if (stamp.ok()) old_stamp_ = stamp.value();
+        old_exact_ = file_->exact_time();
     }
     return platform::kOk;
+}
+
+platform::Result<std::unique_ptr<platform::File>> TargetOutput::create_work_file(
+    const std::string& dir) {
+    sweep(dir);
+    platform::Result<std::unique_ptr<platform::File>> opened = platform::kFileExists;
+    for (int n = 0; n < kTemporaryNames; ++n) {
+        written_ = temporary_name(dir, n);
+        opened = dos_.create_new(written_);
+        if (opened.ok() || opened.error() != platform::kFileExists) break;
+    }
+    // Where it cannot be held the copy still works; only a signal or a
+    // kill may then leave the file behind.
+    if (opened.ok()) opened.value()->hold_as_work_file();
+    return opened;
+}
+
+// Work files are held by the run that writes them; one nobody holds was left
+// by a run that was killed. Each directory is looked at once per run.
+void TargetOutput::sweep(const std::string& dir) {
+    if (!swept_.insert(dir).second) return;
+    auto search =
+        dos_.find_first(dir + "ZFR?????.$$$", platform::kAttrHidden | platform::kAttrSystem,
+                        platform::SearchKind::kHandle);
+    if (!search.ok()) return;
+    std::vector<std::string> left;
+    for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
+        // Only the program's own names, as it makes them on the host.
+        if (e->kind == platform::EntryKind::kRegular && (e->attr & platform::kAttrDirectory) == 0 &&
+            is_temporary_name(e->name) && e->host_name == e->name)
+            left.push_back(e->name);
+    }
+    for (const std::string& name : left) {
+        const std::string path = dir + name;
+        auto file = dos_.open(path, platform::OpenMode::kRead);
+        // A sharing conflict, like a lock refused, means a live run has it.
+        if (!file.ok() || !file.value()->held_by_no_one_else()) continue;
+        remove_file(dos_, path);
+    }
 }
 
 Status TargetOutput::lift_protection(const std::string& name, bool append) {
@@ -113,11 +157,16 @@ void TargetOutput::set_append_start(std::uint64_t position, bool over_ctrl_z) {
     over_ctrl_z_ = over_ctrl_z;
 }
 
+Status TargetOutput::set_date_time(std::uint16_t date, std::uint16_t time) {
+    if (!file_ || closed_) return platform::kInvalidHandle;
+    if (exact_ && file_->set_exact_time(*exact_).ok()) return {};
+    return file_->set_date_time(date, time);
+}
+
 Status TargetOutput::close() {
-    if (!file_) return {};
-    const Status status = file_->close();
-    file_.reset();
-    return status;
+    if (!file_ || closed_) return {};
+    closed_ = true;
+    return file_->close();
 }
 
 Status TargetOutput::commit() {
@@ -137,14 +186,18 @@ Status TargetOutput::commit() {
 
 void TargetOutput::abandon() {
     if (!active_) {
-        file_.reset();
         reset();
         return;
     }
     if (kind_ != Kind::kAppend) {
-        file_.reset();
+        close();
+        // Removed while still held, so no other run takes it for left over.
         remove_file(dos_, written_);
     } else if (append_start_) {
+        if (closed_) {
+            file_.reset();
+            closed_ = false;
+        }
         if (!file_) {
             auto reopened = dos_.open(written_, platform::OpenMode::kReadWrite);
             if (reopened.ok()) file_ = std::move(reopened.value());
@@ -158,15 +211,19 @@ void TargetOutput::abandon() {
             if (over_ctrl_z_ && file_->seek(at, platform::File::Whence::kStart).ok()) {
                 file_->write("\x1A", 1);
             }
-            if (old_stamp_) file_->set_date_time(old_stamp_->first, old_stamp_->second);
+            if (!(old_exact_ && file_->set_exact_time(*old_exact_).ok()) && old_stamp_)
+                file_->set_date_time(old_stamp_->first, old_stamp_->second);
             file_->close();
         }
     }
-    file_.reset();
     reset();
 }
 
 void TargetOutput::reset() {
+    file_.reset();
+    closed_ = false;
+    exact_.reset();
+    old_exact_.reset();
     active_ = false;
     protection_lifted_ = false;
     append_start_.reset();

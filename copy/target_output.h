@@ -3,12 +3,15 @@
 // is complete: on host-directory drives the data goes to a temporary file in
 // the target directory that replaces the target only when it is finished;
 // image drives write in place; appending writes in place and is rolled back
-// on failure.
+// on failure. A temporary file is held as a work file while it lives (locked,
+// and removed if a signal ends the program), and work files that killed
+// runs left in a directory are removed when a copy first writes there.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -50,14 +53,22 @@ class TargetOutput {
     // final Ctrl-Z; a rollback restores both.
     void set_append_start(std::uint64_t position, bool over_ctrl_z);
 
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return file_ != nullptr && !closed_; }
     Kind kind() const { return kind_; }
     platform::File& file() { return *file_; }
     // The file the data is written into: the temporary file or the target.
     const std::string& written_path() const { return written_; }
 
+    // The source's own time of last write as the host keeps it (finer than
+    // DOS's), for set_date_time; nothing where the source has none.
+    void keep_exact_time(std::optional<platform::ExactTime> time) { exact_ = time; }
+    // Stamps the written file with the source's date and time: to the
+    // nanosecond where both the source and the written file keep host times,
+    // else DOS's date and time.
+    platform::Status set_date_time(std::uint16_t date, std::uint16_t time);
+
     // Closes the data handle; its error (a full disk may show only here) is
-    // returned.
+    // returned. A work file stays held until commit or abandon.
     platform::Status close();
     // Puts the finished, closed file in place of the target.
     platform::Status commit();
@@ -68,10 +79,13 @@ class TargetOutput {
   private:
     Kind plan_for(const std::string& name, bool append,
                   const platform::Result<std::uint8_t>& attr) const;
+    platform::Result<std::unique_ptr<platform::File>> create_work_file(const std::string& dir);
+    void sweep(const std::string& dir);
     void reset();
 
     platform::Dos& dos_;
-    std::unique_ptr<platform::File> file_;
+    std::unique_ptr<platform::File> file_;  // kept past close: a work file stays held
+    bool closed_ = false;
     bool active_ = false;  // opened and neither committed nor abandoned
     Kind kind_ = Kind::kInPlace;
     std::string target_;     // the target's name as given
@@ -81,7 +95,10 @@ class TargetOutput {
     std::optional<std::uint64_t> append_start_;  // unknown: nothing to roll back
     bool over_ctrl_z_ = false;
     std::optional<std::pair<std::uint16_t, std::uint16_t>>
-        old_stamp_;  // appended target's date and time
+        old_stamp_;                                 // appended target's date and time
+    std::optional<platform::ExactTime> old_exact_;  // the same, as the host keeps it
+    std::optional<platform::ExactTime> exact_;      // the source's, for set_date_time
+    std::set<std::string> swept_;                   // directories already rid of left work files
 };
 
 }  // namespace zefra

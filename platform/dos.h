@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,13 @@ struct DiskSpace {
     std::uint32_t sector_size = 512;
 };
 
+// A host file's time of last write to the nanosecond, which DOS's packed
+// date and time (two-second steps) cannot hold.
+struct ExactTime {
+    std::int64_t seconds = 0;  // since 1970, UTC
+    std::uint32_t nanoseconds = 0;
+};
+
 enum class OpenMode { kRead, kWrite, kReadWrite };
 // DOS sharing modes; host drives map them onto advisory locks.
 enum class ShareMode { kCompat, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
@@ -105,6 +113,25 @@ class File {
     virtual Result<std::pair<std::uint16_t, std::uint16_t>> get_date_time() = 0;  // {date, time}
     virtual Status set_date_time(std::uint16_t date, std::uint16_t time) = 0;
     virtual Status close() = 0;
+
+    // The time of last write as the host keeps it, where that is finer than
+    // DOS's (host files); nothing elsewhere.
+    virtual std::optional<ExactTime> exact_time() { return std::nullopt; }
+    // Sets it at close in place of set_date_time; kInvalidFunction where the
+    // file keeps only DOS's date and time.
+    virtual Status set_exact_time(const ExactTime& time) {
+        (void)time;
+        return kInvalidFunction;
+    }
+
+    // Makes a file the program has just created one of its work files: held
+    // locked from now until the handle is destroyed (past close, until the
+    // file is renamed into place or removed), and removed if a signal ends
+    // the program first. False where it cannot be.
+    virtual bool hold_as_work_file() { return false; }
+    // For a work file another run may have left: true when no other handle
+    // anywhere holds the file, which this handle then holds alone.
+    virtual bool held_by_no_one_else() { return false; }
 
     // One chunk of a file copy: up to `size` bytes from `source`'s position to
     // this file's position. `buffer` (at least `size` bytes) carries the data

@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
 #include "platform/host_attrs.h"
 #include "platform/host_errors.h"
 #include "platform/host_fast_copy.h"
+#include "platform/work_files.h"
 
 namespace zefra::platform {
 namespace {
@@ -77,6 +80,10 @@ Status take_sharing(int fd, const Sharing& s, bool check) {
     return {};
 }
 
+ExactTime exact_of(const timespec& t) {
+    return {static_cast<std::int64_t>(t.tv_sec), static_cast<std::uint32_t>(t.tv_nsec)};
+}
+
 class HostFile final : public File {
   public:
     HostFile(int fd, OpenMode mode, bool readable, std::shared_ptr<const MachineFlags> flags)
@@ -129,11 +136,20 @@ class HostFile final : public File {
 
     Transfer copy_many(File& source, void* buffer, std::size_t chunk, std::uint64_t size) override {
         auto* from = dynamic_cast<HostFile*>(&source);
-        if (from == nullptr || flags_->verify || fd_ < 0 || from->fd_ < 0 ||
-            mode_ == OpenMode::kRead || from->mode_ == OpenMode::kWrite) {
-            if (size <= chunk)
-                return File::copy_from(source, buffer, static_cast<std::size_t>(size));
-            return File::copy_many(source, buffer, chunk, size);
+        if (from == nullptr || fd_ < 0 || from->fd_ < 0 || mode_ == OpenMode::kRead ||
+            from->mode_ == OpenMode::kWrite) {
+            return through_memory(source, buffer, chunk, size);
+        }
+        if (flags_->verify) {
+            // Every write is read back; a hole is read back as the zeros it
+            // stands for.
+            if (!has_holes(from->fd_)) return through_memory(source, buffer, chunk, size);
+            return sparse_copy(
+                from->fd_, fd_, size,
+                [&](std::uint64_t length) { return through_memory(source, buffer, chunk, length); },
+                [&](std::uint64_t start, std::uint64_t length) {
+                    return verify_zeros(start, length, buffer, chunk);
+                });
         }
         Transfer t = host_copy(from->fd_, fd_, buffer, chunk, size);
         if (t.written > 0 && !archived_) {
@@ -175,6 +191,7 @@ class HostFile final : public File {
     void opened_as(const struct stat& st) {
         regular_ = S_ISREG(st.st_mode);
         opened_ = dos_stamp(st.st_mtime);
+        opened_exact_ = exact_of(st.st_mtim);
     }
 
     // DOS writes the stamp into the directory entry at close; later writes
@@ -182,13 +199,47 @@ class HostFile final : public File {
     Status set_date_time(std::uint16_t date, std::uint16_t time) override {
         if (fd_ < 0) return kInvalidHandle;
         pending_ = DosStamp{date, time};
+        pending_exact_.reset();
         return {};
     }
+
+    std::optional<ExactTime> exact_time() override {
+        if (fd_ < 0) return std::nullopt;
+        if (pending_exact_) return pending_exact_;
+        if (pending_) return ExactTime{host_time(pending_->date, pending_->time), 0};
+        if (opened_exact_) return opened_exact_;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return std::nullopt;
+        return exact_of(st.st_mtim);
+    }
+
+    // As set_date_time, to the nanosecond; the DOS view rounds it as a
+    // listing would.
+    Status set_exact_time(const ExactTime& time) override {
+        if (fd_ < 0) return kInvalidHandle;
+        if (time.nanoseconds >= 1000000000u) return kInvalidData;
+        pending_ = dos_stamp(static_cast<std::time_t>(time.seconds));
+        pending_exact_ = time;
+        return {};
+    }
+
+    bool hold_as_work_file() override {
+        if (fd_ < 0 || created_path_.empty()) return false;
+        if (!work_hold_) work_hold_ = WorkFileHold::take(fd_, created_path_);
+        return work_hold_ != nullptr;
+    }
+
+    bool held_by_no_one_else() override { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
     Status close() override {
         if (fd_ < 0) return {};
         Status status;
-        if (pending_) {
+        if (pending_exact_) {
+            const timespec times[2] = {{0, UTIME_OMIT},
+                                       {static_cast<time_t>(pending_exact_->seconds),
+                                        static_cast<long>(pending_exact_->nanoseconds)}};
+            if (::futimens(fd_, times) != 0) status = dos_error_from_errno(errno);
+        } else if (pending_) {
             timespec times[2] = {{0, UTIME_OMIT}, {host_time(pending_->date, pending_->time), 0}};
             if (::futimens(fd_, times) != 0) status = dos_error_from_errno(errno);
         }
@@ -199,8 +250,49 @@ class HostFile final : public File {
     }
 
     void archived() { archived_ = true; }
+    // A file this handle made: where, for hold_as_work_file.
+    void created_at(const std::string& host_path) { created_path_ = host_path; }
 
   private:
+    // Chunk by chunk through `buffer`, each chunk as File::copy_from moves
+    // it (never back through this file's own overrides).
+    Transfer through_memory(File& source, void* buffer, std::size_t chunk, std::uint64_t size) {
+        Transfer total;
+        while (total.read < size) {
+            const auto step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - total.read, chunk));
+            const Transfer t = File::copy_from(source, buffer, step);
+            total.read += t.read;
+            total.written += t.written;
+            total.read_error = t.read_error;
+            total.write_error = t.write_error;
+            if (t.read < step || t.written < t.read || t.read_error != kOk || t.write_error != kOk)
+                break;
+        }
+        return total;
+    }
+
+    // The verify flag over a hole left in this file: it must read back as
+    // zeros, as the source's did.
+    DosError verify_zeros(std::uint64_t start, std::uint64_t length, void* buffer,
+                          std::size_t chunk) {
+        if (::fdatasync(fd_) != 0) return kWriteFault;
+        if (!readable_) return kOk;
+        auto* bytes = static_cast<unsigned char*>(buffer);
+        while (length > 0) {
+            const std::size_t step =
+                static_cast<std::size_t>(std::min<std::uint64_t>(length, chunk));
+            const ssize_t got = ::pread(fd_, bytes, step, static_cast<off_t>(start));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return kWriteFault;
+            for (ssize_t i = 0; i < got; ++i)
+                if (bytes[i] != 0) return kWriteFault;
+            start += static_cast<std::uint64_t>(got);
+            length -= static_cast<std::uint64_t>(got);
+        }
+        return kOk;
+    }
+
     // The verify flag: flush, read the bytes back and compare, as drivers
     // verified with verify on; a mismatch is a write fault.
     Status verify_range(off_t start, const void* expected, std::size_t size) {
@@ -225,8 +317,13 @@ class HostFile final : public File {
     bool archived_ = false;
     bool regular_ = false;  // known once the file was looked at
     std::optional<DosStamp> opened_;
+    std::optional<ExactTime> opened_exact_;
     std::optional<DosStamp> pending_;
+    std::optional<ExactTime> pending_exact_;  // set_exact_time: pending_ is its DOS view
     std::shared_ptr<const MachineFlags> flags_;
+    std::string created_path_;  // only for a file this handle made
+    // A work file's registration and lock: outlives close, ends with the handle.
+    std::unique_ptr<WorkFileHold> work_hold_;
 };
 
 }  // namespace
@@ -273,10 +370,12 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     }
 
     const Sharing sharing = sharing_of(creating ? OpenMode::kReadWrite : mode, share);
-    // A file just made has no other handle to conflict with.
+    // A file just made has no other handle to conflict with, except a run
+    // that took it for a work file left behind in the moment before this
+    // handle held it: then its name is not free after all.
     if (Status s = take_sharing(fd, sharing, create != HostCreate::kNew); !s.ok()) {
         ::close(fd);
-        return s.error();
+        return create == HostCreate::kNew ? kFileExists : s.error();
     }
     // Truncate only once the sharing check passed: a denied create must not
     // destroy another handle's file.
@@ -285,14 +384,20 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
         ::close(fd);
         return dos_error_from_errno(err);
     }
+    struct stat made {};
+    const bool looked_at_made = creating && ::fstat(fd, &made) == 0;
+    if (looked_at_made && create == HostCreate::kNew && made.st_nlink == 0) {
+        ::close(fd);  // removed as left behind before it was held
+        return kFileExists;
+    }
     auto file = std::make_unique<HostFile>(fd, creating ? OpenMode::kReadWrite : mode,
                                            access == O_RDWR, std::move(flags));
     if (!creating && mode == OpenMode::kRead) file->opened_as(opened);
     if (creating) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) write_attributes(fd, st, attr);
+        if (looked_at_made) write_attributes(fd, made, attr);
         // The archive bit was just written: the first write need not.
         file->archived();
+        file->created_at(host_path);
     }
     return std::unique_ptr<File>(std::move(file));
 }

@@ -14,6 +14,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal_session.h"
+#include "platform/work_files.h"
 
 namespace zefra::platform {
 namespace {
@@ -60,6 +61,7 @@ void apply_mode() {
 
 void on_ending_signal(int sig) {
     const int saved_errno = errno;
+    remove_work_files();
     give_terminal_back();
     if (auto cleanup = keyboard().cleanup) cleanup();
     signal(sig, SIG_DFL);

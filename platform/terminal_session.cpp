@@ -11,6 +11,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "platform/work_files.h"
 
 namespace zefra::platform {
 namespace {
@@ -46,10 +47,11 @@ void leave_from_signal() {
     g_screen_taken = 0;
 }
 
-// Give the screen and the keyboard back, then let the signal end the
-// process as it would have.
+// Remove the work files of copies in progress, give the screen and the
+// keyboard back, then let the signal end the process as it would have.
 void on_end_signal(int sig) {
     const int saved_errno = errno;
+    remove_work_files();
     leave_from_signal();
     restore_keyboard();
     ::signal(sig, SIG_DFL);

@@ -88,11 +88,12 @@ TEST(Move, ArchiveBitClearedOnKeptSources) {
     box.write('C', "A.TXT", "x");
     box.run({"A.TXT", "D:", "/B", "/BA"});
     // A second run with /A (archive only) would skip it; here read the bit back.
-    char value[16] = {};
+    char value[256] = {};
     const ssize_t n =
         getxattr((box.drive('C') / "A.TXT").c_str(), "user.DOSATTRIB", value, sizeof value);
     if (n < 0) GTEST_SKIP() << "no extended attributes on this file system";
-    EXPECT_EQ(std::string(value, static_cast<std::size_t>(n)).substr(0, 4), "0x0");
+    // The text before any binary part.
+    EXPECT_STREQ(std::string(value, static_cast<std::size_t>(n)).c_str(), "0x0");
 }
 
 TEST(Itself, RefusedWithMessage) {

@@ -20,7 +20,7 @@ void set_dos_attributes(Sandbox& box, char drive, const std::string& name, const
 }
 
 std::string dos_attributes(Sandbox& box, char drive, const std::string& name) {
-    char value[32] = {};
+    char value[256] = {};  // the text, then Samba's binary form
     const ssize_t n = ::getxattr((box.drive(drive) / name).c_str(), "user.DOSATTRIB", value,
                                  sizeof value - 1);
     return n < 0 ? "" : std::string(value, static_cast<std::size_t>(n)).c_str();

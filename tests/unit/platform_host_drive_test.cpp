@@ -8,10 +8,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_attrs.h"
+#include "platform/work_files.h"
 #include "tests/support/search_names.h"
 #include "tests/support/temp_dir.h"
 
@@ -316,6 +319,108 @@ TEST_F(PlatformHostDrive, AttributesAndDates) {
     const timespec old[2] = {{0, UTIME_OMIT}, {0, 0}};
     ::utimensat(AT_FDCWD, path("root/sub/inner.txt").c_str(), old, 0);
     EXPECT_EQ(entry("C:\\SUB\\INNER.TXT").date, (1 << 5) | 1);
+}
+
+// Stored bits without the archive bit gain it when the file changes on the
+// host afterwards; the program's own writes of data, time and bits do not
+// count as such a change.
+TEST_F(PlatformHostDrive, ArchiveFollowsHostChanges) {
+    if (!xattrs_work(path("root/README.TXT"))) GTEST_SKIP() << "no extended attributes here";
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        bool archive;
+    } cases[] = {
+        {"untouched", [](const std::string&) {}, false},
+        {"appended", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; },
+         true},
+        {"chmod", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, true},
+        {"modification time set",
+         [](const std::string& p) {
+             const timespec t[2] = {{0, UTIME_OMIT}, {1783168497, 0}};
+             ::utimensat(AT_FDCWD, p.c_str(), t, 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(path("root/README.TXT").c_str(), 0644);
+        ASSERT_TRUE(dos_->set_attributes("C:\\README.TXT", kAttrHidden).ok());
+        EXPECT_EQ(*dos_->get_attributes("C:\\README.TXT"), kAttrHidden);
+        c.change(path("root/README.TXT"));
+        const std::uint8_t expected = kAttrHidden | (c.archive ? kAttrArchive : 0);
+        EXPECT_EQ(*dos_->get_attributes("C:\\README.TXT"), expected);
+        EXPECT_EQ(entry("C:\\README.*").attr, expected);  // a walk reads the same
+    }
+
+    // The program's own file: data, its time to the nanosecond, then the
+    // bits, then into place.
+    auto file = dos_->create_new("C:\\OWN.TXT");
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE((*file)->write("data", 4).ok());
+    ASSERT_TRUE((*file)->set_exact_time({1783168497, 123456789}).ok());
+    ASSERT_TRUE((*file)->close().ok());
+    ASSERT_TRUE(dos_->set_attributes("C:\\OWN.TXT", kAttrReadOnly | kAttrHidden).ok());
+    ASSERT_TRUE(dos_->replace("C:\\OWN.TXT", "C:\\FINAL.TXT").ok());
+    EXPECT_EQ(*dos_->get_attributes("C:\\FINAL.TXT"), kAttrReadOnly | kAttrHidden);
+    struct stat st {};
+    ::stat(path("root/FINAL.TXT").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1783168497);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    // Writing through a handle sets the bit, as DOS does.
+    ASSERT_TRUE(dos_->set_attributes("C:\\FINAL.TXT", 0).ok());
+    EXPECT_EQ(*dos_->get_attributes("C:\\FINAL.TXT"), 0);
+    file = dos_->open("C:\\FINAL.TXT", OpenMode::kWrite);
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE((*file)->write("D", 1).ok());
+    ASSERT_TRUE((*file)->close().ok());
+    EXPECT_EQ(*dos_->get_attributes("C:\\FINAL.TXT"), kAttrArchive);
+
+    // A creation time Samba stored stays when the bits are written again.
+    const std::string samba(
+        "\0\0\x04\0\x04\0\0\0\x11\0\0\0\x20\0\0\0\0\0\0\0\0\0\0\0\xF6\xE5\xD4\xC3\xB2\xA1\xD9\x01", 32);
+    ::setxattr(path("root/NOEXT").c_str(), "user.DOSATTRIB", samba.data(), samba.size(), 0);
+    EXPECT_EQ(*dos_->get_attributes("C:\\NOEXT"), kAttrArchive);
+    ASSERT_TRUE(dos_->set_attributes("C:\\NOEXT", kAttrSystem).ok());
+    char value[256];
+    const ssize_t n = ::getxattr(path("root/NOEXT").c_str(), "user.DOSATTRIB", value, sizeof value);
+    ASSERT_GT(n, 0);
+    const auto stored = parse_dosattrib(std::string_view(value, static_cast<std::size_t>(n)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->bits, kAttrSystem);
+    EXPECT_EQ(stored->created, 0x01D9A1B2C3D4E5F6u);
+}
+
+// A work file is held from its creation until its handle is destroyed, past
+// close; removal at a signal takes the file itself, never a later file
+// that took its name.
+TEST_F(PlatformHostDrive, WorkFilesAreHeldAndRemovedAsThemselves) {
+    auto work = dos_->create_new("C:\\ZFR00000.$$$");
+    ASSERT_TRUE(work.ok());
+    ASSERT_TRUE((*work)->hold_as_work_file());
+    const auto free_of_others = [&](const char* name) {
+        auto look = dos_->open(name, OpenMode::kRead);
+        return look.ok() && (*look)->held_by_no_one_else();
+    };
+    EXPECT_FALSE(free_of_others("C:\\ZFR00000.$$$"));
+    ASSERT_TRUE((*work)->close().ok());
+    EXPECT_FALSE(free_of_others("C:\\ZFR00000.$$$"));
+    work.value().reset();
+    EXPECT_TRUE(free_of_others("C:\\ZFR00000.$$$"));
+
+    // Renamed into place, and another file now bears the work file's name.
+    auto moved = dos_->create_new("C:\\ZFR00001.$$$");
+    ASSERT_TRUE(moved.ok());
+    ASSERT_TRUE((*moved)->hold_as_work_file());
+    ASSERT_TRUE(dos_->replace("C:\\ZFR00001.$$$", "C:\\DONE.TXT").ok());
+    write("root/ZFR00001.$$$", "someone else's");
+    auto left = dos_->create_new("C:\\ZFR00002.$$$");
+    ASSERT_TRUE(left.ok());
+    ASSERT_TRUE((*left)->hold_as_work_file());
+    remove_work_files();
+    EXPECT_TRUE(std::filesystem::exists(path("root/DONE.TXT")));
+    EXPECT_TRUE(std::filesystem::exists(path("root/ZFR00001.$$$")));
+    EXPECT_FALSE(std::filesystem::exists(path("root/ZFR00002.$$$")));
 }
 
 TEST_F(PlatformHostDrive, DirectoriesRenameDelete) {

@@ -1,0 +1,130 @@
+#include "platform/work_files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace zefra::platform {
+namespace {
+
+// The registry must be readable from a signal handler: fixed slots, no
+// allocation, each published by its state. A copy has one work file at a
+// time; the rest is room to spare. These are the only statics here.
+enum SlotState : int { kFree = 0, kBusy = 1, kRegistered = 2 };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    int dir_fd = -1;  // the directory the file was made in, held open
+    dev_t dev = 0;    // the file itself, so a later file of the name is spared
+    ino_t ino = 0;
+    char name[NAME_MAX + 1] = {};
+};
+
+constexpr int kSlots = 8;
+Slot g_slots[kSlots];
+std::atomic<bool> g_hooks_installed{false};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the work files, then lets the signal end the process as it would
+// have.
+void on_ending_signal(int sig) {
+    const int saved_errno = errno;
+    remove_work_files();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    errno = saved_errno;
+}
+
+// Where nothing else handles the ending signals yet (the program's screen
+// and keyboard put their own handlers in, which remove work files too),
+// this does. A signal the program was started to ignore stays ignored.
+void install_hooks() {
+    if (g_hooks_installed.exchange(true)) return;
+    for (int sig : kEndingSignals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0) continue;
+        if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction act {};
+        act.sa_handler = on_ending_signal;
+        sigemptyset(&act.sa_mask);
+        ::sigaction(sig, &act, nullptr);
+    }
+    // An exit from inside a copy (a critical error answered with abort)
+    // does not unwind to the copy's own clean-up.
+    std::atexit(remove_work_files);
+}
+
+}  // namespace
+
+std::unique_ptr<WorkFileHold> WorkFileHold::take(int fd, const std::string& host_path) {
+    const std::size_t slash = host_path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : host_path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+    struct stat st {};
+    if (name.empty() || name.size() > NAME_MAX || ::fstat(fd, &st) != 0) return nullptr;
+
+    // A descriptor of the same open file keeps its lock after the handle
+    // closes. The handle took a shared lock when it made the file; asking
+    // again for the same kind changes nothing (and never gives it up).
+    const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock_fd < 0) return nullptr;
+    ::flock(lock_fd, LOCK_SH | LOCK_NB);
+    const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) {
+        ::close(lock_fd);
+        return nullptr;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = g_slots[i];
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+        slot.dir_fd = dir_fd;
+        slot.dev = st.st_dev;
+        slot.ino = st.st_ino;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.state.store(kRegistered);
+        install_hooks();
+        return std::unique_ptr<WorkFileHold>(new WorkFileHold(i, lock_fd));
+    }
+    ::close(dir_fd);
+    ::close(lock_fd);
+    return nullptr;
+}
+
+WorkFileHold::~WorkFileHold() {
+    Slot& slot = g_slots[slot_];
+    int expected = kRegistered;
+    // Already taken by remove_work_files on the way out: nothing to undo.
+    if (slot.state.compare_exchange_strong(expected, kBusy)) {
+        ::close(slot.dir_fd);
+        slot.dir_fd = -1;
+        slot.state.store(kFree);
+    }
+    ::close(lock_fd_);
+}
+
+void remove_work_files() {
+    for (Slot& slot : g_slots) {
+        int expected = kRegistered;
+        if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+        struct stat st {};
+        if (::fstatat(slot.dir_fd, slot.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == slot.dev && st.st_ino == slot.ino)
+            ::unlinkat(slot.dir_fd, slot.name, 0);
+        // The slot stays busy: the process is ending, and a hold destroyed
+        // after this (at exit) must not close the descriptor twice.
+    }
+}
+
+}  // namespace zefra::platform
