@@ -1,5 +1,8 @@
 #include "disk/target_dir.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "console/error_text.h"
 #include "disk/free_space.h"
 #include "platform/system.h"
@@ -99,6 +102,26 @@ int TargetDirs::prepare_target_dir(std::string& path, bool test, const CarriedDi
     return result;
 }
 
+// What `memo` (the last call's answers) says for `key`, else `find`'s
+// answer, kept in `next` for the next call.
+template <class Find>
+std::string remembered(const std::vector<std::pair<std::string, std::string>>& memo,
+                       std::vector<std::pair<std::string, std::string>>& next, std::string key,
+                       Find find) {
+    std::string value;
+    auto hit =
+        std::find_if(memo.begin(), memo.end(), [&](const auto& e) { return e.first == key; });
+    if (hit != memo.end()) {
+        value = hit->second;
+    } else if (auto found = find(); found) {
+        value = std::move(*found);
+    } else {
+        return {};  // nothing known: asked again next time
+    }
+    next.emplace_back(std::move(key), value);
+    return value;
+}
+
 const std::vector<std::string>& TargetDirs::host_names_of(const CarriedDirs& carried) {
     if (carried.source_dir == names_of_.source_dir && carried.count == names_of_.count)
         return names_;
@@ -107,30 +130,47 @@ const std::vector<std::string>& TargetDirs::host_names_of(const CarriedDirs& car
     std::string prefix;
     std::vector<std::string> parts = split_components(carried.source_dir, prefix);
     if (carried.count > parts.size()) return names_;
+    Memo next;
     for (std::size_t i = parts.size() - carried.count; i < parts.size(); ++i) {
-        const auto name = dos_.host_name(join_components(prefix, parts, i + 1));
-        names_.push_back(name.ok() ? *name : std::string());
+        const std::string path = join_components(prefix, parts, i + 1);
+        names_.push_back(remembered(host_memo_, next, path, [&]() -> std::optional<std::string> {
+            auto name = dos_.host_name(path);
+            if (!name.ok()) return std::nullopt;
+            return *name;
+        }));
     }
+    host_memo_ = std::move(next);
     return names_;
 }
 
-bool TargetDirs::resolve_carried(std::string& dir,
-                                 const std::vector<std::string>& host_names) const {
+bool TargetDirs::resolve_carried(std::string& dir, const std::vector<std::string>& host_names) {
     if (host_names.empty()) return true;
     std::string prefix;
     std::vector<std::string> parts = split_components(dir, prefix);
     if (host_names.size() > parts.size()) return true;
+    if (carried_memo_disk_ != totals_.disk_count) carried_memo_.clear();
+    carried_memo_disk_ = totals_.disk_count;
     const std::size_t first = parts.size() - host_names.size();
     bool complete = true;
+    Memo next;
     for (std::size_t i = first; i < parts.size() && complete; ++i) {
         const std::string parent = join_components(prefix, parts, i);
-        const auto name = dos_.carried_name(parent, host_names[i - first], parts[i]);
-        if (name.ok()) {
-            parts[i] = *name;
-        } else {
+        const std::string& host = host_names[i - first];
+        std::string key = parent;
+        key.append(1, '\0').append(host).append(1, '\0').append(parts[i]);
+        std::string name =
+            remembered(carried_memo_, next, std::move(key), [&]() -> std::optional<std::string> {
+                auto found = dos_.carried_name(parent, host, parts[i]);
+                if (!found.ok()) return std::nullopt;
+                return *found;
+            });
+        if (name.empty()) {
             complete = false;  // the parent is missing: so is everything below
+        } else {
+            parts[i] = std::move(name);
         }
     }
+    carried_memo_ = std::move(next);
     dir = join_components(prefix, parts, parts.size());
     return complete;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/messages.h"
 #include "console/ask.h"
-#include "options/run_totals.h"
+#include "console/messages.h"
 #include "options/copy_options.h"
+#include "options/run_totals.h"
 #include "platform/dos.h"
 
 namespace zefra {
@@ -74,7 +74,7 @@ class TargetDirs {
     const std::vector<std::string>& host_names_of(const CarriedDirs& carried);
     // Names the carried components of `dir` as the directories that exist
     // hold them; false when one of them is missing.
-    bool resolve_carried(std::string& dir, const std::vector<std::string>& host_names) const;
+    bool resolve_carried(std::string& dir, const std::vector<std::string>& host_names);
 
     platform::Dos& dos_;
     Console& console_;
@@ -86,6 +86,13 @@ class TargetDirs {
     std::string last_resolved_;  // what it named on that disk
     CarriedDirs names_of_;       // whose host names names_ holds
     std::vector<std::string> names_;
+    // A tree walk moves between neighbouring directories: what the last
+    // directory's components were found to be ({key, name}) is asked again
+    // for most of the next. Source paths to host names, and target parents
+    // with a host name to the name found there (on the disk counted).
+    using Memo = std::vector<std::pair<std::string, std::string>>;
+    Memo host_memo_, carried_memo_;
+    int carried_memo_disk_ = -1;
     int last_disk_count_ = -1;
     bool stop_asking_ = false;  // answered S: create without asking for the rest of the run
     bool reported_in_test_ = false;

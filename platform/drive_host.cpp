@@ -5,6 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -321,6 +323,7 @@ class HostDrive final : public Drive {
         if (::rmdir(r->host.c_str()) != 0) return dos_error_from_errno(errno, kPathNotFound);
         cache_.removed(r->parent, r->host_name);
         cache_.forget_tree(r->host);
+        directories_changed();
         return {};
     }
 
@@ -447,6 +450,7 @@ class HostDrive final : public Drive {
         if (r->kind == HostKind::kLink) {
             if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
             cache_.removed(r->parent, r->host_name);
+            directories_changed();  // it may have stood for a directory
             return {};
         }
         struct stat st {};
@@ -512,6 +516,7 @@ class HostDrive final : public Drive {
         }
         cache_.removed(r->parent, r->host_name);
         cache_.added(r->parent, r->host_name, HostKind::kLink);
+        directories_changed();
         return {};
     }
 
@@ -542,9 +547,24 @@ class HostDrive final : public Drive {
         DosPath path;
         std::string dir = root_;
         std::size_t start = 0;
+        // A true name per file maps the same directory again and again.
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view parent = std::string_view(relative).substr(
+            0, slash == std::string::npos ? 0 : slash);
+        bool all_there = true;
+        for (const HostMemo& memo : host_memos_) {
+            if (memo.generation == generation_ && !parent.empty() && memo.relative == parent) {
+                path = memo.dos;
+                dir = memo.dir;
+                start = slash + 1;
+                break;
+            }
+        }
         while (start < relative.size()) {
             std::size_t end = relative.find('/', start);
             if (end == std::string::npos) end = relative.size();
+            if (end == relative.size() && all_there && start > 0 && start == slash + 1)
+                remember_host_dir(parent, path, dir);
             const std::string part = relative.substr(start, end - start);
             start = end + 1;
             if (part.empty() || part == ".") continue;
@@ -559,6 +579,7 @@ class HostDrive final : public Drive {
             } else {
                 // Not there yet (the program's own directory before it is
                 // made, a file about to be made): the name it will show under.
+                all_there = false;
                 path.push_back(listing.ok() ? (*listing)->name_for(part)
                                             : ShortListing({part}).find_host(part)->dos_name);
             }
@@ -599,6 +620,7 @@ class HostDrive final : public Drive {
         }
         cache_.moved(src->parent, src->host_name, dst->parent, dst->host_name, src->kind);
         if (src->kind == HostKind::kDirectory) cache_.forget_tree(src->host);
+        if (src->kind != HostKind::kFile) directories_changed();
         return {};
     }
 
@@ -695,8 +717,17 @@ class HostDrive final : public Drive {
             if (!listing.ok())
                 return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
         }
-        for (std::size_t i = 0; i < path.size(); ++i) {
+        std::size_t i = 0;
+        const std::size_t parents = path.empty() ? 0 : path.size() - 1;
+        if (const ParentMemo* memo = check_all ? nullptr : remembered_parent(path, real)) {
+            r.host = memo->host;
+            r.dos = memo->dos;
+            if (real != nullptr) *real = memo->real;
+            i = parents;
+        }
+        for (; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();
+            if (last && parents > 0 && !check_all) remember_parent(path, r, real);
             auto listing = cache_.listing(r.host, check_all || (last && check_last));
             if (!listing.ok())
                 return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
@@ -732,6 +763,63 @@ class HostDrive final : public Drive {
         }
         return r;
     }
+
+    // The directory a walk went through to its last component, so the
+    // next call in the same directory (a copy works through one directory's
+    // files in a row) finds only its last component. Like every listing
+    // but the last, it is taken unchecked; a walk that fails is made again
+    // with every listing checked and no memo.
+    struct ParentMemo {
+        DosPath given;  // the components as the caller spelled them
+        std::string host;
+        DosPath dos;
+        std::optional<std::string> real;  // with links resolved, when looked for
+        std::uint64_t generation = 0;     // never the drive's own at first
+    };
+
+    const ParentMemo* remembered_parent(const DosPath& path,
+                                        const std::optional<std::string>* real) const {
+        if (path.size() < 2) return nullptr;
+        for (const ParentMemo& memo : parent_memos_) {
+            if (memo.generation == generation_ && (real == nullptr || memo.real) &&
+                memo.given.size() + 1 == path.size() &&
+                std::equal(memo.given.begin(), memo.given.end(), path.begin()))
+                return &memo;
+        }
+        return nullptr;
+    }
+
+    void remember_parent(const DosPath& path, const Resolved& r,
+                         const std::optional<std::string>* real) {
+        if (remembered_parent(path, real) != nullptr) return;
+        ParentMemo& memo = parent_memos_[next_memo_];
+        next_memo_ = (next_memo_ + 1) % parent_memos_.size();
+        memo.given.assign(path.begin(), path.end() - 1);
+        memo.host = r.host;
+        memo.dos = r.dos;
+        memo.real = real != nullptr ? *real : std::nullopt;
+        memo.generation = generation_;
+    }
+
+    // The DOS names of a host directory below the root, for mapping host
+    // paths back; dropped with the walk memos.
+    struct HostMemo {
+        std::string relative;
+        DosPath dos;
+        std::string dir;
+        std::uint64_t generation = 0;
+    };
+
+    void remember_host_dir(std::string_view relative, const DosPath& dos, const std::string& dir) {
+        for (const HostMemo& memo : host_memos_)
+            if (memo.generation == generation_ && memo.relative == relative) return;
+        HostMemo& memo = host_memos_[next_host_memo_];
+        next_host_memo_ = (next_host_memo_ + 1) % host_memos_.size();
+        memo = HostMemo{std::string(relative), dos, dir, generation_};
+    }
+
+    // Directories renamed or removed here: no remembered walk goes through them.
+    void directories_changed() { ++generation_; }
 
     Result<Resolved> resolve(const DosPath& path, std::optional<std::string>* real = nullptr) {
         auto r = walk(path, false, real);
@@ -781,6 +869,12 @@ class HostDrive final : public Drive {
     std::optional<std::string> real_root_;
     HostDirCache cache_;
     LastLook last_look_;
+    // A copy within one drive goes back and forth between two directories.
+    std::array<ParentMemo, 4> parent_memos_;
+    std::size_t next_memo_ = 0;
+    std::array<HostMemo, 4> host_memos_;
+    std::size_t next_host_memo_ = 0;
+    std::uint64_t generation_ = 1;
 };
 
 }  // namespace

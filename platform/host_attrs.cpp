@@ -25,8 +25,11 @@ enum : std::uint32_t {
     kValidCreateTime = 0x10,
     kValidChangeTime = 0x20,
 };
-constexpr char kTailMark[] = "ZFR1";
-constexpr std::size_t kTailSize = 8;
+// The permission bits ride in the allocation size, which Samba neither
+// keeps valid nor reads, under a mark of ours in its upper half: a value
+// longer than 56 bytes no longer fits in an ext4 inode, and every file
+// would take a block of its own for it.
+constexpr std::uint64_t kModeMark = 0x5A465231;  // "ZFR1"
 // Seconds from 1601 (NT time's start) to 1970.
 constexpr std::uint64_t kNtEpochSeconds = 11644473600;
 
@@ -116,9 +119,8 @@ bool parse_structure(const Fields& f, std::size_t text_end, DosAttrib& out) {
     DosAttrib::Stamp stamp;
     stamp.size = *f.at(base + 12, 8);
     stamp.modified = *f.at(base + 36, 8);
-    const std::size_t tail = base + layout->size;
-    if (f.view(tail, 4) == std::string_view(kTailMark, 4) && f.size() >= tail + kTailSize)
-        stamp.mode = static_cast<std::uint32_t>(*f.at(tail + 4, 4));
+    const std::uint64_t allocation = *f.at(base + 20, 8);
+    if ((allocation >> 32) == kModeMark) stamp.mode = static_cast<std::uint32_t>(allocation);
     out.stamp = stamp;
     return true;
 }
@@ -170,13 +172,10 @@ std::string dosattrib_value(const DosAttrib& attrib) {
     put(out, attrib.bits, 4);
     put(out, 0, 4);  // no OS/2 extended attributes
     put(out, attrib.stamp ? attrib.stamp->size : 0, 8);
-    put(out, 0, 8);  // allocation size: not kept
+    const bool mode = attrib.stamp && attrib.stamp->mode;
+    put(out, mode ? kModeMark << 32 | *attrib.stamp->mode : 0, 8);
     put(out, attrib.created.value_or(0), 8);
     put(out, attrib.stamp ? attrib.stamp->modified : 0, 8);
-    if (attrib.stamp && attrib.stamp->mode) {
-        out.append(kTailMark, 4);
-        put(out, *attrib.stamp->mode, 4);
-    }
     return out;
 }
 

@@ -108,10 +108,14 @@ void add(File::Transfer& total, const File::Transfer& part) {
 
 }  // namespace
 
+bool holes_in(const struct stat& st) {
+    return S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
+}
+
 bool has_holes(int fd) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-           static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
+    return ::fstat(fd, &st) == 0 && holes_in(st);
 }
 
 File::Transfer sparse_copy(
@@ -198,8 +202,8 @@ File::Transfer sparse_copy(
 }
 
 File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
-                         std::uint64_t size) {
-    if (!has_holes(source_fd)) return dense_copy(source_fd, target_fd, buffer, buffer_size, size);
+                         std::uint64_t size, bool source_holes) {
+    if (!source_holes) return dense_copy(source_fd, target_fd, buffer, buffer_size, size);
     return sparse_copy(source_fd, target_fd, size, [&](std::uint64_t length) {
         return dense_copy(source_fd, target_fd, buffer, buffer_size, length);
     });

@@ -4,6 +4,8 @@
 // Used by host files' File::copy_from and File::copy_many overrides.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@ namespace zefra::platform {
 // Whether a file has holes worth keeping: fewer blocks than its size needs.
 // A file without is copied straight through, with no look for holes.
 bool has_holes(int fd);
+bool holes_in(const struct stat& st);
 
 // Copies up to `size` bytes from `source_fd`'s offset to `target_fd`'s
 // offset, advancing both, keeping the source's holes: each stretch of data
@@ -35,9 +38,13 @@ File::Transfer sparse_copy(
 // descriptor, old kernels) or fails part-way, the rest goes through `buffer`
 // (`buffer_size` bytes) with plain reads and writes, so errors are reported
 // on the side that failed, as File::copy_from reports them. A source with
-// holes keeps them (sparse_copy).
+// holes (`source_holes`, as has_holes tells) keeps them (sparse_copy).
 File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
-                         std::uint64_t size);
+                         std::uint64_t size, bool source_holes);
+inline File::Transfer host_copy(int source_fd, int target_fd, void* buffer,
+                                std::size_t buffer_size, std::uint64_t size) {
+    return host_copy(source_fd, target_fd, buffer, buffer_size, size, has_holes(source_fd));
+}
 
 // One chunk: `buffer` holds `size` bytes.
 inline File::Transfer host_copy_chunk(int source_fd, int target_fd, void* buffer,

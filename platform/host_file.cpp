@@ -140,10 +140,11 @@ class HostFile final : public File {
             from->mode_ == OpenMode::kWrite) {
             return through_memory(source, buffer, chunk, size);
         }
+        const bool holes = from->holes_ ? *from->holes_ : has_holes(from->fd_);
         if (flags_->verify) {
             // Every write is read back; a hole is read back as the zeros it
             // stands for.
-            if (!has_holes(from->fd_)) return through_memory(source, buffer, chunk, size);
+            if (!holes) return through_memory(source, buffer, chunk, size);
             return sparse_copy(
                 from->fd_, fd_, size,
                 [&](std::uint64_t length) { return through_memory(source, buffer, chunk, length); },
@@ -151,7 +152,7 @@ class HostFile final : public File {
                     return verify_zeros(start, length, buffer, chunk);
                 });
         }
-        Transfer t = host_copy(from->fd_, fd_, buffer, chunk, size);
+        Transfer t = host_copy(from->fd_, fd_, buffer, chunk, size, holes);
         if (t.written > 0 && !archived_) {
             mark_archive(fd_);
             archived_ = true;
@@ -192,6 +193,7 @@ class HostFile final : public File {
         regular_ = S_ISREG(st.st_mode);
         opened_ = dos_stamp(st.st_mtime);
         opened_exact_ = exact_of(st.st_mtim);
+        holes_ = holes_in(st);
     }
 
     // DOS writes the stamp into the directory entry at close; later writes
@@ -225,7 +227,7 @@ class HostFile final : public File {
 
     bool hold_as_work_file() override {
         if (fd_ < 0 || created_path_.empty()) return false;
-        if (!work_hold_) work_hold_ = WorkFileHold::take(fd_, created_path_);
+        if (!work_hold_) work_hold_ = WorkFileHold::take(fd_, created_path_, created_);
         return work_hold_ != nullptr;
     }
 
@@ -250,8 +252,11 @@ class HostFile final : public File {
     }
 
     void archived() { archived_ = true; }
-    // A file this handle made: where, for hold_as_work_file.
-    void created_at(const std::string& host_path) { created_path_ = host_path; }
+    // A file this handle made: where, and what it is, for hold_as_work_file.
+    void created_at(const std::string& host_path, const struct stat& made) {
+        created_path_ = host_path;
+        created_ = made;
+    }
 
   private:
     // Chunk by chunk through `buffer`, each chunk as File::copy_from moves
@@ -321,7 +326,9 @@ class HostFile final : public File {
     std::optional<DosStamp> pending_;
     std::optional<ExactTime> pending_exact_;  // set_exact_time: pending_ is its DOS view
     std::shared_ptr<const MachineFlags> flags_;
-    std::string created_path_;  // only for a file this handle made
+    std::optional<bool> holes_;  // known from the look the handle opened with
+    std::string created_path_;   // only for a file this handle made
+    struct stat created_ {};
     // A work file's registration and lock: outlives close, ends with the handle.
     std::unique_ptr<WorkFileHold> work_hold_;
 };
@@ -397,7 +404,7 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
         if (looked_at_made) write_attributes(fd, made, attr);
         // The archive bit was just written: the first write need not.
         file->archived();
-        file->created_at(host_path);
+        if (looked_at_made) file->created_at(host_path, made);
     }
     return std::unique_ptr<File>(std::move(file));
 }

@@ -22,10 +22,9 @@ enum SlotState : int { kFree = 0, kBusy = 1, kRegistered = 2 };
 
 struct Slot {
     std::atomic<int> state{kFree};
-    int dir_fd = -1;  // the directory the file was made in, held open
-    dev_t dev = 0;    // the file itself, so a later file of the name is spared
+    dev_t dev = 0;  // the file itself, so a later file of the name is spared
     ino_t ino = 0;
-    char name[NAME_MAX + 1] = {};
+    char path[PATH_MAX] = {};
 };
 
 constexpr int kSlots = 8;
@@ -65,39 +64,26 @@ void install_hooks() {
 
 }  // namespace
 
-std::unique_ptr<WorkFileHold> WorkFileHold::take(int fd, const std::string& host_path) {
-    const std::size_t slash = host_path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : host_path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-    struct stat st {};
-    if (name.empty() || name.size() > NAME_MAX || ::fstat(fd, &st) != 0) return nullptr;
-
-    // A descriptor of the same open file keeps its lock after the handle
-    // closes. The handle took a shared lock when it made the file; asking
-    // again for the same kind changes nothing (and never gives it up).
+std::unique_ptr<WorkFileHold> WorkFileHold::take(int fd, const std::string& host_path,
+                                                 const struct stat& made) {
+    if (host_path.empty() || host_path.size() >= PATH_MAX) return nullptr;
+    // A duplicate shares the open file, and so its lock: it lasts until the
+    // last of the two is closed. The handle's sharing has mostly taken the
+    // lock already; asking again for the same kind changes nothing.
     const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lock_fd < 0) return nullptr;
     ::flock(lock_fd, LOCK_SH | LOCK_NB);
-    const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) {
-        ::close(lock_fd);
-        return nullptr;
-    }
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = g_slots[i];
         int expected = kFree;
         if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
-        slot.dir_fd = dir_fd;
-        slot.dev = st.st_dev;
-        slot.ino = st.st_ino;
-        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.dev = made.st_dev;
+        slot.ino = made.st_ino;
+        std::memcpy(slot.path, host_path.c_str(), host_path.size() + 1);
         slot.state.store(kRegistered);
         install_hooks();
-        return std::unique_ptr<WorkFileHold>(new WorkFileHold(i, lock_fd));
+        return std::make_unique<WorkFileHold>(Key{}, i, lock_fd);
     }
-    ::close(dir_fd);
     ::close(lock_fd);
     return nullptr;
 }
@@ -106,11 +92,7 @@ WorkFileHold::~WorkFileHold() {
     Slot& slot = g_slots[slot_];
     int expected = kRegistered;
     // Already taken by remove_work_files on the way out: nothing to undo.
-    if (slot.state.compare_exchange_strong(expected, kBusy)) {
-        ::close(slot.dir_fd);
-        slot.dir_fd = -1;
-        slot.state.store(kFree);
-    }
+    if (slot.state.compare_exchange_strong(expected, kBusy)) slot.state.store(kFree);
     ::close(lock_fd_);
 }
 
@@ -119,11 +101,9 @@ void remove_work_files() {
         int expected = kRegistered;
         if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
         struct stat st {};
-        if (::fstatat(slot.dir_fd, slot.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            st.st_dev == slot.dev && st.st_ino == slot.ino)
-            ::unlinkat(slot.dir_fd, slot.name, 0);
-        // The slot stays busy: the process is ending, and a hold destroyed
-        // after this (at exit) must not close the descriptor twice.
+        if (::lstat(slot.path, &st) == 0 && st.st_dev == slot.dev && st.st_ino == slot.ino)
+            ::unlink(slot.path);
+        // The slot stays busy: the process is ending.
     }
 }
 

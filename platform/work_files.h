@@ -5,6 +5,8 @@
 // they end leaves one behind.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -13,19 +15,22 @@ namespace zefra::platform {
 // One registered work file, from its creation until its data is in place
 // or thrown away. Destroying it ends the registration and the lock.
 class WorkFileHold {
+    struct Key {};
+
   public:
-    // Registers the file open as `fd` at `host_path` and keeps the shared
-    // lock (flock) of that open file alive on a descriptor of its own, past
-    // the handle's close: a run that finds the file asks for an exclusive
-    // lock and leaves the file alone when refused. Null when the file
-    // cannot be looked at or held, or too many are registered.
-    static std::unique_ptr<WorkFileHold> take(int fd, const std::string& host_path);
+    // Registers the file open as `fd` at `host_path` (`made` its look) and
+    // keeps a shared lock (flock) of it alive on a duplicate descriptor,
+    // past the handle's close: a run that finds the file asks
+    // for an exclusive lock and leaves the file alone when refused. Null
+    // when the path is too long to keep or too many are registered.
+    static std::unique_ptr<WorkFileHold> take(int fd, const std::string& host_path,
+                                              const struct stat& made);
+    WorkFileHold(Key, int slot, int lock_fd) : slot_(slot), lock_fd_(lock_fd) {}
     ~WorkFileHold();
     WorkFileHold(const WorkFileHold&) = delete;
     WorkFileHold& operator=(const WorkFileHold&) = delete;
 
   private:
-    WorkFileHold(int slot, int lock_fd) : slot_(slot), lock_fd_(lock_fd) {}
     int slot_;
     int lock_fd_;
 };

@@ -99,13 +99,14 @@ TEST(HostDosAttrib, WritesVersionThreeWithItsStamp) {
                                      .num(0x22, 4)
                                      .num(0, 4)
                                      .num(1234, 8)
-                                     .num(0, 8)
+                                     .num(0x5A46523100000000 | 0644, 8)  // our mark, the mode
                                      .num(kCreated, 8)
                                      .num(0x01DA000000000001, 8)
-                                     .bytes +
-                                 "ZFR1" + Blob().num(0644, 4).bytes;
+                                     .bytes;
     EXPECT_EQ(value, expected);
-    EXPECT_EQ(value.size(), 64u);  // room to spare in Samba's 256-byte buffer
+    // Fits beside an ext4 inode (56 bytes at most), so no file needs a
+    // block of its own for it.
+    EXPECT_LE(value.size(), 56u);
 
     const auto back = parse_dosattrib(value);
     ASSERT_TRUE(back);
