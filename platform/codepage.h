@@ -1,6 +1,7 @@
 // Conversion between the host's UTF-8 and code page 437, DOS's character set.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,10 @@ std::string_view cp437_glyph(unsigned char c);
 unsigned char cp437_upper(unsigned char c);
 std::string cp437_upper(std::string_view cp437);
 void cp437_upper_in_place(std::string& cp437);
+
+// One code point of strict UTF-8 at s[i] (no overlong forms, surrogates or
+// values past U+10FFFF): its length, 0 when there is none.
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp);
+void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace zefra::platform
