@@ -18,7 +18,6 @@
 
 #include "platform/codepage.h"
 #include "platform/command_parts.h"
-#include "platform/dos_machine.h"
 #include "platform/dos_names.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
@@ -38,7 +37,7 @@ bool is_program(const std::string& path) {
 // without regard to case (".EXE" and ".COM" may be left off on the host).
 std::optional<std::string> find_program(Dos& dos, const std::string& word) {
     if (word.find_first_of("\\:") != std::string::npos) {
-        auto host = host_path_of(dos, word);
+        auto host = dos.host_path(word);
         if (host && is_program(*host)) return host;
         return std::nullopt;
     }
@@ -80,7 +79,7 @@ std::string host_argument(Dos& dos, const std::string& word) {
     const bool dos_path =
         word.find('\\') != std::string::npos || (word.size() >= 2 && word[1] == ':');
     if (!has_wildcards(word) && (dos_path || dos.get_attributes(word).ok())) {
-        if (auto host = host_path_of(dos, word)) return *host;
+        if (auto host = dos.host_path(word)) return *host;
     }
     return cp437_to_utf8(word);
 }
@@ -232,30 +231,6 @@ class IgnoreInterrupts {
 
 }  // namespace
 
-std::optional<std::string> host_path_of(Dos& dos, const std::string& dos_path) {
-    auto* machine = dynamic_cast<DosMachine*>(&dos);
-    if (machine == nullptr) return std::nullopt;
-    auto split = split_drive(dos_path);
-    if (!split.ok()) return std::nullopt;
-    const int letter = split->first < 0 ? machine->current_drive() : split->first;
-    Drive* drive = machine->drive(letter);
-    if (drive == nullptr || !drive->host_root()) return std::nullopt;
-    auto current = machine->current_directory(letter);
-    if (!current.ok()) return std::nullopt;
-    DosPath cwd;
-    std::size_t start = 0;
-    while (start < current->size()) {
-        const std::size_t end = std::min(current->find('\\', start), current->size());
-        if (end > start) cwd.push_back(current->substr(start, end - start));
-        start = end + 1;
-    }
-    auto path = normalise_path(split->second, cwd);
-    if (!path.ok()) return std::nullopt;
-    auto name = drive->true_name(*path);
-    if (!name.ok() || !name->resolved_host_path) return std::nullopt;
-    return name->resolved_host_path;
-}
-
 CommandResult run_host_program(Context& c, const ParsedLine& line) {
     const auto program = find_program(c.dos, line.name);
     if (!program) {
@@ -270,7 +245,7 @@ CommandResult run_host_program(Context& c, const ParsedLine& line) {
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (auto cwd = host_path_of(c.dos, ".")) {
+    if (auto cwd = c.dos.host_path(".")) {
         posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str());
     }
     Pipes pipes;

@@ -77,11 +77,6 @@ int run_archiver(Context& context, const ParsedLine& line);
 // A host program with the line's redirections (already checked).
 CommandResult run_host_program(Context& context, const ParsedLine& line);
 
-// The host path of a DOS path on a host-directory drive (an existing entry,
-// or a new one in an existing directory); nothing on image drives and
-// unmapped letters.
-std::optional<std::string> host_path_of(Dos& dos, const std::string& dos_path);
-
 // The last component of a DOS path names a device: "NUL", "CON", ... or "".
 std::string device_of(std::string_view dos_path);
 

@@ -253,7 +253,7 @@ class MemberSink {
             file_ = std::move(*file);
             return kOk;
         }
-        auto host_dir = host_path_of(dos, dir.empty() ? "." : dir);
+        auto host_dir = dos.host_path(dir.empty() ? "." : dir);
         if (!host_dir) return kAccessDenied;
         host_path_ = *host_dir + "/" + cp437_to_utf8(name);
         fd_ =

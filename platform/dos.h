@@ -261,6 +261,12 @@ class Dos {
     }
     // The own name of an existing entry (see FoundEntry::host_name).
     virtual Result<std::string> host_name(const std::string& path) const = 0;
+    // The host path a DOS path stands for, links resolved, where a program
+    // started on the host is handed one: host-directory drives only.
+    virtual std::optional<std::string> host_path(const std::string& path) const {
+        (void)path;
+        return std::nullopt;
+    }
     // Makes `to` a symbolic link with the same target as the link `from`,
     // taking the place of an existing `to`: host-directory drives only
     // (kInvalidFunction elsewhere). The link is read, never followed.

@@ -325,6 +325,14 @@ Result<std::string> DosMachine::host_name(const std::string& path) const {
     return guarded(where->letter, false, [&] { return where->drive->host_name(where->path); });
 }
 
+std::optional<std::string> DosMachine::host_path(const std::string& path) const {
+    auto where = locate(path);
+    if (!where.ok() || !where->drive->host_root()) return std::nullopt;
+    auto name = where->drive->true_name(where->path);
+    if (!name.ok()) return std::nullopt;
+    return name->resolved_host_path;
+}
+
 // Links cross between host drives: read on one, made on the other.
 Status DosMachine::copy_link(const std::string& from, const std::string& to,
                              std::string_view host_name) {

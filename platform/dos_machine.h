@@ -51,6 +51,7 @@ class DosMachine final : public Dos {
     Result<std::string> carried_name(const std::string& dir, std::string_view host_name,
                                      const std::string& dos_name) override;
     Result<std::string> host_name(const std::string& path) const override;
+    std::optional<std::string> host_path(const std::string& path) const override;
     Status copy_link(const std::string& from, const std::string& to,
                      std::string_view host_name = {}) override;
 
