@@ -94,6 +94,10 @@ struct FileNode {
     int readers = 0, writers = 0, deny_read = 0, deny_write = 0;
 };
 
+// FAT writes gathered into one transfer span at most this many sectors;
+// wider ones go sector by sector.
+inline constexpr std::uint32_t kFatSpanLimit = 64;
+
 class FatVolume : public std::enable_shared_from_this<FatVolume> {
     struct Key {};
 
