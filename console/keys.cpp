@@ -4,20 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "menu/field_editor.h"
-#include "menu/help.h"
-#include "platform/command.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
-#include "screen/display.h"
-#include "screen/run_screen.h"
 
 namespace zefra {
 namespace {
-
-constexpr int kScanF1 = 59;
-constexpr int kScanF3 = 61;
 
 // Sound patterns by number, with the notes each plays; the terminal bell
 // stands for one note of the speaker, whatever its pitch and length.
@@ -31,21 +23,11 @@ constexpr SoundPattern kSoundPatterns[] = {
     {7, 1},  // 256 Hz for 50 ms: invalid key on an option screen
 };
 
-// The DOS-command box: window 3 at row 18, and the field of its command.
-constexpr int kBoxTop = 18, kBoxLeft = 0, kBoxHeight = 5, kBoxWidth = 79;
-constexpr int kBoxFieldRow = 1, kBoxFieldColumn = 2;
-// Results of edit_field above this close the box.
-constexpr int kLastRunResult = 10;
-
 }  // namespace
 
 KeyIo console_key_io() {
     return KeyIo{platform::read_key, platform::key_waiting, platform::flush_keys,
                  platform::write_stdout, platform::ring_bell};
-}
-
-KeysContext keys_context(Display& display, HelpViewer* help, platform::CommandProcessor* commands) {
-    return KeysContext{&display.windows(), &display.screen(), &display.terminal(), help, commands};
 }
 
 Keys::Keys(const CopyOptions& options, KeyIo io) : options_(options) {
@@ -69,10 +51,6 @@ void Keys::set_io(KeyIo io) {
     io_ = std::move(io);
 }
 
-bool Keys::window_mode() const {
-    return options_.windows == 1 && context_.windows != nullptr;
-}
-
 int Keys::get_key() {
     for (;;) {
         platform::flush_stdout();  // a question is seen before its answer is read
@@ -85,49 +63,12 @@ int Keys::get_key() {
             // The scan code as a character may be 0: the length counts, not the NUL.
             write(std::string_view(line, static_cast<std::size_t>(std::max(n, 0))));
         }
-        if (ch == 0 && scan == kScanF1 && context_.help != nullptr && !help_guard_ &&
-            !context_.help->showing()) {
-            serve_help();
-            continue;
-        }
-        if (ch == 0 && scan == kScanF3 && dos_escape_) {
-            dos_command_box();
-            continue;
-        }
-        if (ch == 0) return -scan;
+        const int key = ch == 0 ? -scan : ch;
+        if (hot_keys_ && hot_keys_(key)) continue;
+        if (ch == 0) return key;
         dos_escape_ = true;
         return ch;
     }
-}
-
-// The help needs the program's screen: in window mode it is there; in plain
-// output it is taken for the time of the help where standard output is a
-// terminal. Without one, F1 is dropped.
-void Keys::serve_help() {
-    if (context_.windows == nullptr) return;
-    if (window_mode()) {
-        help_from_key();
-        return;
-    }
-    platform::TerminalScreen* terminal = context_.terminal;
-    if (terminal == nullptr) return;
-    const bool taken = !terminal->active();
-    terminal->enter();
-    if (terminal->active()) help_from_key();
-    if (taken) terminal->leave();
-}
-
-// The viewer then leaves the screen as it finds it; the cursor comes back
-// with its place, shape and visibility.
-void Keys::help_from_key() {
-    platform::VideoBuffer& video = context_.windows->video();
-    const platform::CursorState cursor = video.cursor();
-    help_guard_ = true;
-    context_.help->set_called_from_prompt(true);
-    context_.help->show_help();
-    context_.help->set_called_from_prompt(false);
-    help_guard_ = false;
-    video.set_cursor(cursor);
 }
 
 int Keys::beep_get_key() {
@@ -157,68 +98,6 @@ void Keys::play_sound(int pattern) {
         for (int i = 0; i < p.notes; ++i) io_.bell();
         return;
     }
-}
-
-void Keys::dos_command_box() {
-    if (box_busy_) return;
-    box_busy_ = true;
-    if (window_mode() && context_.screen != nullptr) {
-        command_box_window();
-    } else {
-        command_box_plain();
-    }
-    box_busy_ = false;
-}
-
-void Keys::command_box_window() {
-    WindowManager& windows = *context_.windows;
-    Screen& screen = *context_.screen;
-    platform::VideoBuffer& video = windows.video();
-    platform::TerminalScreen* terminal = context_.terminal;
-
-    screen.save_screen(kSlotCommandBox);
-    windows.set_save_under(kWindowCommandBox);
-    windows.qw_def(kWindowCommandBox, kBoxTop, kBoxLeft, kBoxHeight, kBoxWidth, kBorderSingle);
-    windows.qwprintf(kWindowCommandBox,
-                     "Enter any valid DOS command or <ESC> to continue processing --\n");
-    windows.qwprintf(kWindowCommandBox, "> ");
-
-    FieldEditor editor(windows, *this);
-    for (;;) {
-        int length = 0;
-        const int result = editor.edit_field(kWindowCommandBox, kBoxFieldRow, kBoxFieldColumn,
-                                             kCommandWidth, length, command_, kModeCurrent);
-        if (result > kLastRunResult) break;
-        windows.win_hide(kWindowCommandBox);
-        screen.restore_text_attribute(kSlotDosScreen);
-        // The command writes on the user's own screen, as it would from the
-        // shell; the program's screen comes back after the key.
-        const bool shown = terminal != nullptr && terminal->active();
-        if (shown) terminal->leave();
-        write("DOS COMMAND: " + command_ + "\n");
-        video.cursor_show();
-        run_command();
-        video.cursor_hide();
-        write("\npress any key to continue...\n");
-        platform::flush_stdout();
-        read_word();
-        if (shown) terminal->enter();
-        windows.win_show(kWindowCommandBox);
-    }
-    windows.win_close(kWindowCommandBox);
-    screen.restore_screen(kSlotCommandBox);
-}
-
-void Keys::command_box_plain() {
-    write("\nEnter DOS command: ");
-    command_ = read_line(kCommandLineMax);
-    if (command_.size() < 2) return;
-    run_command();
-    write("\npress any key to continue...\n");
-}
-
-void Keys::run_command() {
-    if (context_.commands != nullptr) context_.commands->run(command_);
 }
 
 // The console's line input: typed characters echoed, Backspace takes one

@@ -1,6 +1,7 @@
 // Reading keys: every key the program reads goes through get_key, which
-// serves F1 (the help viewer) and F3 (the DOS-command box) wherever the
-// program waits; the pauses, the sounds and the DOS-command box sit here too.
+// hands each key to the hot-key handler first, so F1 (the help viewer) and
+// F3 (the DOS-command box) are served wherever the program waits; the
+// pauses, the sounds and the console's line input sit here too.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,6 @@
 #include "options/copy_options.h"
 
 namespace zefra {
-
-class Display;
-class HelpViewer;
-class Screen;
-class WindowManager;
-namespace platform {
-class CommandProcessor;
-class TerminalScreen;
-}  // namespace platform
 
 // Key values: the character code for ordinary keys, minus the BIOS scan code
 // for extended keys, 0 for a key code of 0 (Ctrl-Break).
@@ -65,22 +57,10 @@ struct KeyIo {
 // The real keyboard, standard output and the terminal bell.
 KeyIo console_key_io();
 
-// What F1 and F3 need. Without windows (plain output, tests) F1 shows help
-// only where a terminal can be taken for it, and F3 asks for a command line.
-struct KeysContext {
-    WindowManager* windows = nullptr;
-    Screen* screen = nullptr;
-    platform::TerminalScreen* terminal = nullptr;  // left while a DOS command runs
-    HelpViewer* help = nullptr;
-    platform::CommandProcessor* commands = nullptr;
-};
-
-KeysContext keys_context(Display& display, HelpViewer* help, platform::CommandProcessor* commands);
-
-// The command box keeps the last command, at most this long.
-constexpr int kCommandWidth = 70;
-// The plain-mode line input takes at most this many characters.
-constexpr int kCommandLineMax = 69;
+// Sees every key value get_key reads, before it is returned: true when the
+// handler served the key (get_key then reads another), false when the key
+// is the caller's. The keys it serves live above the console.
+using HotKeyHandler = std::function<bool(int key)>;
 
 class Keys {
   public:
@@ -94,10 +74,10 @@ class Keys {
     // Called before every key read: what the program has done so far is on
     // its disks while it waits.
     void set_before_key(std::function<void()> before) { before_key_ = std::move(before); }
-    void set_context(const KeysContext& context) { context_ = context; }
+    void set_hot_keys(HotKeyHandler handler) { hot_keys_ = std::move(handler); }
 
-    // Waits for one key and returns its key value; F1 and F3 are served
-    // inside and never returned while they are active.
+    // Waits for one key and returns its key value; the keys the hot-key
+    // handler serves are never returned.
     int get_key();
     // Attention sound, then get_key.
     int beep_get_key();
@@ -116,33 +96,23 @@ class Keys {
     // before each read and an ordinary key turns it on again.
     void set_dos_escape(bool on) { dos_escape_ = on; }
     bool dos_escape() const { return dos_escape_; }
-    bool help_guard() const { return help_guard_; }
-    bool command_box_open() const { return box_busy_; }
-    const std::string& last_command() const { return command_; }
 
-    // The F3 box: in window mode a window over the screen, else a line.
-    void dos_command_box();
-
-  private:
-    bool window_mode() const;
-    void serve_help();
-    void help_from_key();
-    void command_box_window();
-    void command_box_plain();
-    void run_command();
-    std::string read_line(int max);
+    // What the hot-key handler reads and writes with: one BIOS key word
+    // (through the before and after hooks, never echoed nor handed to the
+    // handler), a line typed on the console, and standard output.
     std::uint16_t read_word();
+    // Typed characters echoed, Backspace takes one back, Enter ends the line;
+    // Esc and Ctrl-Break give an empty line. At most max characters.
+    std::string read_line(int max);
     void write(std::string_view text) const { io_.write(text); }
 
+  private:
     const CopyOptions& options_;
     KeyIo io_;
-    KeysContext context_;
+    HotKeyHandler hot_keys_;
     std::function<void()> before_key_;
     std::function<void()> after_key_;
-    bool help_guard_ = false;  // help is up from F1: F1 is an ordinary key
     bool dos_escape_ = true;
-    bool box_busy_ = false;
-    std::string command_;  // the last command typed
 };
 
 }  // namespace zefra

@@ -6,7 +6,6 @@
 #include "console/message_format.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
-#include "screen/run_screen.h"
 
 namespace zefra {
 namespace {

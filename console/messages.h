@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "console/message_screen.h"
 #include "options/copy_options.h"
 #include "platform/dos.h"
 
 #define ZEFRA_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 
 namespace zefra {
-
-class RunScreen;
 
 // What ask_choice returns for Esc.
 constexpr int kChoiceEsc = 11;
@@ -48,7 +47,7 @@ public:
 
     Keys& keys() { return keys_; }
     // Where window mode writes (windows 6 and 7); none in plain mode.
-    void set_screen(RunScreen* screen) { screen_ = screen; }
+    void set_screen(MessageScreen* screen) { screen_ = screen; }
 
     bool message_window_ready = false;  // the run screen exists
     bool highlight_next = false;        // next activity line in the highlight colour
@@ -61,7 +60,7 @@ private:
 
     const CopyOptions& options_;
     Keys& keys_;
-    RunScreen* screen_ = nullptr;
+    MessageScreen* screen_ = nullptr;
     std::unique_ptr<platform::File> log_;
 };
 

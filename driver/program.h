@@ -12,6 +12,7 @@
 #include "options/copy_options.h"
 #include "options/verify.h"
 #include "menu/help.h"
+#include "menu/hot_keys.h"
 #include "platform/command.h"
 #include "platform/host.h"
 #include "platform/system.h"
@@ -49,7 +50,7 @@ struct StartupState {
 struct Program {
     explicit Program(platform::HostSetup setup) : host(std::move(setup)) {
         console.set_screen(&run_screen);
-        keys.set_context(keys_context(display, &help, &commands));
+        keys.set_hot_keys([this](int key) { return hot_keys.serve(key); });
         keys.set_before_key([this] { (void)host.dos->flush_buffers(); });
         keys.set_after_key([this] { host.dos->disk_reset(); });
         platform::set_exit_flush([this] { (void)host.dos->flush_buffers(); });
@@ -72,6 +73,7 @@ struct Program {
     RunScreen run_screen{display.windows(), display.screen(), options};
     HelpViewer help{display.windows(), keys};
     platform::CommandProcessor commands{*host.dos};
+    HotKeys hot_keys{options, keys, hot_keys_context(display, &help, &commands)};
     Console console{options, keys};
     DosVerify verify{[this] { return host.dos->verify(); }, [this](bool on) { host.dos->set_verify(on); }};
     std::optional<ExcludeFile> exclude;

@@ -4,8 +4,9 @@
 
 #include <string_view>
 
-#include "screen/panel.h"
+#include "console/message_screen.h"
 #include "options/copy_options.h"
+#include "screen/panel.h"
 #include "screen/screen_save.h"
 #include "screen/windows.h"
 
@@ -30,7 +31,7 @@ enum : int {
 // and bottom bars only.
 void set_up_screen(WindowManager& windows, int color_set, int kind);
 
-class RunScreen {
+class RunScreen : public MessageScreen {
   public:
     RunScreen(WindowManager& windows, Screen& screen, const CopyOptions& options)
         : windows_(windows), screen_(screen), options_(options), panel_(windows) {}
@@ -43,9 +44,9 @@ class RunScreen {
     // Each pass: the title line, the command on the message box's top border.
     void pass_start(std::string_view title, std::string_view command_echo);
     // show_msg and report_line in window mode.
-    void message(std::string_view text);
-    void activity(std::string_view text, bool highlight);
-    void clear_messages();
+    void message(std::string_view text) override;
+    void activity(std::string_view text, bool highlight) override;
+    void clear_messages() override;
     // A new pass after a test pass: messages, activity and panel cleared,
     // labels drawn again.
     void clear_for_new_pass();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "menu/help.h"
+#include "menu/hot_keys.h"
 #include "options/copy_options.h"
 #include "platform/command.h"
 #include "platform/host.h"
@@ -31,8 +32,9 @@ using platform::kBiosEsc;
 using platform::kBiosF1;
 using platform::kBiosPgDn;
 
-// Keys with scripted input on an 80x25 screen, with the help viewer and a
-// command processor on a fresh host tree mapped as C:.
+// Keys with scripted input on an 80x25 screen and the hot keys installed as
+// the program installs them, with the help viewer and a command processor
+// on a fresh host tree mapped as C:.
 class KeysTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,12 +52,17 @@ class KeysTest : public ::testing::Test {
         io.read_key = [] { return platform::kBiosEsc; };
         commands_ = std::make_unique<platform::CommandProcessor>(*dos_, io);
         keys_.set_io(script_.io());
-        keys_.set_context(KeysContext{&screen_.windows, &saves_, nullptr, &help_, commands_.get()});
+        hot_keys_ = std::make_unique<HotKeys>(
+            options_, keys_,
+            HotKeysContext{&screen_.windows, &saves_, nullptr, &help_, commands_.get()});
+        keys_.set_hot_keys([this](int key) { return hot_keys_->serve(key); });
         script_.on_read = [this] {
             if (screen_.windows.record(kWindowHelpText).state == kWindowDefined) ++help_waits_;
         };
     }
     void TearDown() override {
+        keys_.set_hot_keys(nullptr);
+        hot_keys_.reset();
         commands_.reset();
         dos_.reset();
         fs::remove_all(top_);
@@ -81,6 +88,7 @@ class KeysTest : public ::testing::Test {
     ScriptedKeys script_;
     Keys keys_{options_};
     HelpViewer help_{screen_.windows, keys_};
+    std::unique_ptr<HotKeys> hot_keys_;
     int help_waits_ = 0;  // key waits while the help was up
 };
 
@@ -97,6 +105,26 @@ TEST_F(KeysTest, KeyValues) {
         script_.add({c.word});
         EXPECT_EQ(keys_.get_key(), c.value) << std::hex << c.word;
     }
+}
+
+// The handler sees every key value; what it serves is never returned, and
+// without a handler F1 and F3 are keys like the others.
+TEST_F(KeysTest, HotKeyHandlerServesItsKeysOnly) {
+    std::vector<int> seen;
+    keys_.set_hot_keys([&](int key) {
+        seen.push_back(key);
+        return key == 'x';
+    });
+    script_.add({'x', 0x3C00, 'a'});
+    EXPECT_EQ(keys_.get_key(), kKeyF2);
+    EXPECT_EQ(keys_.get_key(), 'a');
+    EXPECT_EQ(seen, (std::vector<int>{'x', kKeyF2, 'a'}));
+
+    keys_.set_hot_keys(nullptr);
+    script_.add({kBiosF1, test::kWordF3});
+    EXPECT_EQ(keys_.get_key(), kKeyF1);
+    EXPECT_EQ(keys_.get_key(), kKeyF3);
+    EXPECT_EQ(script_.output, "");
 }
 
 TEST_F(KeysTest, EchoWithKeyDisplay) {
@@ -128,7 +156,7 @@ TEST_F(KeysTest, F1ShowsHelpAndGivesTheScreenBack) {
     EXPECT_EQ(help_waits_, 2);
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(screen_.video.cursor(), cursor);
-    EXPECT_FALSE(keys_.help_guard());
+    EXPECT_FALSE(hot_keys_->help_guard());
     EXPECT_FALSE(help_.called_from_prompt());
 }
 
@@ -216,7 +244,7 @@ TEST_F(KeysTest, PlainCommandBox) {
         EXPECT_EQ(keys_.get_key(), 'k') << c.name;
         EXPECT_EQ(script_.output, c.output) << c.name;
         EXPECT_EQ(script_.bells, c.bells) << c.name;
-        EXPECT_FALSE(keys_.command_box_open());
+        EXPECT_FALSE(hot_keys_->command_box_open());
     }
 }
 
@@ -241,7 +269,7 @@ TEST_F(KeysTest, WindowCommandBoxEscRestoresTheScreen) {
     EXPECT_EQ(keys_.get_key(), 'a');
     EXPECT_EQ(prompt, "Enter any valid DOS command or <ESC> to continue processing --  ");
     EXPECT_EQ(cells(), before);
-    EXPECT_FALSE(keys_.command_box_open());
+    EXPECT_FALSE(hot_keys_->command_box_open());
     EXPECT_EQ(script_.output, "");
 }
 
@@ -261,7 +289,7 @@ TEST_F(KeysTest, WindowCommandBoxRunsAndKeepsTheCommand) {
     EXPECT_EQ(keys_.get_key(), 'a');
     EXPECT_EQ(script_.output, "DOS COMMAND: ECHO HI\nHI\n\npress any key to continue...\n");
     EXPECT_EQ(cells(), before);
-    EXPECT_EQ(keys_.last_command(), "ECHO HI");
+    EXPECT_EQ(hot_keys_->last_command(), "ECHO HI");
 
     // The next box offers the last command again.
     script_.output.clear();
