@@ -21,6 +21,19 @@ elif [ -n "$1" ]; then
     exit 2
 fi
 
+# C++ files changed on this branch (against its merge base with origin/main,
+# else against HEAD: staged, unstaged and new files) must be formatted. A
+# clean clone has none, and a tree outside git is not checked.
+check_format() {
+    git -C "$here" rev-parse --verify -q HEAD >/dev/null 2>&1 || return 0
+    base="$(git -C "$here" merge-base HEAD origin/main 2>/dev/null)" || base=HEAD
+    {
+        git -C "$here" diff -z --name-only --diff-filter=ACMR "$base" -- '*.cpp' '*.h'
+        git -C "$here" ls-files -z --others --exclude-standard -- '*.cpp' '*.h'
+    } | (cd "$here" && xargs -0 -r clang-format --dry-run --Werror)
+}
+check_format
+
 cmake -S "$here" -B "$build" $config
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
