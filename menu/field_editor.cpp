@@ -144,7 +144,8 @@ int FieldEditor::edit_field(int window, int row, int column, int width, int& len
                     std::transform(field.begin(), field.end(), field.begin(), lower);
                     break;
                 case kKeyAltU:
-                    std::transform(field.begin(), field.end(), field.begin(), upper);
+                    std::transform(field.begin(), field.end(), field.begin(),
+                                   [](char c) { return platform::ascii_upper(c); });
                     break;
                 case kKeyAltR:
                     std::reverse(field.begin(), field.begin() + used);
