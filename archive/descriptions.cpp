@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace zefra {
 namespace {
 
@@ -30,14 +32,10 @@ void split_path(const std::string& path, std::string& directory, std::string& na
     }
 }
 
-char upper_ascii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+        if (platform::ascii_upper(a[i]) != platform::ascii_upper(b[i])) return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/message_format.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/system.h"
 
@@ -122,7 +123,7 @@ int Console::ask_choice(const char* letters, const char* format, ...) {
         const int key = keys_.wait_key();
         if (key == kKeyEsc) return clear_message_window(kChoiceEsc);
         if (key <= 0 || key > 0xFF) continue;
-        const char upper = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
+        const char upper = static_cast<char>(platform::ascii_upper(key));
         const std::size_t at = choices.find(upper);
         if (at == std::string_view::npos) continue;
         show_msg(" %c\n", upper);

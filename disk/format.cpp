@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "disk/format_images.h"
+#include "platform/ascii.h"
 #include "platform/fat_layout.h"
 
 namespace zefra {
@@ -10,10 +11,6 @@ namespace {
 
 constexpr int kMinimumDos = 320;  // generic IOCTL for block devices
 constexpr int kMediaIdDos = 400;  // access flag and media ID
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 // An absolute disk read or write that failed, as a format result.
 int disk_io_result(platform::DosError error) {
@@ -67,11 +64,11 @@ DiskFormatter::DiskFormatter(platform::Dos& dos, Console& console, const CopyOpt
     : prompts(console_prompts(console)), dos_(dos), console_(console), options_(options) {}
 
 void DiskFormatter::record_target_drive(char letter) {
-    target_drive_ = upper(letter);
+    target_drive_ = platform::ascii_upper(letter);
 }
 
 platform::BlockDevice* DiskFormatter::device_of(char letter) {
-    const char drive = upper(letter);
+    const char drive = platform::ascii_upper(letter);
     if (drive < 'A' || drive > 'Z') return nullptr;
     platform::Result<platform::BlockDevice*> device = dos_.block_device(drive - 'A');
     return device.ok() ? *device : nullptr;

@@ -2,16 +2,13 @@
 // follow a format that did not succeed.
 #include "disk/format.h"
 #include "disk/format_images.h"
+#include "platform/ascii.h"
 
 namespace zefra {
 namespace {
 
 constexpr int kProgramEndedExit = 255;
 enum { kDiskUsed = 0, kStartAgain = 1 };
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 }  // namespace
 
@@ -22,7 +19,7 @@ bool DiskFormatter::key_or_end() {
 }
 
 int DiskFormatter::prepare_target_disk(char letter) {
-    const char drive = upper(letter);
+    const char drive = platform::ascii_upper(letter);
     if (target_drive_ != 0 && drive != target_drive_) return 0;
     if (options_.format_off || options_.test) return 0;
     for (;;) {

@@ -1,10 +1,12 @@
 #include "disk/free_space.h"
 
+#include "platform/ascii.h"
+
 namespace zefra {
 
 std::uint64_t drive_free_bytes(const platform::Dos& dos, int drive) {
     if (drive > 26) {
-        if (drive >= 'a' && drive <= 'z') drive -= 'a' - 'A';
+        drive = platform::ascii_upper(drive);
         drive -= 0x40;
     }
     const int index = drive == 0 ? dos.current_drive() : drive - 1;

@@ -1,15 +1,9 @@
 #include "disk/mount.h"
 
+#include "platform/ascii.h"
 #include "select/dos_path.h"
 
 namespace zefra {
-namespace {
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-}  // namespace
 
 int read_volume_label(platform::Dos& dos, int drive_number, std::string& label) {
     label.clear();
@@ -47,7 +41,7 @@ void DiskMounter::next_disk(char drive) {
 
 int DiskMounter::mount_next_disk() {
     ++totals_.disk_count;
-    const char drive = upper(hooks.target_drive());
+    const char drive = platform::ascii_upper(hooks.target_drive());
     for (;;) {
         console_.show_msg("Press any key after placing disk in drive %c:.  <F3> for DOS command\n",
                           drive);
@@ -65,7 +59,7 @@ int DiskMounter::mount_next_disk() {
 
 int DiskMounter::mount_for_full_directory() {
     ++totals_.disk_count;
-    const char drive = upper(hooks.target_drive());
+    const char drive = platform::ascii_upper(hooks.target_drive());
     // A fresh diskette of a numbered image series is blank, so the disk is
     // checked (and formatted) here too.
     for (;;) {
@@ -89,7 +83,7 @@ int DiskMounter::check_volume_label(const std::string& target_path, char& target
     if (options_.volume_label.empty()) return 0;
     const bool names_drive = target_path.size() > 1 && target_path[1] == ':';
     for (;;) {
-        if (names_drive) target_drive = upper(target_path[0]);
+        if (names_drive) target_drive = platform::ascii_upper(target_path[0]);
         read_volume_label(dos_, drive_number(target_drive) + 1, label);
         if (label == options_.volume_label) return 0;
         console_.show_msg("Disk in drive %c does not match desired volume label\n",
@@ -108,7 +102,7 @@ int DiskMounter::erase_and_prepare() {
     if (options_.erase_target && !options_.test) {
         if (hooks.set_erase_done) hooks.set_erase_done();
         if (!(options_.erase_later_disks && totals_.disk_count == 1)) {
-            eraser_.erase_drive(upper(hooks.target_drive()));
+            eraser_.erase_drive(platform::ascii_upper(hooks.target_drive()));
         }
     }
     return hooks.prepare_target_dir(hooks.target_directory(), options_.test);

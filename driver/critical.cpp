@@ -1,6 +1,7 @@
 #include "driver/critical.h"
 
 #include "console/critical_error.h"
+#include "platform/ascii.h"
 #include "platform/system.h"
 
 namespace zefra {
@@ -17,7 +18,7 @@ platform::CriticalAnswer plain_question(Program& p, platform::DosError error, in
     for (;;) {
         p.console.print("Abort, Retry, Fail?");
         const int key = p.keys.get_key();
-        const char c = static_cast<char>(key >= 'a' && key <= 'z' ? key - 32 : key);
+        const char c = static_cast<char>(platform::ascii_upper(key));
         if (c == 'A') {
             p.console.print("A\n");
             platform::end_process(kCriticalAbortExitCode);

@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "driver/switch_wiring.h"
 #include "options/text.h"
+#include "platform/ascii.h"
 #include "platform/system.h"
 
 namespace zefra {
@@ -114,10 +115,10 @@ int run_program(int argc, char** argv) {
         command_error_exit(p);
     }
     if (variable) {
-        upper_case_ascii(start.switch_text);
+        platform::ascii_upper_in_place(start.switch_text);
         start.switch_text += *variable;
     }
-    upper_case_ascii(start.switch_text);
+    platform::ascii_upper_in_place(start.switch_text);
     if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
         start.source_spec.empty()) {
         startup_help(p.display, p.help);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/keys.h"
+#include "platform/ascii.h"
 #include "screen/windows.h"
 
 namespace zefra {
@@ -17,9 +18,6 @@ int text_length(const std::string& field) {
     return last == std::string::npos ? 0 : static_cast<int>(last) + 1;
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
@@ -137,7 +135,7 @@ int FieldEditor::edit_field(int window, int row, int column, int width, int& len
                     bool starts_word = true;
                     for (int i = 0; i < used; ++i) {
                         char& c = field[static_cast<std::size_t>(i)];
-                        c = starts_word ? upper(lower(c)) : lower(c);
+                        c = starts_word ? platform::ascii_upper(lower(c)) : lower(c);
                         starts_word = c == ' ';
                     }
                     break;
@@ -146,7 +144,8 @@ int FieldEditor::edit_field(int window, int row, int column, int width, int& len
                     std::transform(field.begin(), field.end(), field.begin(), lower);
                     break;
                 case kKeyAltU:
-                    std::transform(field.begin(), field.end(), field.begin(), upper);
+                    std::transform(field.begin(), field.end(), field.begin(),
+                                   [](char c) { return platform::ascii_upper(c); });
                     break;
                 case kKeyAltR:
                     std::reverse(field.begin(), field.begin() + used);
@@ -180,7 +179,7 @@ int FieldEditor::edit_field(int window, int row, int column, int width, int& len
                 field.pop_back();
             }
             char c = static_cast<char>(key);
-            if (settings.upper_case) c = upper(c);
+            if (settings.upper_case) c = platform::ascii_upper(c);
             field[static_cast<std::size_t>(pos)] = c;
             if (pos < last) ++pos;
         }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/ascii.h"
+
 namespace zefra {
 
 namespace {
@@ -24,12 +26,6 @@ constexpr std::array<Fold, 28> kFolds{{
 
 }  // namespace
 
-void upper_case_ascii(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-}
-
 void fold_national(std::string& text) {
     for (char& c : text) {
         const auto byte = static_cast<std::uint8_t>(c);
@@ -43,7 +39,7 @@ void fold_national(std::string& text) {
 }
 
 void upper_and_fold(std::string& text) {
-    upper_case_ascii(text);
+    platform::ascii_upper_in_place(text);
     fold_national(text);
 }
 

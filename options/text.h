@@ -7,14 +7,11 @@
 
 namespace zefra {
 
-// a-z to A-Z; every other byte is left alone.
-void upper_case_ascii(std::string& text);
-
 // Replaces the accented code page 437 letters by their folded forms
 // (u-umlaut to U-umlaut, e-acute to E, ...).
 void fold_national(std::string& text);
 
-// upper_case_ascii, then fold_national.
+// ASCII upper case (platform/ascii.h), then fold_national.
 void upper_and_fold(std::string& text);
 
 }  // namespace zefra

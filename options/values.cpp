@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "options/calendar.h"
+#include "platform/ascii.h"
 
 namespace zefra {
 
@@ -15,11 +16,8 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool is_letter(char c) {
-    return upper(c) >= 'A' && upper(c) <= 'Z';
+    return platform::ascii_upper(c) >= 'A' && platform::ascii_upper(c) <= 'Z';
 }
 
 bool all_digits(std::string_view text) {
@@ -62,7 +60,7 @@ int take_date_kind(std::string_view& rest) {
 }
 
 bool has_prefix(std::string_view text, char letter) {
-    return text.size() >= 2 && upper(text[0]) == letter && text[1] == ':';
+    return text.size() >= 2 && platform::ascii_upper(text[0]) == letter && text[1] == ':';
 }
 
 struct DatePart {
@@ -79,7 +77,7 @@ bool split_date_parts(std::string_view text, std::vector<DatePart>& parts) {
         return parts.size() <= 3;
     };
     for (char c : text) {
-        const char u = upper(c);
+        const char u = platform::ascii_upper(c);
         if (is_digit(u)) {
             if (!current.text.empty() && current.letters && !finish()) return false;
             // Only the year may have four digits.
@@ -167,7 +165,7 @@ int read_time_value(std::string_view text, std::uint16_t& time, int& kind,
     rest = trim_trailing_blanks(rest);
     if (rest.size() < 4 || rest.size() > 6) return invalid();
     bool afternoon = false;
-    const char last = upper(rest.back());
+    const char last = platform::ascii_upper(rest.back());
     if (last == 'A' || last == 'P') {
         afternoon = last == 'P';
         rest.remove_suffix(1);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/ascii.h"
+
 namespace zefra::platform {
 namespace {
 
@@ -40,7 +42,7 @@ std::string parse_entry(std::string_view entry, DriveConfig& config) {
     const std::string_view letter = entry.substr(0, eq);
     if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])))
         return "the drive must be one letter A to Z";
-    config.drive = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+    config.drive = ascii_upper(letter[0]) - 'A';
 
     const auto fields = split(entry.substr(eq + 1), ',');
     config.host_path = std::string(fields[0]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/dos_names.h"
 
@@ -167,7 +168,7 @@ std::string name_key(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
-            key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+            key += static_cast<char>(ascii_upper(c));
             ++i;
             continue;
         }

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "sandbox.h"
 #include "tests/support/shell.h"
@@ -113,22 +111,6 @@ TEST_F(Diskettes, DiskHoldsWhatWasCopiedWhileTheProgramWaits) {
     EXPECT_TRUE(fsck_clean(disk(1)));
 }
 
-// The process whose command line starts with `prefix`, once one shows up.
-pid_t wait_for_process(const std::string& prefix) {
-    for (int tries = 0; tries < 20000; ++tries) {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            std::string line((std::istreambuf_iterator<char>(in)), {});
-            std::replace(line.begin(), line.end(), '\0', ' ');
-            if (line.rfind(prefix, 0) == 0) return std::stoi(name);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return -1;
-}
-
 // A run killed at any moment leaves the disk as fsck.fat accepts it: at
 // worst clusters no entry uses, never a damaged directory or chain.
 TEST_F(Diskettes, KilledRunLeavesTheDiskSound) {
@@ -136,23 +118,17 @@ TEST_F(Diskettes, KilledRunLeavesTheDiskSound) {
         box_.write('C', "KILLED/F" + std::to_string(i) + ".BIN", random_bytes(1000 + i * 50, i));
     box_.set_env("ZEFRA_DRIVES",
                  "C=" + box_.drive('C').string() + ";A=" + (floppies_ / "ONE.IMG").string());
-    const std::string command = std::string(ZEFRA_BINARY) + " C:\\KILLED\\";
     std::mt19937 rng(6);
     int killed = 0;
     for (int round = 0; round < 8; ++round) {
         std::filesystem::remove(floppies_ / "ONE.IMG");
         shell("mkfs.fat -C '" + (floppies_ / "ONE.IMG").string() + "' 1440");
         const int delay_us = std::uniform_int_distribution<int>(0, 12000)(rng);
-        std::thread killer([&] {
-            const pid_t pid = wait_for_process(command);
-            std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-            if (pid > 0) ::kill(pid, SIGKILL);
-        });
+        box_.kill_next_run_after(std::chrono::microseconds(delay_us));
         // Every other run verifies, which writes each change at once.
         std::vector<std::string> args = {"C:\\KILLED\\*.*", "A:", "/BA"};
         if (round % 2 == 1) args.push_back("/V");
         killed += box_.run(args).exit_code == 128 + SIGKILL;
-        killer.join();
         std::istringstream report(shell("fsck.fat -n '" + (floppies_ / "ONE.IMG").string() + "'"));
         for (std::string line; std::getline(report, line);) {
             const bool harmless = line.rfind("fsck.fat", 0) == 0 ||

@@ -1,12 +1,9 @@
 // Never lose data: a replace that fails keeps the old target, and a copy
 // killed at any moment leaves either the old target or the complete new one.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <random>
-#include <thread>
 
 #include "sandbox.h"
 #include "small_disk.h"
@@ -56,13 +53,8 @@ TEST(Safety, KilledCopyNeverLeavesAPartialTarget) {
         box.write('D', "BIG.BIN", old_data);
         box.set_mtime('D', "BIG.BIN", 2000, 1, 1);
         const int delay_us = std::uniform_int_distribution<int>(0, 60000)(rng);
-        std::thread killer([&] {
-            std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-            // The run is the only zefra started by this test process.
-            std::system(("pkill -KILL -f '^" + std::string(ZEFRA_BINARY) + " BIG.BIN'").c_str());
-        });
+        box.kill_next_run_after(std::chrono::microseconds(delay_us));
         box.run({"BIG.BIN", "D:", "/U", "/BA"});
-        killer.join();
         const std::string now = box.read('D', "BIG.BIN");
         EXPECT_TRUE(now == old_data || now == new_data)
             << "round " << round << ": " << now.size() << " bytes";

@@ -173,6 +173,9 @@ RunResult Sandbox::run_steps(const std::vector<std::string>& args, std::vector<S
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    std::optional<std::chrono::steady_clock::time_point> kill_at;
+    if (kill_after_) kill_at = std::chrono::steady_clock::now() + *kill_after_;
+    kill_after_.reset();
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -208,7 +211,20 @@ RunResult Sandbox::run_steps(const std::vector<std::string>& args, std::vector<S
             in_pipe[1] = -1;
         }
         pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}};
-        poll(fds, 2, 50);
+        // A kill due sooner than the usual wait shortens it.
+        std::chrono::nanoseconds wait = std::chrono::milliseconds(50);
+        if (kill_at) {
+            const auto left = *kill_at - std::chrono::steady_clock::now();
+            if (left <= std::chrono::nanoseconds::zero()) {
+                kill(pid, SIGKILL);
+                kill_at.reset();
+                wait = std::chrono::nanoseconds::zero();
+            } else if (left < wait) {
+                wait = left;
+            }
+        }
+        const timespec wait_spec{0, static_cast<long>(wait.count())};
+        ppoll(fds, 2, &wait_spec, nullptr);
         if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) append_from(out_pipe[0], result.out, out_open);
         if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) append_from(err_pipe[0], result.err, err_open);
         if (std::chrono::steady_clock::now() > deadline) {

@@ -3,9 +3,11 @@
 // answers on standard input. Output, exit code and files are checked.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,11 @@ public:
     RunResult run_steps(const std::vector<std::string>& args, std::vector<Step> steps,
                         int timeout_seconds = 60);
 
+    // The next run is ended with SIGKILL this long after it starts, unless
+    // it ends first. The sandbox kills its own child, by its pid and before
+    // reaping it, so no other process can be hit.
+    void kill_next_run_after(std::chrono::microseconds delay) { kill_after_ = delay; }
+
     // Runs the program with arguments; `input` is standard input (answers).
     RunResult run(const std::vector<std::string>& args, const std::string& input = "",
                   int timeout_seconds = 60);
@@ -82,6 +89,7 @@ private:
     std::map<char, std::filesystem::path> drives_;
     std::map<std::string, std::string> env_;
     std::vector<std::string> unset_;
+    std::optional<std::chrono::microseconds> kill_after_;
 };
 
 }  // namespace zefra::test

@@ -48,11 +48,5 @@ TEST(UpperAndFold, UpperCasesAsciiThenFolds) {
     }
 }
 
-TEST(UpperCaseAscii, LeavesNationalLettersAlone) {
-    std::string text = "\x82z";
-    upper_case_ascii(text);
-    EXPECT_EQ(text, "\x82Z");
-}
-
 }  // namespace
 }  // namespace zefra

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 
 namespace zefra::platform {
@@ -59,6 +60,22 @@ TEST(PlatformCodepage, Upper) {
         SCOPED_TRACE(in);
         EXPECT_EQ(cp437_upper(in), out);
     }
+}
+
+// Only a-z change: national letters, the bytes next to the alphabet and
+// extended keys' negative codes (one whose low byte is a letter included)
+// stay as they are.
+TEST(PlatformAscii, Upper) {
+    const struct {
+        int in;
+        int out;
+    } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'`', '`'}, {'{', '{'},
+                 {'5', '5'}, {0x82, 0x82}, {0xE1, 0xE1}, {-59, -59}, {-159, -159}};
+    for (const auto& c : cases) EXPECT_EQ(ascii_upper(c.in), c.out) << "input " << c.in;
+    std::string text = "a:\\\x82z.Txt /s";
+    ascii_upper_in_place(text);
+    EXPECT_EQ(text, "A:\\\x82Z.TXT /S");
+    EXPECT_EQ(ascii_upper('\x81'), '\x81');
 }
 
 }  // namespace

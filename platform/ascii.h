@@ -1,0 +1,22 @@
+// ASCII upper case, the one DOS gives drive letters, switches, typed answers
+// and archive names: a-z to A-Z and nothing else. File names upper-case by
+// the code page instead (cp437_upper in codepage.h).
+#pragma once
+
+#include <string>
+
+namespace zefra::platform {
+
+// A key code or byte value: a-z to A-Z, every other value as it is (an
+// extended key's negative code included).
+constexpr int ascii_upper(int c) {
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+constexpr char ascii_upper(char c) {
+    return static_cast<char>(ascii_upper(static_cast<int>(c)));
+}
+inline void ascii_upper_in_place(std::string& text) {
+    for (char& c : text) c = ascii_upper(c);
+}
+
+}  // namespace zefra::platform
