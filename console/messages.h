@@ -20,7 +20,7 @@ namespace zefra {
 constexpr int kChoiceEsc = 11;
 
 class Console {
-public:
+  public:
     Console(const CopyOptions& options, Keys& keys) : options_(options), keys_(keys) {}
 
     void show_msg(const char* format, ...) ZEFRA_PRINTF(2, 3);
@@ -54,7 +54,7 @@ public:
     int more_line_count = 0;            // activity lines since the last /M pause
     bool stop_requested = false;        // Esc answered the /M pause
 
-private:
+  private:
     void emit_report(std::string_view text, bool counts);
     void more_pause();
 

@@ -57,8 +57,8 @@ bool CopyEngine::obtain_buffer() {
     return true;
 }
 
-int CopyEngine::copy_file(std::string& source_path, const std::string& target_path,
-                          DirEntry& entry, std::string_view host_name) {
+int CopyEngine::copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
+                          std::string_view host_name) {
     state_.part_names_made = 0;
     state_.split_input_counter = 0;
     state_.split_output = false;
@@ -116,8 +116,7 @@ int CopyEngine::open_target(const std::string& target_path, std::string_view hos
     const std::string& name = target_path;
     const bool append = options_.append_mode != 0;
     for (int attempt = 0;; ++attempt) {
-        const int err =
-            as_dos_open_error(state_.target.open(name, append, attempt > 0, host_name));
+        const int err = as_dos_open_error(state_.target.open(name, append, attempt > 0, host_name));
         if (err == platform::kOk) break;
         if (err != platform::kAccessDenied || attempt > 0) {
             console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
@@ -196,8 +195,8 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
         if (!by_chunk && entry.size >= written) {
             request = std::max<std::uint64_t>(request, entry.size - written + 1);
         }
-        const File::Transfer t = state_.target.file().copy_many(
-            *state_.source, state_.buffer.get(), state_.chunk_size, request);
+        const File::Transfer t = state_.target.file().copy_many(*state_.source, state_.buffer.get(),
+                                                                state_.chunk_size, request);
         if (t.read_error != platform::kOk) {
             console_.show_msg("DOS Read error %d on input file %s.\n",
                               static_cast<int>(t.read_error), source_path.c_str());

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "console/messages.h"
 #include "console/ask.h"
+#include "console/messages.h"
 #include "copy/copy_state.h"
 #include "options/copy_options.h"
 #include "platform/dos.h"

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console/messages.h"
 #include "console/ask.h"
+#include "console/messages.h"
+#include "options/copy_options.h"
 #include "options/file_words.h"
 #include "options/run_totals.h"
-#include "options/copy_options.h"
 #include "platform/dos.h"
 #include "select/dir_entry.h"
 

@@ -15,7 +15,7 @@ FormatSet format_set(const char* name, int kb) {
 }
 
 const FormatSet kSets[] = {
-    format_set("360 KB", 360),   format_set("1.2 MB", 1200), format_set("720 KB", 720),
+    format_set("360 KB", 360),   format_set("1.2 MB", 1200),  format_set("720 KB", 720),
     format_set("1.44 MB", 1440), format_set("2.88 MB", 2880),
 };
 enum { kSet360, kSet1200, kSet720, kSet1440, kSet2880 };

@@ -5,9 +5,9 @@
 
 #include <functional>
 
+#include "console/ask.h"
 #include "console/keys.h"
 #include "console/messages.h"
-#include "console/ask.h"
 #include "platform/system.h"
 
 namespace zefra {

@@ -11,8 +11,8 @@
 #include "disk/erase.h"
 #include "disk/format.h"
 #include "disk/format_prompts.h"
-#include "options/run_totals.h"
 #include "options/copy_options.h"
+#include "options/run_totals.h"
 #include "platform/dos.h"
 
 namespace zefra {

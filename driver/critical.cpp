@@ -53,8 +53,7 @@ void install_critical_handler(Program& p) {
         .clear_message_window = [&p] { p.console.clear_message_window(0); },
         .restore_screen = [&p] { p.run_screen.close(); },
         .write_console = [&p](const std::string& text) { p.console.print(text); },
-        .extended_error =
-            [&p] { return describe_dos_error(p.critical_last_error); },
+        .extended_error = [&p] { return describe_dos_error(p.critical_last_error); },
     });
     p.critical->set_critical_handler(1);
     p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {

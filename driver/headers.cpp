@@ -21,8 +21,8 @@ void write_run_headers(Program& p, const RunState& run) {
     block += dashes;
     block += format_text("%s from: %s%s\n", verb, run.source_dir.c_str(), run.source_name.c_str());
     if (!opt.command_on) {
-        block += format_text("%s to:   %s%s\n", verb, run.target_dir.c_str(),
-                             run.target_name.c_str());
+        block +=
+            format_text("%s to:   %s%s\n", verb, run.target_dir.c_str(), run.target_name.c_str());
     }
     block += dashes;
     p.console.write_log(block);

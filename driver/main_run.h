@@ -23,7 +23,7 @@
 namespace zefra {
 
 class MainRun {
-public:
+  public:
     explicit MainRun(Program& p);
     MainRun(const MainRun&) = delete;
     MainRun& operator=(const MainRun&) = delete;
@@ -31,7 +31,7 @@ public:
     // Runs every pass and ends the program through the run ending.
     [[noreturn]] void run();
 
-private:
+  private:
     // Where a step of the run continues.
     enum class Flow {
         kNextFile,      // ask the scan for the next file

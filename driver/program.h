@@ -8,11 +8,11 @@
 #include "console/critical_error.h"
 #include "console/keys.h"
 #include "console/messages.h"
-#include "options/run_totals.h"
-#include "options/copy_options.h"
-#include "options/verify.h"
 #include "menu/help.h"
 #include "menu/hot_keys.h"
+#include "options/copy_options.h"
+#include "options/run_totals.h"
+#include "options/verify.h"
 #include "platform/command.h"
 #include "platform/host.h"
 #include "platform/system.h"
@@ -24,19 +24,19 @@ namespace zefra {
 
 // What start-up remembers about the command and the user's place.
 struct StartupState {
-    std::string program_path;      // the program's DOS path as it sees itself
-    std::string command_echo;      // " ZEFRA " and each argument with a blank, upper-cased and folded
-    std::string source_spec;       // first argument without its switches
-    std::string target_spec;       // second argument without its switches
-    std::string switch_text;       // all switches, then the ZEFRA variable's text
-    std::string start_directory;   // "X:\PATH" of the current drive at start
-    int saved_drive = 2;           // DOS current drive at start (0 = A)
-    std::string saved_current_dir; // current drive's directory, taken at each source resolution
-    std::string saved_target_dir;  // target drive's directory, taken at the same time
-    char target_drive = 'C';       // upper-case letter of the current target drive
-    bool network_present = false;  // never on the host: there is no network
+    std::string program_path;  // the program's DOS path as it sees itself
+    std::string command_echo;  // " ZEFRA " and each argument with a blank, upper-cased and folded
+    std::string source_spec;   // first argument without its switches
+    std::string target_spec;   // second argument without its switches
+    std::string switch_text;   // all switches, then the ZEFRA variable's text
+    std::string start_directory;    // "X:\PATH" of the current drive at start
+    int saved_drive = 2;            // DOS current drive at start (0 = A)
+    std::string saved_current_dir;  // current drive's directory, taken at each source resolution
+    std::string saved_target_dir;   // target drive's directory, taken at the same time
+    char target_drive = 'C';        // upper-case letter of the current target drive
+    bool network_present = false;   // never on the host: there is no network
     int installed_window_default = 1;
-    int menus_state = 0;           // 1 menus running or left with Esc, 2 menus confirmed
+    int menus_state = 0;  // 1 menus running or left with Esc, 2 menus confirmed
     // Per-file defaults: the existing-target question and the split decision
     // change these options for one file only.
     int default_split_mode = 0;
@@ -75,10 +75,12 @@ struct Program {
     platform::CommandProcessor commands{*host.dos};
     HotKeys hot_keys{options, keys, hot_keys_context(display, &help, &commands)};
     Console console{options, keys};
-    DosVerify verify{[this] { return host.dos->verify(); }, [this](bool on) { host.dos->set_verify(on); }};
+    DosVerify verify{[this] { return host.dos->verify(); },
+                     [this](bool on) { host.dos->set_verify(on); }};
     std::optional<ExcludeFile> exclude;
     std::optional<CriticalErrorHandler> critical;  // window mode's own handler
-    int critical_last_error = 0;                   // what function 59h reports  // the exclude file, made once the program's path is known
+    int critical_last_error =
+        0;  // what function 59h reports  // the exclude file, made once the program's path is known
     int exit_code = 0;  // the program's exit code
 };
 

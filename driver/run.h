@@ -6,7 +6,8 @@
 namespace zefra {
 
 // The program's title line.
-inline constexpr const char* kProgramTitle = " ZEFRA  Version 9.3D  --  13 Dec 2026  --  File copy and move utility";
+inline constexpr const char* kProgramTitle =
+    " ZEFRA  Version 9.3D  --  13 Dec 2026  --  File copy and move utility";
 
 // The steps that begin every pass: title, command echo, test banner, /WT.
 void pass_start(Program& p);

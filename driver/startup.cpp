@@ -98,7 +98,8 @@ int run_program(int argc, char** argv) {
     opt = CopyOptions{};
 
     const std::vector<std::string> all_args = platform::arguments(argc, argv);
-    const std::vector<std::string> args(all_args.begin() + (all_args.empty() ? 0 : 1), all_args.end());
+    const std::vector<std::string> args(all_args.begin() + (all_args.empty() ? 0 : 1),
+                                        all_args.end());
     const std::optional<std::string> variable = platform::environment("ZEFRA");
     start.command_echo = make_command_echo(args);
 

@@ -20,8 +20,9 @@ int parse_command_switches(Program& p) {
         .path_exists =
             [&p](const std::string& path) {
                 return p.dos()
-                    .find_first(path, platform::kAttrReadOnly | platform::kAttrHidden |
-                                          platform::kAttrSystem | platform::kAttrDirectory,
+                    .find_first(path,
+                                platform::kAttrReadOnly | platform::kAttrHidden |
+                                    platform::kAttrSystem | platform::kAttrDirectory,
                                 platform::SearchKind::kHandle)
                     .ok();
             },

@@ -2,8 +2,8 @@
 // renaming or copy, removal of the source, the archive bit, the result line.
 #include <cinttypes>
 
-#include "console/format.h"
 #include "console/error_text.h"
+#include "console/format.h"
 #include "disk/free_space.h"
 #include "driver/main_run.h"
 
@@ -208,7 +208,8 @@ MainRun::Flow MainRun::copy() {
                 default:
                     break;
             }
-            p_.console.report_line("%s ... ", (opt_.append_mode != 0 ? run_.entry.name : run_.new_name).c_str());
+            p_.console.report_line(
+                "%s ... ", (opt_.append_mode != 0 ? run_.entry.name : run_.new_name).c_str());
             continue;
         }
         // The engine has shown why; the run must not end as a success.

@@ -23,107 +23,107 @@ struct DateSelection {
 
 struct CopyOptions {
     // --- Action and target handling ---
-    int copy_mode = 1;              // 1 copy, 0 move, 2 copy then ask before deleting (/C /X /ME /PX)
-    bool update = false;            // /U, /ME: new files and files newer than the target
-    bool merge = false;             // /ME: update, move, delete sources not moved
-    bool new_only = false;          // /N: only files absent on the target
-    bool replace = false;           // /R: replace any existing target (per-file default)
-    bool dups_only = false;         // /E: only files present on the target
-    bool save_dups = false;         // /SA: keep the old target as *.?nn
-    int append_mode = 0;            // /AP = 1, /AZ = 2 (drop intermediate Ctrl-Z) (per-file default)
-    bool assume_dir = false;        // /AD: ambiguous target is a directory
-    bool assume_file = false;       // /AF: ambiguous target is a file name
-    bool date_differs = false;      // /DD: copy when date or time differ
-    bool sync = false;              // /DY: delete target files missing in the source
-    bool reset_archive = false;     // /B: clear the source's archive bit
-    bool reset_date = false;        // /RD: stamp copies with today's date and time
-    bool reset_target_attr = false; // /RT
-    bool read_only = false;         // /RO: keep read-only, overwrite read-only targets
-    int share_mode = 0;             // source open: 0 plain, 1 deny all, 2 deny write, 3 deny none
-    bool verify = false;            // /V switched DOS verify on
-    bool descriptions = false;      // /4: keep DESCRIPT.ION entries
-    long quit_after = 0;            // /QA:n, 0 = no limit
+    int copy_mode = 1;           // 1 copy, 0 move, 2 copy then ask before deleting (/C /X /ME /PX)
+    bool update = false;         // /U, /ME: new files and files newer than the target
+    bool merge = false;          // /ME: update, move, delete sources not moved
+    bool new_only = false;       // /N: only files absent on the target
+    bool replace = false;        // /R: replace any existing target (per-file default)
+    bool dups_only = false;      // /E: only files present on the target
+    bool save_dups = false;      // /SA: keep the old target as *.?nn
+    int append_mode = 0;         // /AP = 1, /AZ = 2 (drop intermediate Ctrl-Z) (per-file default)
+    bool assume_dir = false;     // /AD: ambiguous target is a directory
+    bool assume_file = false;    // /AF: ambiguous target is a file name
+    bool date_differs = false;   // /DD: copy when date or time differ
+    bool sync = false;           // /DY: delete target files missing in the source
+    bool reset_archive = false;  // /B: clear the source's archive bit
+    bool reset_date = false;     // /RD: stamp copies with today's date and time
+    bool reset_target_attr = false;  // /RT
+    bool read_only = false;          // /RO: keep read-only, overwrite read-only targets
+    int share_mode = 0;              // source open: 0 plain, 1 deny all, 2 deny write, 3 deny none
+    bool verify = false;             // /V switched DOS verify on
+    bool descriptions = false;       // /4: keep DESCRIPT.ION entries
+    long quit_after = 0;             // /QA:n, 0 = no limit
 
     // --- Selection ---
-    bool archive_only = false;      // /A
-    bool skip_archived = false;     // /NA
-    bool sys_hidden = false;        // /SF
-    bool subdirs = false;           // /S, /DR:, /DS
-    int date_count = 0;             // /D: values read (0..2 significant)
-    bool date_or = false;           // /DO
-    DateSelection dates[2];         // slot 1 = dates[0], slot 2 = dates[1]
-    int access_count = 0;           // /LD: values read
-    bool access_or = false;         // /LDO
+    bool archive_only = false;   // /A
+    bool skip_archived = false;  // /NA
+    bool sys_hidden = false;     // /SF
+    bool subdirs = false;        // /S, /DR:, /DS
+    int date_count = 0;          // /D: values read (0..2 significant)
+    bool date_or = false;        // /DO
+    DateSelection dates[2];      // slot 1 = dates[0], slot 2 = dates[1]
+    int access_count = 0;        // /LD: values read
+    bool access_or = false;      // /LDO
     DateSelection access_dates[2];
-    bool time_sel = false;          // /T: given
+    bool time_sel = false;  // /T: given
     int time_kind = kAfter;
-    std::uint16_t time_value = 0;   // DOS packed time, seconds 0
-    bool size_sel = false;          // /SZ: given
+    std::uint16_t time_value = 0;  // DOS packed time, seconds 0
+    bool size_sel = false;         // /SZ: given
     int size_kind = kSizeLess;
     std::int32_t size_value = 0;
-    std::string access_program;     // /LP:, optionally led by '-', at most 9 characters
-    std::string first_file;         // /F:
+    std::string access_program;  // /LP:, optionally led by '-', at most 9 characters
+    std::string first_file;      // /F:
     bool first_file_given = false;
-    bool first_file_wait = false;   // run state: cleared when the first file is met
-    std::string last_file;          // /L:
-    int last_file_state = 0;        // 1 named, 99 processed (run state)
-    std::string if_path;            // /IFA:, /IFP:
-    int if_mode = 0;                // 1 only if present there (/IFP:), 2 only if absent (/IFA:)
+    bool first_file_wait = false;  // run state: cleared when the first file is met
+    std::string last_file;         // /L:
+    int last_file_state = 0;       // 1 named, 99 processed (run state)
+    std::string if_path;           // /IFA:, /IFP:
+    int if_mode = 0;               // 1 only if present there (/IFP:), 2 only if absent (/IFA:)
     std::vector<std::string> omit_list;  // /O: patterns
-    bool pattern_scan = false;      // the scan reads every file (also set by the run driver)
+    bool pattern_scan = false;           // the scan reads every file (also set by the run driver)
     bool omit_on = false;
-    bool exclude_on = false;        // /EX
+    bool exclude_on = false;  // /EX
     std::string exclude_file = "QEXCLUDE.TXT";
-    bool in_zips = false;           // /IZ
-    std::string drive_list;         // /DR:letters (run state: filled with all hard disks for /DR /S)
+    bool in_zips = false;    // /IZ
+    std::string drive_list;  // /DR:letters (run state: filled with all hard disks for /DR /S)
     bool drive_list_given = false;
     int drive_index = 0;            // run state: position in drive_list
     int not_all_drives = 1;         // /DR without letters = 0
     bool multi_disk_input = false;  // /MU
 
     // --- Directory structure, disks and splitting ---
-    int dir_copy_mode = 0;          // /DC = 1, /DL = 2, /DS = 3
-    bool copy_empty_dirs = false;   // /DCA
-    bool erase_target = false;      // /D-
-    bool erase_later_disks = false; // /D2
-    bool format_all = false;        // /FA
-    bool format_low = false;        // /FL
-    bool format_off = false;        // /FO
-    bool quick_format = false;      // /FQ
-    bool fill = false;              // /FI, /SN, /SO
-    char fill_order = 'Z';          // 'Z' best fit, 'N' newest first, 'O' oldest first
-    int split_mode = 0;             // /SP = 1, /SP:n = 2, /SPL:n = 3 (per-file default)
+    int dir_copy_mode = 0;           // /DC = 1, /DL = 2, /DS = 3
+    bool copy_empty_dirs = false;    // /DCA
+    bool erase_target = false;       // /D-
+    bool erase_later_disks = false;  // /D2
+    bool format_all = false;         // /FA
+    bool format_low = false;         // /FL
+    bool format_off = false;         // /FO
+    bool quick_format = false;       // /FQ
+    bool fill = false;               // /FI, /SN, /SO
+    char fill_order = 'Z';           // 'Z' best fit, 'N' newest first, 'O' oldest first
+    int split_mode = 0;              // /SP = 1, /SP:n = 2, /SPL:n = 3 (per-file default)
     std::int32_t split_at = 0;
     bool no_split_input = false;    // /SPN
     bool stop_source_free = false;  // /SS:n
     std::int32_t stop_source_bytes = 0;
     bool stop_target_free = false;  // /ST:n
     std::int32_t stop_target_bytes = 0;
-    bool mount_more = false;        // /MO
-    bool wait_disks = false;        // /WT
-    std::string volume_label;       // /VL:, at most 12 characters
+    bool mount_more = false;   // /MO
+    bool wait_disks = false;   // /WT
+    std::string volume_label;  // /VL:, at most 12 characters
 
     // --- Screen, interaction, logging and commands ---
-    bool test = false;              // /T, /TF
-    bool test_then_ask = false;     // /TF
-    bool test_override = false;     // /TO
-    int pause = 0;                  // /P = 1 unless 2, /NP = 2 (start-up turns 2 into 0)
-    bool more = false;              // /M
-    bool why = false;               // /WH
-    int windows = -1;               // /W = 1; /NW, /BA, /CD: = 0; -1 undecided
-    bool batch = false;             // /BA
-    bool black_white = false;       // /BW
-    int color_set = 0;              // /C2 = 2, /C3 = 3
-    bool end_quick = false;         // /EQ
-    char sound = ' ';               // ' ' may sound, 'N' silent (/NS)
-    bool short_lines = false;       // /NN
-    int key_mode = 0;               // /KD = 1 echo keys, /IK = 2 ignore keys while working
-    bool log_given = false;         // /LG
-    bool log_active = false;        // log lines are written (off during a test pass)
-    bool zip_debug = false;         // /DZ
-    bool command_on = false;        // /CD:
+    bool test = false;           // /T, /TF
+    bool test_then_ask = false;  // /TF
+    bool test_override = false;  // /TO
+    int pause = 0;               // /P = 1 unless 2, /NP = 2 (start-up turns 2 into 0)
+    bool more = false;           // /M
+    bool why = false;            // /WH
+    int windows = -1;            // /W = 1; /NW, /BA, /CD: = 0; -1 undecided
+    bool batch = false;          // /BA
+    bool black_white = false;    // /BW
+    int color_set = 0;           // /C2 = 2, /C3 = 3
+    bool end_quick = false;      // /EQ
+    char sound = ' ';            // ' ' may sound, 'N' silent (/NS)
+    bool short_lines = false;    // /NN
+    int key_mode = 0;            // /KD = 1 echo keys, /IK = 2 ignore keys while working
+    bool log_given = false;      // /LG
+    bool log_active = false;     // log lines are written (off during a test pass)
+    bool zip_debug = false;      // /DZ
+    bool command_on = false;     // /CD:
     std::string command_text;
-    bool command_file_on = false;   // /CF:
+    bool command_file_on = false;  // /CF:
     std::string command_file;
 
     bool operator==(const CopyOptions&) const = default;

@@ -7,9 +7,9 @@
 namespace zefra {
 
 struct FileWords {
-    std::string skip_reason;   // empty = not skipped ("Not new", "Itself", ...)
-    std::string state_word;    // target state ("New", "Newer file", ...)
-    std::string result_word;   // "Copied", "Moved", "Deleted", led by '*' in test mode
+    std::string skip_reason;  // empty = not skipped ("Not new", "Itself", ...)
+    std::string state_word;   // target state ("New", "Newer file", ...)
+    std::string result_word;  // "Copied", "Moved", "Deleted", led by '*' in test mode
 };
 
 }  // namespace zefra

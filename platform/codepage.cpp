@@ -79,7 +79,6 @@ std::optional<unsigned char> from_code_point(char32_t cp) {
     return it->byte;
 }
 
-
 // Converts; `exact` turns false when a character had no equivalent.
 std::string convert_to_cp437(std::string_view utf8, bool& exact) {
     exact = true;

@@ -227,8 +227,7 @@ class Dos {
     virtual Result<std::unique_ptr<File>> create(const std::string& path, std::uint8_t attr = 0,
                                                  std::string_view host_name = {}) = 0;
     // Creates a file that must not exist yet (AH=5Bh): kFileExists when it does.
-    virtual Result<std::unique_ptr<File>> create_new(const std::string& path,
-                                                     std::uint8_t attr = 0,
+    virtual Result<std::unique_ptr<File>> create_new(const std::string& path, std::uint8_t attr = 0,
                                                      std::string_view host_name = {}) {
         if (get_attributes(path).ok()) return kFileExists;
         return create(path, attr, host_name);

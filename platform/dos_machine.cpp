@@ -253,14 +253,13 @@ Result<std::unique_ptr<File>> DosMachine::make_file(const std::string& path, std
                           others_hold_changes(where->letter) &&
                           where->drive->get_attributes(where->path).ok();
     if (Status s = flush_before(*where, rewrites); !s.ok()) return s.error();
-    return guard_file(guarded(where->letter, true,
-                              [&] {
-                                  return must_be_new
-                                             ? where->drive->create_new(where->path, attr,
-                                                                        host_name)
-                                             : where->drive->create(where->path, attr, host_name);
-                              }),
-                      where->letter);
+    return guard_file(
+        guarded(where->letter, true,
+                [&] {
+                    return must_be_new ? where->drive->create_new(where->path, attr, host_name)
+                                       : where->drive->create(where->path, attr, host_name);
+                }),
+        where->letter);
 }
 
 Result<std::uint8_t> DosMachine::get_attributes(const std::string& path) const {
@@ -314,9 +313,8 @@ Result<std::string> DosMachine::carried_name(const std::string& dir, std::string
                                              const std::string& dos_name) {
     auto where = locate(dir);
     if (!where.ok()) return where.error();
-    return guarded(where->letter, false, [&] {
-        return where->drive->carried_name(where->path, host_name, dos_name);
-    });
+    return guarded(where->letter, false,
+                   [&] { return where->drive->carried_name(where->path, host_name, dos_name); });
 }
 
 Result<std::string> DosMachine::host_name(const std::string& path) const {

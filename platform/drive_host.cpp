@@ -211,8 +211,8 @@ class HostSearch final : public DirSearch {
         return EntryKind::kSpecial;
     }
 
-    std::optional<FoundEntry> looked_entry(const ShortEntry& e, const std::string& path,
-                                           int dir_fd, const struct stat& st) const {
+    std::optional<FoundEntry> looked_entry(const ShortEntry& e, const std::string& path, int dir_fd,
+                                           const struct stat& st) const {
         last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr};
         const std::uint8_t attr = read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
@@ -498,9 +498,8 @@ class HostDrive final : public Drive {
             return {};
         }
         for (int n = 0;; ++n) {
-            const std::string work =
-                join_host(r->parent, ".zefra-link-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(n));
+            const std::string work = join_host(
+                r->parent, ".zefra-link-" + std::to_string(::getpid()) + "-" + std::to_string(n));
             if (::symlink(target.c_str(), work.c_str()) != 0) {
                 if (errno == EEXIST && n < 1000) continue;
                 return dos_error_from_errno(errno);
@@ -547,8 +546,8 @@ class HostDrive final : public Drive {
         std::size_t start = 0;
         // A true name per file maps the same directory again and again.
         const std::size_t slash = relative.rfind('/');
-        const std::string_view parent = std::string_view(relative).substr(
-            0, slash == std::string::npos ? 0 : slash);
+        const std::string_view parent =
+            std::string_view(relative).substr(0, slash == std::string::npos ? 0 : slash);
         bool all_there = true;
         for (const HostMemo& memo : host_memos_) {
             if (memo.generation == generation_ && !parent.empty() && memo.relative == parent) {

@@ -2,10 +2,10 @@
 // census of links into each cluster, walking chains that may be damaged,
 // taking and giving back clusters, and writing the changed FAT sectors to
 // every copy.
-#include "platform/fat_volume.h"
-
 #include <algorithm>
 #include <set>
+
+#include "platform/fat_volume.h"
 
 namespace zefra::platform {
 void FatVolume::set_fat(std::uint32_t cluster, std::uint32_t value) {

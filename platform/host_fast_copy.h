@@ -41,8 +41,8 @@ File::Transfer sparse_copy(
 // holes (`source_holes`, as has_holes tells) keeps them (sparse_copy).
 File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
                          std::uint64_t size, bool source_holes);
-inline File::Transfer host_copy(int source_fd, int target_fd, void* buffer,
-                                std::size_t buffer_size, std::uint64_t size) {
+inline File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
+                                std::uint64_t size) {
     return host_copy(source_fd, target_fd, buffer, buffer_size, size, has_holes(source_fd));
 }
 

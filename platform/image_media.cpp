@@ -361,8 +361,7 @@ Status ImageMedia::flush() {
     if (fd_ < 0) return kNotReady;
     const iovec part{held_.get(), held_size_};
     int err = 0;
-    const bool ok =
-        write_all(fd_, std::span(&part, 1), static_cast<off_t>(held_first_ * 512), err);
+    const bool ok = write_all(fd_, std::span(&part, 1), static_cast<off_t>(held_first_ * 512), err);
     note_own_write();
     if (!ok) return err == EROFS ? kWriteProtected : kWriteFault;
     held_size_ = 0;

@@ -57,8 +57,7 @@ class ImageMedia {
     // them are gathered and go out together, before any other write and at
     // flush(). Reads see them at once. For file data, whose order against
     // other file data never matters.
-    Status write_held(std::uint64_t first, std::uint32_t count,
-                      std::span<const WritePiece> pieces);
+    Status write_held(std::uint64_t first, std::uint32_t count, std::span<const WritePiece> pieces);
     // Writes out what write_held() gathered; kept for another try on failure.
     Status flush();
     bool holds_sectors() const { return held_size_ != 0; }

@@ -45,7 +45,8 @@ struct ScanHooks {
         return 0;
     };
     // Every source directory the scan enters, before its first file.
-    std::function<void(const std::string& source_dir)> directory_entered = [](const std::string&) {};
+    std::function<void(const std::string& source_dir)> directory_entered = [](const std::string&) {
+    };
     // The /L: file has just been met (best-fit collection turns to taking).
     std::function<void()> last_file_met = [] {};
 };

@@ -8,8 +8,8 @@
 
 #include "console/keys.h"
 #include "console/messages.h"
-#include "options/run_totals.h"
 #include "options/copy_options.h"
+#include "options/run_totals.h"
 #include "platform/dos.h"
 #include "select/dir_entry.h"
 

@@ -35,12 +35,14 @@ struct StateCase {
     std::string name;
     std::vector<std::string> switches;
     Target target;
-    std::string expected;       // the end of the activity or /WH line
-    std::string target_after;   // content of the target afterwards
+    std::string expected;      // the end of the activity or /WH line
+    std::string target_after;  // content of the target afterwards
     bool source_kept = true;
 };
 
-void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExistingTargetSwitches : public ::testing::TestWithParam<StateCase> {};
 
@@ -83,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"UpdateOlder", {"/U"}, Target::kOlder, "Copied-Newer file", "source"},
         StateCase{"UpdateNewer", {"/U"}, Target::kNewer, "skipped-Older", "target"},
         StateCase{"UpdateSame", {"/U"}, Target::kSame, "skipped-Duplicate", "TARGET"},
-        StateCase{"UpdateSizeDiff", {"/U"}, Target::kSameDateOtherSize, "skipped-Size Diff.",
+        StateCase{"UpdateSizeDiff",
+                  {"/U"},
+                  Target::kSameDateOtherSize,
+                  "skipped-Size Diff.",
                   "longer target"},
         StateCase{"UpdateNew", {"/U"}, Target::kNone, "Copied-New", "source"},
         StateCase{"NewOnlyExists", {"/N"}, Target::kOlder, "skipped-Not new", "target"},
@@ -107,7 +112,9 @@ struct AnswerCase {
     bool saved_copy;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExistingTargetQuestion : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -132,12 +139,13 @@ TEST_P(ExistingTargetQuestion, AnsweredOnStandardInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExistingTargetQuestion,
-    ::testing::Values(AnswerCase{"Save", "S", "Copied-Saved old", "new", true},
-                      AnswerCase{"Replace", "r", "Copied-Replaced", "new", false},
-                      AnswerCase{"No", "N", "skipped-Exists", "old", false},
-                      AnswerCase{"Append", "A", "Copied-Appended", "oldnew", false},
-                      AnswerCase{"Escape", "\x1b", "Selected 0 files containing 0 characters", "old", false},
-                      AnswerCase{"EndOfInput", "", "Selected 0 files containing 0 characters", "old", false}),
+    ::testing::Values(
+        AnswerCase{"Save", "S", "Copied-Saved old", "new", true},
+        AnswerCase{"Replace", "r", "Copied-Replaced", "new", false},
+        AnswerCase{"No", "N", "skipped-Exists", "old", false},
+        AnswerCase{"Append", "A", "Copied-Appended", "oldnew", false},
+        AnswerCase{"Escape", "\x1b", "Selected 0 files containing 0 characters", "old", false},
+        AnswerCase{"EndOfInput", "", "Selected 0 files containing 0 characters", "old", false}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
 TEST(CopyRun, ContinuousReplaceAsksOnce) {
@@ -148,7 +156,7 @@ TEST(CopyRun, ContinuousReplaceAsksOnce) {
         box.set_mtime('D', name, 2019, 1, 1);
     }
     const RunResult r = box.run({"*.TXT", "D:"}, "C");
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '?') , 1) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '?'), 1) << r.out;
     EXPECT_EQ(box.read('D', "A.TXT"), "new");
     EXPECT_EQ(box.read('D', "B.TXT"), "new");
     EXPECT_EQ(r.exit_code, 0);

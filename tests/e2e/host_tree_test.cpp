@@ -97,10 +97,10 @@ TEST(HostNames, ALongNamedTreeGoesToABlankDisketteAndBack) {
     int rc = 0;
     const std::string check = run_shell("fsck.fat -n " + shell_quote(img.string()), &rc);
     EXPECT_EQ(rc, 0) << check;
-    const std::string listing = run_shell(
-        "MTOOLS_SKIP_CHECK=1 mdir -/ -b -i " + shell_quote(img.string()) + " ::", &rc);
-    for (const char* name : {"::/Long File Name.txt", "::/readme.md", "::/photo.JPEG",
-                             "::/My Documents/Sub Dir/"}) {
+    const std::string listing =
+        run_shell("MTOOLS_SKIP_CHECK=1 mdir -/ -b -i " + shell_quote(img.string()) + " ::", &rc);
+    for (const char* name :
+         {"::/Long File Name.txt", "::/readme.md", "::/photo.JPEG", "::/My Documents/Sub Dir/"}) {
         EXPECT_TRUE(has(listing, name)) << name << " in\n" << listing;
     }
 
@@ -159,9 +159,9 @@ TEST(HostNames, ANewNeighbourLeavesEarlierBackupsAlone) {
 
 TEST(HostNames, OddBytesComeThroughUnchanged) {
     Sandbox box;
-    const std::vector<std::string> names = {
-        "new\nline", "back\\slash", "star*", "what?", "ctl\x01x", "bad\xFF\xFEutf8.txt",
-        "  blanks  ", "UPPER.TXT", "lower.txt"};
+    const std::vector<std::string> names = {"new\nline",  "back\\slash", "star*",
+                                            "what?",      "ctl\x01x",    "bad\xFF\xFEutf8.txt",
+                                            "  blanks  ", "UPPER.TXT",   "lower.txt"};
     for (const std::string& name : names) box.write('C', "SRC/" + name, "[" + name + "]");
     fs::create_directories(box.drive('D') / "BK");
     const RunResult r = box.run({"\\SRC\\*.*", "D:\\BK", "/BA"});
@@ -193,7 +193,7 @@ TEST(HostNames, DeepTreesLongNamesAndBigDirectories) {
 
 // A tree with every kind of thing a Linux folder holds besides files.
 class LinkTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         box_.write('C', "SRC/a.txt", "a\n");
         box_.write('C', "SRC/sub/b.txt", "b\n");

@@ -100,7 +100,8 @@ TEST(Itself, RefusedWithMessage) {
     Sandbox box;
     box.write('C', "DOCS/A.TXT", "keep");
     const RunResult r = box.run({"\\DOCS\\A.TXT", "C:\\DOCS", "/BA"});
-    EXPECT_TRUE(has(r.out, "Error:  Cannot copy file onto itself C:\\DOCS\\A.TXT to C:\\DOCS\\A.TXT\n"))
+    EXPECT_TRUE(
+        has(r.out, "Error:  Cannot copy file onto itself C:\\DOCS\\A.TXT to C:\\DOCS\\A.TXT\n"))
         << r.out;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(box.read('C', "DOCS/A.TXT"), "keep");
@@ -111,8 +112,9 @@ TEST(Itself, RefusedThroughASymbolicLink) {
     box.write('C', "DOCS/A.TXT", "keep");
     std::filesystem::create_directory_symlink(box.drive('C') / "DOCS", box.drive('D') / "LINK");
     const RunResult r = box.run({"\\DOCS\\A.TXT", "D:\\LINK", "/R", "/X", "/BA"});
-    EXPECT_TRUE(has(r.out, "Error:  Cannot copy file onto itself C:\\DOCS\\A.TXT to D:\\LINK\\A.TXT\n"
-                           "Probable cause:  Drive or directory is redirected\n"))
+    EXPECT_TRUE(has(r.out,
+                    "Error:  Cannot copy file onto itself C:\\DOCS\\A.TXT to D:\\LINK\\A.TXT\n"
+                    "Probable cause:  Drive or directory is redirected\n"))
         << r.out;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(box.read('C', "DOCS/A.TXT"), "keep");
@@ -131,7 +133,8 @@ TEST(Itself, RefusedThroughLinksLeadingOutsideEveryDrive) {
     std::filesystem::create_directory_symlink(outside, box.drive('C') / "ONE");
     std::filesystem::create_directory_symlink(outside, box.drive('D') / "TWO");
     const RunResult r = box.run({"C:\\ONE\\A.TXT", "D:\\TWO", "/R", "/BA"});
-    EXPECT_TRUE(has(r.out, "Error:  Cannot copy file onto itself C:\\ONE\\A.TXT to D:\\TWO\\A.TXT\n"))
+    EXPECT_TRUE(
+        has(r.out, "Error:  Cannot copy file onto itself C:\\ONE\\A.TXT to D:\\TWO\\A.TXT\n"))
         << r.out;
     EXPECT_EQ(r.exit_code, 1);
     std::ifstream in(outside / "A.TXT");

@@ -38,7 +38,8 @@ Sandbox::Sandbox() {
 Sandbox::~Sandbox() {
     std::error_code ec;
     // Read-only files and directories made by a test must not stop the clean-up.
-    for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(root_, ec);
@@ -166,7 +167,8 @@ RunResult Sandbox::run_steps(const std::vector<std::string>& args, std::vector<S
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
+        for (int fd :
+             {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
         }
         if (chdir(cwd_.c_str()) != 0) _exit(126);
@@ -210,7 +212,8 @@ RunResult Sandbox::run_steps(const std::vector<std::string>& args, std::vector<S
             close(in_pipe[1]);
             in_pipe[1] = -1;
         }
-        pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
+                         {err_open ? err_pipe[0] : -1, POLLIN, 0}};
         // A kill due sooner than the usual wait shortens it.
         std::chrono::nanoseconds wait = std::chrono::milliseconds(50);
         if (kill_at) {
@@ -225,8 +228,10 @@ RunResult Sandbox::run_steps(const std::vector<std::string>& args, std::vector<S
         }
         const timespec wait_spec{0, static_cast<long>(wait.count())};
         ppoll(fds, 2, &wait_spec, nullptr);
-        if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) append_from(out_pipe[0], result.out, out_open);
-        if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) append_from(err_pipe[0], result.err, err_open);
+        if (out_open && (fds[0].revents & (POLLIN | POLLHUP)))
+            append_from(out_pipe[0], result.out, out_open);
+        if (err_open && (fds[1].revents & (POLLIN | POLLHUP)))
+            append_from(err_pipe[0], result.err, err_open);
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             result.timed_out = true;

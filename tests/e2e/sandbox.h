@@ -26,7 +26,7 @@ struct RunResult {
 };
 
 class Sandbox {
-public:
+  public:
     Sandbox();
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
@@ -52,7 +52,10 @@ public:
     // Environment for the run; ZEFRA_DRIVES, ZEFRA_HOME, TZ and HOME are set
     // by default and may be overridden or removed (empty optional = unset).
     void set_env(const std::string& name, const std::string& value) { env_[name] = value; }
-    void unset_env(const std::string& name) { unset_.push_back(name); env_.erase(name); }
+    void unset_env(const std::string& name) {
+        unset_.push_back(name);
+        env_.erase(name);
+    }
     // Host working directory of the run (default: drive C's root).
     void set_cwd(const std::filesystem::path& cwd) { cwd_ = cwd; }
     const std::filesystem::path& cwd() const { return cwd_; }
@@ -81,7 +84,7 @@ public:
     RunResult run(const std::vector<std::string>& args, const std::string& input = "",
                   int timeout_seconds = 60);
 
-private:
+  private:
     std::string drives_text() const;
 
     std::filesystem::path root_;

@@ -21,8 +21,8 @@ void set_dos_attributes(Sandbox& box, char drive, const std::string& name, const
 
 std::string dos_attributes(Sandbox& box, char drive, const std::string& name) {
     char value[256] = {};  // the text, then Samba's binary form
-    const ssize_t n = ::getxattr((box.drive(drive) / name).c_str(), "user.DOSATTRIB", value,
-                                 sizeof value - 1);
+    const ssize_t n =
+        ::getxattr((box.drive(drive) / name).c_str(), "user.DOSATTRIB", value, sizeof value - 1);
     return n < 0 ? "" : std::string(value, static_cast<std::size_t>(n)).c_str();
 }
 
@@ -39,7 +39,9 @@ struct ReasonCase {
     std::vector<std::string> switches;
     std::string reason;  // empty: selected
 };
-void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReasonWords : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -59,8 +61,8 @@ TEST_P(ReasonWords, ShownUnderWhy) {
     if (c.reason.empty()) {
         EXPECT_TRUE(has(r.out, "Copied-New\n")) << r.out;
     } else {
-        EXPECT_TRUE(has(r.out, "     REPORT.TXT      1000  15JUN94  2:30p  skipped-" + c.reason +
-                                   "\n"))
+        EXPECT_TRUE(
+            has(r.out, "     REPORT.TXT      1000  15JUN94  2:30p  skipped-" + c.reason + "\n"))
             << r.out;
         EXPECT_FALSE(box.exists('D', "REPORT.TXT"));
     }
@@ -68,35 +70,34 @@ TEST_P(ReasonWords, ShownUnderWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReasonWords,
-    ::testing::Values(
-        ReasonCase{"BeforeFirstFile", {"/F:ZZZ.TXT"}, "Before BEGFILE"},
-        ReasonCase{"Omitted", {"/O:*.TXT"}, "Omitted"},
-        ReasonCase{"OmittedBySourcePattern", {"/O"}, "Omitted"},
-        ReasonCase{"AbsentIfPresent", {"/IFP:C:\\EMPTY"}, "Absent /IFP"},
-        ReasonCase{"FoundIfAbsent", {"/IFA:C:\\OTHER"}, "Found/IFA"},
-        ReasonCase{"OlderIfAbsentUpdate", {"/IFA:C:\\OTHER", "/U"}, "Older /IFA"},
-        ReasonCase{"NotUpdated", {"/A", "/NA"}, "Was updated"},
-        ReasonCase{"TooLarge", {"/SZ:999"}, "Too Large"},
-        ReasonCase{"SizeBoundary", {"/SZ:1000"}, ""},
-        ReasonCase{"TooSmall", {"/SZ:)1000"}, "Too Small"},
-        ReasonCase{"TooSmallEqual", {"/SZ:=1000"}, "Too Small"},
-        ReasonCase{"TooNew", {"/D:(15JUN94"}, "Too New"},
-        ReasonCase{"TooOld", {"/D:)15JUN94"}, "Too Old"},
-        ReasonCase{"WrongDate", {"/D:=14JUN94"}, "Wrong Date"},
-        ReasonCase{"OnTheDate", {"/D:=6-15-94"}, ""},
-        ReasonCase{"InTheYear", {"/D:)1JAN94", "/D:(1JAN95"}, ""},
-        ReasonCase{"OutsideTheYear", {"/D:)1JAN95", "/D:(1JAN96"}, "Too Old"},
-        ReasonCase{"EitherDate", {"/D:)1JAN94", "/D:(1JAN95", "/DO"}, ""},
-        ReasonCase{"NeitherDate", {"/D:)1JAN95", "/D:(1JAN94", "/DO"}, "Too Old"},
-        ReasonCase{"RecentAccess", {"/LD:(1JAN94"}, "Recent Access"},
-        ReasonCase{"OldAccess", {"/LD:)1JAN95"}, "Old Access"},
-        ReasonCase{"AccessInRange", {"/LD:)1JAN94", "/LD:(1JAN95"}, ""},
-        ReasonCase{"LastProgram", {"/LP:WP"}, "Last program"},
-        ReasonCase{"NotLastProgram", {"/LP:-WP"}, ""},
-        ReasonCase{"TimeTooNew", {"/T:(2:30p"}, "Too New"},
-        ReasonCase{"TimeIgnoresSeconds", {"/T:=2:30p"}, ""},
-        ReasonCase{"TimeTooOld", {"/T:)2:30p"}, "Too Old"},
-        ReasonCase{"WrongTime", {"/T:=2:31p"}, "Wrong Time"}),
+    ::testing::Values(ReasonCase{"BeforeFirstFile", {"/F:ZZZ.TXT"}, "Before BEGFILE"},
+                      ReasonCase{"Omitted", {"/O:*.TXT"}, "Omitted"},
+                      ReasonCase{"OmittedBySourcePattern", {"/O"}, "Omitted"},
+                      ReasonCase{"AbsentIfPresent", {"/IFP:C:\\EMPTY"}, "Absent /IFP"},
+                      ReasonCase{"FoundIfAbsent", {"/IFA:C:\\OTHER"}, "Found/IFA"},
+                      ReasonCase{"OlderIfAbsentUpdate", {"/IFA:C:\\OTHER", "/U"}, "Older /IFA"},
+                      ReasonCase{"NotUpdated", {"/A", "/NA"}, "Was updated"},
+                      ReasonCase{"TooLarge", {"/SZ:999"}, "Too Large"},
+                      ReasonCase{"SizeBoundary", {"/SZ:1000"}, ""},
+                      ReasonCase{"TooSmall", {"/SZ:)1000"}, "Too Small"},
+                      ReasonCase{"TooSmallEqual", {"/SZ:=1000"}, "Too Small"},
+                      ReasonCase{"TooNew", {"/D:(15JUN94"}, "Too New"},
+                      ReasonCase{"TooOld", {"/D:)15JUN94"}, "Too Old"},
+                      ReasonCase{"WrongDate", {"/D:=14JUN94"}, "Wrong Date"},
+                      ReasonCase{"OnTheDate", {"/D:=6-15-94"}, ""},
+                      ReasonCase{"InTheYear", {"/D:)1JAN94", "/D:(1JAN95"}, ""},
+                      ReasonCase{"OutsideTheYear", {"/D:)1JAN95", "/D:(1JAN96"}, "Too Old"},
+                      ReasonCase{"EitherDate", {"/D:)1JAN94", "/D:(1JAN95", "/DO"}, ""},
+                      ReasonCase{"NeitherDate", {"/D:)1JAN95", "/D:(1JAN94", "/DO"}, "Too Old"},
+                      ReasonCase{"RecentAccess", {"/LD:(1JAN94"}, "Recent Access"},
+                      ReasonCase{"OldAccess", {"/LD:)1JAN95"}, "Old Access"},
+                      ReasonCase{"AccessInRange", {"/LD:)1JAN94", "/LD:(1JAN95"}, ""},
+                      ReasonCase{"LastProgram", {"/LP:WP"}, "Last program"},
+                      ReasonCase{"NotLastProgram", {"/LP:-WP"}, ""},
+                      ReasonCase{"TimeTooNew", {"/T:(2:30p"}, "Too New"},
+                      ReasonCase{"TimeIgnoresSeconds", {"/T:=2:30p"}, ""},
+                      ReasonCase{"TimeTooOld", {"/T:)2:30p"}, "Too Old"},
+                      ReasonCase{"WrongTime", {"/T:=2:31p"}, "Wrong Time"}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
 
 TEST(Selection, HiddenSystemAndArchiveBits) {
@@ -108,7 +109,7 @@ TEST(Selection, HiddenSystemAndArchiveBits) {
     if (dos_attributes(box, 'C', "H.TXT").empty()) GTEST_SKIP() << "no extended attributes here";
     const RunResult r = box.run({"*.TXT", "D:", "/WH", "/BA", "/A", "/NN"});
     EXPECT_TRUE(has(r.out, "H.TXT              1  ")) << r.out;
-    EXPECT_TRUE(has(r.out, "skipped-Hid/Sys\n")) << r.out;     // before any other test
+    EXPECT_TRUE(has(r.out, "skipped-Hid/Sys\n")) << r.out;      // before any other test
     EXPECT_TRUE(has(r.out, "skipped-Not updated\n")) << r.out;  // N.TXT has no archive bit
     const RunResult sf = box.run({"H.TXT", "D:", "/SF", "/BA", "/NN"});
     EXPECT_TRUE(has(sf.out, "Copied-New\n")) << sf.out;
@@ -133,7 +134,8 @@ TEST(Selection, DayCountsFromToday) {
 
 TEST(Selection, FirstAndLastFileTogether) {
     Sandbox box;
-    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}) box.write('C', name, "x");
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"})
+        box.write('C', name, "x");
     const RunResult r = box.run({"*.TXT", "D:", "/F:B.TXT", "/L:D.TXT", "/WH", "/BA", "/NN"});
     EXPECT_TRUE(has(r.out, "Beginning with file B.TXT\nEnding with file D.TXT\n")) << r.out;
     EXPECT_EQ(box.tree('D'), (std::vector<std::string>{"B.TXT", "C.TXT", "D.TXT"})) << r.out;
@@ -151,8 +153,7 @@ TEST(Selection, OtherDirectoryWithUpdate) {
         box.write('C', std::string("OLD/") + name, "old");
         box.set_mtime('C', std::string("OLD/") + name, 2020, 1, 1);
     }
-    const RunResult r =
-        box.run({"\\SRC\\*.TXT", "D:", "/IFA:C:\\OLD", "/U", "/WH", "/BA", "/NN"});
+    const RunResult r = box.run({"\\SRC\\*.TXT", "D:", "/IFA:C:\\OLD", "/U", "/WH", "/BA", "/NN"});
     EXPECT_TRUE(has(r.out, "skipped-Dupe /IFA\n")) << r.out;
     EXPECT_EQ(box.tree('D'), (std::vector<std::string>{"NEWER.TXT", "ONLY.TXT"})) << r.out;
     const RunResult present = box.run({"\\SRC\\*.TXT", "D:\\P", "/AD", "/IFP:C:\\OLD", "/BA"}, "Y");
@@ -180,15 +181,17 @@ struct ExcludeCase {
     std::string lines;
     std::vector<std::string> copied;
 };
-void PrintTo(const ExcludeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExcludeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExcludeFileCases : public ::testing::TestWithParam<ExcludeCase> {};
 
 TEST_P(ExcludeFileCases, TreeCopy) {
     const ExcludeCase& c = GetParam();
     Sandbox box;
-    for (const char* name : {"A.DOC", "A.BAK", "TEMP/T.DOC", "TEMP/SUB/S.DOC", "OLD/O.DOC",
-                             "OLD/O.TXT", "X.TMP"}) {
+    for (const char* name :
+         {"A.DOC", "A.BAK", "TEMP/T.DOC", "TEMP/SUB/S.DOC", "OLD/O.DOC", "OLD/O.TXT", "X.TMP"}) {
         box.write('C', std::string("SRC/") + name, "x");
     }
     box.write('C', "HOME/ZEFRA.EXC", c.lines);
@@ -205,17 +208,21 @@ TEST_P(ExcludeFileCases, TreeCopy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ExcludeFileCases,
     ::testing::Values(
-        ExcludeCase{"Extension", "*.BAK\r\n",
+        ExcludeCase{"Extension",
+                    "*.BAK\r\n",
                     {"A.DOC", "OLD/O.DOC", "OLD/O.TXT", "TEMP/SUB/S.DOC", "TEMP/T.DOC", "X.TMP"}},
-        ExcludeCase{"DirectoryOnly", "\\SRC\\TEMP\\\n",
+        ExcludeCase{"DirectoryOnly",
+                    "\\SRC\\TEMP\\\n",
                     {"A.BAK", "A.DOC", "OLD/O.DOC", "OLD/O.TXT", "TEMP/SUB/S.DOC", "X.TMP"}},
-        ExcludeCase{"Subtree", "\\SRC\\TEMP\\**\\*.*\n",
+        ExcludeCase{"Subtree",
+                    "\\SRC\\TEMP\\**\\*.*\n",
                     {"A.BAK", "A.DOC", "OLD/O.DOC", "OLD/O.TXT", "X.TMP"}},
-        ExcludeCase{"SelectWithException", "SEL *.DOC\nEXC \\SRC\\OLD\\*.DOC\n",
+        ExcludeCase{"SelectWithException",
+                    "SEL *.DOC\nEXC \\SRC\\OLD\\*.DOC\n",
                     {"A.DOC", "TEMP/SUB/S.DOC", "TEMP/T.DOC"}},
-        ExcludeCase{"CommentsAndDrive", ";COMMENT\n*COMMENT\n\nC:*.TMP\nD:*.DOC",
-                    {"A.BAK", "A.DOC", "OLD/O.DOC", "OLD/O.TXT", "TEMP/SUB/S.DOC",
-                     "TEMP/T.DOC"}}),
+        ExcludeCase{"CommentsAndDrive",
+                    ";COMMENT\n*COMMENT\n\nC:*.TMP\nD:*.DOC",
+                    {"A.BAK", "A.DOC", "OLD/O.DOC", "OLD/O.TXT", "TEMP/SUB/S.DOC", "TEMP/T.DOC"}}),
     [](const ::testing::TestParamInfo<ExcludeCase>& info) { return info.param.name; });
 
 TEST(ExcludeFile, FatalErrorsAndTheirExitCodes) {
@@ -223,8 +230,9 @@ TEST(ExcludeFile, FatalErrorsAndTheirExitCodes) {
     box.write('C', "A.TXT", "x");
     box.set_env("ZEFRA_HOME", (box.drive('C') / "HOME").string());
     const RunResult missing = box.run({"*.TXT", "D:", "/EX", "/BA"});
-    EXPECT_TRUE(has(missing.out, "Exclude file C:\\HOME\\ZEFRA.EXC not found on disk.  "
-                                 "Processing terminated\n"))
+    EXPECT_TRUE(has(missing.out,
+                    "Exclude file C:\\HOME\\ZEFRA.EXC not found on disk.  "
+                    "Processing terminated\n"))
         << missing.out;
     EXPECT_EQ(missing.exit_code, 8);
     box.write('C', "HOME/ZEFRA.EXC", "");
@@ -233,7 +241,8 @@ TEST(ExcludeFile, FatalErrorsAndTheirExitCodes) {
     EXPECT_EQ(empty.exit_code, 16);
     box.write('C', "HOME/ZEFRA.EXC", "*.BAK\n\n;note\n   \n");
     const RunResult bad = box.run({"*.TXT", "D:", "/EX", "/BA"});
-    EXPECT_TRUE(has(bad.out, "QEXCL -- Exclude file C:\\HOME\\ZEFRA.EXC specification error on line 3\n"))
+    EXPECT_TRUE(
+        has(bad.out, "QEXCL -- Exclude file C:\\HOME\\ZEFRA.EXC specification error on line 3\n"))
         << bad.out;
     EXPECT_EQ(bad.exit_code, 17);
     EXPECT_TRUE(box.tree('D').empty());

@@ -10,7 +10,7 @@
 namespace zefra::test {
 
 class SmallDisk {
-public:
+  public:
     SmallDisk(const std::filesystem::path& dir, const std::string& size) : dir_(dir) {
         std::filesystem::create_directories(dir_);
         const std::string options = "size=" + size;
@@ -23,7 +23,7 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
     bool mounted() const { return mounted_; }
 
-private:
+  private:
     std::filesystem::path dir_;
     bool mounted_ = false;
 };

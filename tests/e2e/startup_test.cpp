@@ -21,7 +21,9 @@ struct CommandCase {
     int expected_code;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandErrors : public ::testing::TestWithParam<CommandCase> {};
 
@@ -38,32 +40,54 @@ TEST_P(CommandErrors, ShowTheirTextAndExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandErrors,
     ::testing::Values(
-        CommandCase{"InvalidSwitchLetter", {"*.*", "D:", "/SAX"}, "",
-                    "(X) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary, 1},
-        CommandCase{"SecondTargetArgument", {"*.*", "D:", "C:"}, "",
+        CommandCase{"InvalidSwitchLetter",
+                    {"*.*", "D:", "/SAX"},
+                    "",
+                    "(X) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary,
+                    1},
+        CommandCase{"SecondTargetArgument",
+                    {"*.*", "D:", "C:"},
+                    "",
                     "ZEFRA ERROR --- C: is an invalid command line parameter\n" + kHelpPointer +
                         kEmptySummary,
                     1},
         // The variable's switches come after the command's own.
-        CommandCase{"VariableAfterCommand", {"*.*", "D:", "/S/Z"}, "/u",
-                    "(Z/U) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary, 1},
+        CommandCase{"VariableAfterCommand",
+                    {"*.*", "D:", "/S/Z"},
+                    "/u",
+                    "(Z/U) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary,
+                    1},
         // /QA without its colon ends at once with 255, before anything else.
-        CommandCase{"QuitAfterWithoutColon", {"*.*", "D:", "/QA", "/X"}, "",
-                    "Invalid /QA parameter.  Proper usage is /QA:xx\n", 255},
-        CommandCase{"QuitAfterInVariable", {"*.*", "D:"}, "/QA", "Invalid /QA parameter.  Proper usage is /QA:xx\n",
+        CommandCase{"QuitAfterWithoutColon",
+                    {"*.*", "D:", "/QA", "/X"},
+                    "",
+                    "Invalid /QA parameter.  Proper usage is /QA:xx\n",
+                    255},
+        CommandCase{"QuitAfterInVariable",
+                    {"*.*", "D:"},
+                    "/QA",
+                    "Invalid /QA parameter.  Proper usage is /QA:xx\n",
                     255},
         // A first argument that is a switch leaves no source.
-        CommandCase{"NoSourceSpecification", {"/BA"}, "",
-                    "Error, source file specification not entered\n" + kHelpPointer +
-                        kEmptySummary,
+        CommandCase{"NoSourceSpecification",
+                    {"/BA"},
+                    "",
+                    "Error, source file specification not entered\n" + kHelpPointer + kEmptySummary,
                     1},
-        CommandCase{"HelpWithSource", {"A:X", "/H"}, "",
-                    "(H) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary, 1},
-        CommandCase{"BadDate", {"*.*", "D:", "/D:12-25-1O"}, "",
-                    "Date entered ===>D:12-25-1O<=== is not valid.\n" + kHelpPointer +
-                        kEmptySummary,
+        CommandCase{"HelpWithSource",
+                    {"A:X", "/H"},
+                    "",
+                    "(H) is not a valid switch parameter.\n" + kHelpPointer + kEmptySummary,
                     1},
-        CommandCase{"DateDiffersWithUpdate", {"*.*", "D:", "/DD/U"}, "",
+        CommandCase{
+            "BadDate",
+            {"*.*", "D:", "/D:12-25-1O"},
+            "",
+            "Date entered ===>D:12-25-1O<=== is not valid.\n" + kHelpPointer + kEmptySummary,
+            1},
+        CommandCase{"DateDiffersWithUpdate",
+                    {"*.*", "D:", "/DD/U"},
+                    "",
                     "Cannot use the /DD switch with /U or /DY\n" + kHelpPointer + kEmptySummary,
                     1}));
 
@@ -115,7 +139,10 @@ TEST(StartUp, CommandErrorWaitsForAKeyUnlessBatch) {
 
 TEST(StartUp, LogGetsTheCommandEchoFolded) {
     Sandbox box;
-    const RunResult r = box.run({"b:\\\xC3\xA9" "tat.txt", "D:", "/LG", "/BA"});
+    const RunResult r =
+        box.run({"b:\\\xC3\xA9"
+                 "tat.txt",
+                 "D:", "/LG", "/BA"});
     std::ifstream in(box.home() / "ZEFRA.LOG");
     ASSERT_TRUE(in) << r.out;
     std::stringstream log;

@@ -19,11 +19,16 @@ TEST(Tree, WalkOrderIsDepthFirstByName) {
     Sandbox box;
     make_source_tree(box);
     const RunResult r = box.run({"\\SRC\\*.*", "D:\\DST", "/S", "/DS", "/NN", "/BA"});
-    const std::string expected_order[] = {"Dir=C:\\SRC\\\n",       "F0.TXT",
-                                          "Dir=C:\\SRC\\A\\\n",    "Dir=C:\\SRC\\A\\X\\\n",
-                                          "F1.TXT",                "Dir=C:\\SRC\\AB\\\n",
-                                          "F2.TXT",                "Dir=C:\\SRC\\B\\\n",
-                                          "F3.TXT",                "Dir=C:\\SRC\\EMPTY\\\n"};
+    const std::string expected_order[] = {"Dir=C:\\SRC\\\n",
+                                          "F0.TXT",
+                                          "Dir=C:\\SRC\\A\\\n",
+                                          "Dir=C:\\SRC\\A\\X\\\n",
+                                          "F1.TXT",
+                                          "Dir=C:\\SRC\\AB\\\n",
+                                          "F2.TXT",
+                                          "Dir=C:\\SRC\\B\\\n",
+                                          "F3.TXT",
+                                          "Dir=C:\\SRC\\EMPTY\\\n"};
     std::size_t at = 0;
     for (const std::string& part : expected_order) {
         const std::size_t found = r.out.find(part, at);
@@ -39,7 +44,9 @@ struct MappingCase {
     std::vector<std::string> switches;
     std::vector<std::string> tree;
 };
-void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MappingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DirectoryMapping : public ::testing::TestWithParam<MappingCase> {};
 
@@ -62,11 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/DS"},
                     {"DST/", "DST/A/", "DST/A/X/", "DST/A/X/F1.TXT", "DST/AB/", "DST/AB/F2.TXT",
                      "DST/B/", "DST/B/F3.TXT", "DST/F0.TXT"}},
-        MappingCase{"WholePath",
-                    {"/DC"},
-                    {"DST/", "DST/SRC/", "DST/SRC/A/", "DST/SRC/A/X/", "DST/SRC/A/X/F1.TXT",
-                     "DST/SRC/AB/", "DST/SRC/AB/F2.TXT", "DST/SRC/B/", "DST/SRC/B/F3.TXT",
-                     "DST/SRC/F0.TXT"}},
+        MappingCase{
+            "WholePath",
+            {"/DC"},
+            {"DST/", "DST/SRC/", "DST/SRC/A/", "DST/SRC/A/X/", "DST/SRC/A/X/F1.TXT", "DST/SRC/AB/",
+             "DST/SRC/AB/F2.TXT", "DST/SRC/B/", "DST/SRC/B/F3.TXT", "DST/SRC/F0.TXT"}},
         MappingCase{"LastNode",
                     {"/DL"},
                     {"DST/", "DST/AB/", "DST/AB/F2.TXT", "DST/B/", "DST/B/F3.TXT", "DST/SRC/",
@@ -107,7 +114,9 @@ struct StopCase {
     std::string expected_line;  // empty: no stop line
     int copied;
 };
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Stops : public ::testing::TestWithParam<StopCase> {};
 
@@ -165,8 +174,9 @@ TEST(TestMode, TestFirstThenForReal) {
     Sandbox box;
     box.write('C', "A.TXT", "new");
     const RunResult r = box.run({"*.TXT", "D:", "/TF", "/NN"}, "Y");
-    EXPECT_TRUE(has(r.out, "A.TXT              3  *Copied-New\n"
-                           "Simulation complete, do it for real (Y or N)?\n Y\n"))
+    EXPECT_TRUE(has(r.out,
+                    "A.TXT              3  *Copied-New\n"
+                    "Simulation complete, do it for real (Y or N)?\n Y\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, "A.TXT              3  Copied-New\n")) << r.out;
     EXPECT_TRUE(has(r.out, "Selected 1 files containing 3 characters\n")) << r.out;

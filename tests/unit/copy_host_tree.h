@@ -142,8 +142,9 @@ class FaultyDos : public platform::Dos {
         platform::ShareMode share = platform::ShareMode::kCompat) override {
         return wrap(inner_.open(p, mode, share));
     }
-    platform::Result<std::unique_ptr<platform::File>> create(
-        const std::string& p, std::uint8_t attr = 0, std::string_view host = {}) override {
+    platform::Result<std::unique_ptr<platform::File>> create(const std::string& p,
+                                                             std::uint8_t attr = 0,
+                                                             std::string_view host = {}) override {
         if (create_error) return *create_error;
         return wrap(inner_.create(p, attr, host));
     }

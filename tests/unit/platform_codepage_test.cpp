@@ -69,7 +69,7 @@ TEST(PlatformAscii, Upper) {
     const struct {
         int in;
         int out;
-    } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'`', '`'}, {'{', '{'},
+    } cases[] = {{'a', 'A'}, {'z', 'Z'},   {'A', 'A'},   {'`', '`'}, {'{', '{'},
                  {'5', '5'}, {0x82, 0x82}, {0xE1, 0xE1}, {-59, -59}, {-159, -159}};
     for (const auto& c : cases) EXPECT_EQ(ascii_upper(c.in), c.out) << "input " << c.in;
     std::string text = "a:\\\x82z.Txt /s";

@@ -85,9 +85,7 @@ class FatImageTest : public ::testing::Test {
         return *dos_;
     }
 
-    std::string fsck(const std::string& img, int* rc) {
-        return run("fsck.fat -n " + q(img), rc);
-    }
+    std::string fsck(const std::string& img, int* rc) { return run("fsck.fat -n " + q(img), rc); }
     void expect_clean(const std::string& img) {
         int rc = 0;
         const std::string out = fsck(img, &rc);

@@ -151,9 +151,9 @@ TEST_F(PlatformHostDrive, EntryFieldsAndStability) {
     // What each entry is behind its DOS name; a named linked directory is
     // followed, as a redirected one.
     const std::pair<const char*, EntryKind> kinds[] = {
-        {"C:\\LINKFILE", EntryKind::kLinkToFile},   {"C:\\BROKEN", EntryKind::kDanglingLink},
-        {"C:\\LOOP", EntryKind::kDanglingLink},      {"C:\\LINKDIR", EntryKind::kLinkToDirectory},
-        {"C:\\README.TXT", EntryKind::kRegular},     {"C:\\SUB", EntryKind::kRegular},
+        {"C:\\LINKFILE", EntryKind::kLinkToFile}, {"C:\\BROKEN", EntryKind::kDanglingLink},
+        {"C:\\LOOP", EntryKind::kDanglingLink},   {"C:\\LINKDIR", EntryKind::kLinkToDirectory},
+        {"C:\\README.TXT", EntryKind::kRegular},  {"C:\\SUB", EntryKind::kRegular},
     };
     for (const auto& [spec, kind] : kinds) EXPECT_EQ(entry(spec).kind, kind) << spec;
     EXPECT_EQ(entry("C:\\LINKDIR").attr & kAttrDirectory, kAttrDirectory);
@@ -332,8 +332,7 @@ TEST_F(PlatformHostDrive, ArchiveFollowsHostChanges) {
         bool archive;
     } cases[] = {
         {"untouched", [](const std::string&) {}, false},
-        {"appended", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; },
-         true},
+        {"appended", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more"; }, true},
         {"chmod", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, true},
         {"modification time set",
          [](const std::string& p) {
@@ -378,7 +377,8 @@ TEST_F(PlatformHostDrive, ArchiveFollowsHostChanges) {
 
     // A creation time Samba stored stays when the bits are written again.
     const std::string samba(
-        "\0\0\x04\0\x04\0\0\0\x11\0\0\0\x20\0\0\0\0\0\0\0\0\0\0\0\xF6\xE5\xD4\xC3\xB2\xA1\xD9\x01", 32);
+        "\0\0\x04\0\x04\0\0\0\x11\0\0\0\x20\0\0\0\0\0\0\0\0\0\0\0\xF6\xE5\xD4\xC3\xB2\xA1\xD9\x01",
+        32);
     ::setxattr(path("root/NOEXT").c_str(), "user.DOSATTRIB", samba.data(), samba.size(), 0);
     EXPECT_EQ(*dos_->get_attributes("C:\\NOEXT"), kAttrArchive);
     ASSERT_TRUE(dos_->set_attributes("C:\\NOEXT", kAttrSystem).ok());

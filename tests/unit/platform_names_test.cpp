@@ -87,8 +87,8 @@ TEST(PlatformNames, NormalisePath) {
         {"\\.\\A\\.\\B", "A\\B"}, {"..\\..", ""},
         {"..\\..\\..", nullptr},  {"\\..", nullptr},
         {"A\\\\B", nullptr},      {"A*\\B", nullptr},
-        {"X\\", "DOCS\\SUB\\X"},
-        {"README.", "DOCS\\SUB\\README"}, {"\\A.\\B..", "A\\B"},
+        {"X\\", "DOCS\\SUB\\X"},  {"README.", "DOCS\\SUB\\README"},
+        {"\\A.\\B..", "A\\B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rest);

@@ -20,8 +20,19 @@ TEST(SplitArguments, Table) {
         {{"*.*", "/S", "/U"}, "*.*", "", "/S/U", ""},
         {{"*.*", "B:", "C:"}, "*.*", "B:", "", "C:"},
         {{"*.*", "/S", "C:"}, "*.*", "", "/S", "C:"},
-        {{"b:\\\x82" "tat.txt"}, "B:\\ETAT.TXT", "", "", ""},  // code page 437 e-acute folds to E
-        {{"x\x81" "ber\x94.txt"}, "X\x9A" "BER\x99.TXT", "", "", ""},
+        {{"b:\\\x82"
+          "tat.txt"},
+         "B:\\ETAT.TXT",
+         "",
+         "",
+         ""},  // code page 437 e-acute folds to E
+        {{"x\x81"
+          "ber\x94.txt"},
+         "X\x9A"
+         "BER\x99.TXT",
+         "",
+         "",
+         ""},
         {{}, "", "", "", ""},
     };
     for (const SplitCase& c : cases) {
