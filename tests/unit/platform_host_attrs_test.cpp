@@ -26,7 +26,9 @@ struct Blob {
         return *this;
     }
     Blob& num(std::uint64_t v, std::size_t width) {
-        for (std::size_t i = 0; i < width; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+        // Fields wider than eight bytes are zero above the value.
+        for (std::size_t i = 0; i < width; ++i)
+            bytes += i < 8 ? static_cast<char>((v >> (8 * i)) & 0xFF) : '\0';
         return *this;
     }
     // The text, the version twice (field and union level), aligned.
