@@ -32,14 +32,6 @@ void split_path(const std::string& path, std::string& directory, std::string& na
     }
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (platform::ascii_upper(a[i]) != platform::ascii_upper(b[i])) return false;
-    }
-    return true;
-}
-
 // The name of a line is the text before its first blank.
 std::string_view line_name(std::string_view line) {
     return line.substr(0, line.find(' '));
@@ -98,7 +90,7 @@ int Descriptions::lookup_description(const std::string& directory, const std::st
     if (!read_file(dos_, in_directory(directory, kDescriptionFile), data)) return -1;
     for (const std::string& whole : text_lines(data)) {
         const std::string_view line = std::string_view(whole).substr(0, kDescriptionLineMax);
-        if (!same_name(line_name(line), name)) continue;
+        if (!platform::ascii_same_ignoring_case(line_name(line), name)) continue;
         const std::size_t blank = line.find(' ');
         description =
             blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1));
@@ -176,7 +168,7 @@ int Descriptions::remove_description(const std::string& directory, const std::st
     std::string kept;
     bool dropped = false;
     for (const std::string& line : text_lines(data)) {
-        if (same_name(line_name(line), name)) {
+        if (platform::ascii_same_ignoring_case(line_name(line), name)) {
             dropped = true;
             continue;
         }

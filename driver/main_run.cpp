@@ -49,11 +49,9 @@ MainRun::MainRun(Program& p)
         panel.file_size(static_cast<std::int64_t>(found.size));
         panel.file_date_time(found.date, found.time);
     };
-    // Links only ever come from host drives; they stay links where the
-    // target is one too.
     selector_.hooks.links_carried = [this] {
-        const char letter = path_drive(run_.target_dir, path_drive(p_.start.start_directory, 'C'));
-        return p_.dos().drive_kind(letter - 'A') == platform::DriveKind::kHostDirectory;
+        return links_stay_links(
+            path_drive(run_.target_dir, path_drive(p_.start.start_directory, 'C')));
     };
     mounter_.hooks.target_drive = [this] { return run_.target_drive; };
     mounter_.hooks.target_path = [this] { return run_.target_dir; };

@@ -64,7 +64,7 @@ class MainRun {
     Flow room_on_target();
     void start_activity_line();
     Flow move_by_rename(bool& renamed);
-    bool links_stay_links() const;
+    bool links_stay_links(char target_drive) const;
     Flow copy_link();
     Flow copy();
     Flow after_good_copy(bool source_gone);

@@ -47,7 +47,8 @@ MainRun::Flow MainRun::transfer() {
         if (const Flow f = move_by_rename(renamed); f != Flow::kNextFile) return f;
         if (renamed) return after_good_copy(true);
     }
-    if (platform::is_link(run_.entry.kind) && !run_.merge_delete && links_stay_links()) {
+    if (platform::is_link(run_.entry.kind) && !run_.merge_delete &&
+        links_stay_links(run_.target_drive)) {
         return copy_link();
     }
     return copy();
@@ -226,10 +227,10 @@ MainRun::Flow MainRun::copy() {
     }
 }
 
-bool MainRun::links_stay_links() const {
-    const platform::Dos& dos = p_.dos();
-    return dos.drive_kind(run_.source_drive - 'A') == platform::DriveKind::kHostDirectory &&
-           dos.drive_kind(run_.target_drive - 'A') == platform::DriveKind::kHostDirectory;
+// Links only ever come from host drives; they stay links where the target
+// is one too.
+bool MainRun::links_stay_links(char target_drive) const {
+    return p_.dos().drive_kind(target_drive - 'A') == platform::DriveKind::kHostDirectory;
 }
 
 // A link goes over as a link, as cp -a and rsync -a copy it: what it points

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zefra::platform {
 
@@ -17,6 +18,13 @@ constexpr char ascii_upper(char c) {
 }
 inline void ascii_upper_in_place(std::string& text) {
     for (char& c : text) c = ascii_upper(c);
+}
+// Whether two texts differ at most in the case of ASCII letters.
+constexpr bool ascii_same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
 }
 
 }  // namespace zefra::platform

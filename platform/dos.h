@@ -165,16 +165,25 @@ class File {
     // directly do it in one go. Fewer than `size` bytes read means the source
     // ended or an error stopped the copy.
     virtual Transfer copy_many(File& source, void* buffer, std::size_t chunk, std::uint64_t size) {
+        return in_chunks(chunk, size,
+                         [&](std::size_t step) { return copy_from(source, buffer, step); });
+    }
+
+  protected:
+    // Up to `size` bytes in steps of at most `chunk`, each made by `step`,
+    // until one falls short or fails.
+    template <class Step>
+    static Transfer in_chunks(std::size_t chunk, std::uint64_t size, Step step) {
         Transfer total;
         while (total.read < size) {
             const std::uint64_t left = size - total.read;
-            const std::size_t step = left < chunk ? static_cast<std::size_t>(left) : chunk;
-            const Transfer t = copy_from(source, buffer, step);
+            const std::size_t want = left < chunk ? static_cast<std::size_t>(left) : chunk;
+            const Transfer t = step(want);
             total.read += t.read;
             total.written += t.written;
             total.read_error = t.read_error;
             total.write_error = t.write_error;
-            if (t.read < step || t.written < t.read || t.read_error != kOk || t.write_error != kOk)
+            if (t.read < want || t.written < t.read || t.read_error != kOk || t.write_error != kOk)
                 break;
         }
         return total;

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/drive.h"
 #include "platform/host_attrs.h"
@@ -45,14 +44,6 @@ struct Resolved {
     bool exists = true;
     HostKind kind = HostKind::kDirectory;  // of the last component, when it exists
 };
-
-bool ascii_case_twins(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    }
-    return true;
-}
 
 bool is_link_itself(const std::string& host_path) {
     struct stat st {};
@@ -419,12 +410,8 @@ class HostDrive final : public Drive {
         auto listing = directory_listing(dir, where);
         if (!listing.ok()) return listing.error();
         if (const ShortEntry* e = (*listing)->find_host(host_name)) return e->dos_name;
-        // DOS would take a name differing in case for the same file; only
-        // letters that surely are case twins count, never two names that
-        // merely fold to the same code page 437 look-up key.
-        if (const ShortEntry* e = (*listing)->find_host_folded(host_name);
-            e != nullptr && ascii_case_twins(e->host_name, host_name))
-            return e->dos_name;
+        // DOS would take a name differing in case for the same file.
+        if (const ShortEntry* e = (*listing)->find_host_folded(host_name)) return e->dos_name;
         return (*listing)->name_for(std::string(host_name));
     }
 

@@ -262,19 +262,8 @@ class HostFile final : public File {
     // Chunk by chunk through `buffer`, each chunk as File::copy_from moves
     // it (never back through this file's own overrides).
     Transfer through_memory(File& source, void* buffer, std::size_t chunk, std::uint64_t size) {
-        Transfer total;
-        while (total.read < size) {
-            const auto step =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size - total.read, chunk));
-            const Transfer t = File::copy_from(source, buffer, step);
-            total.read += t.read;
-            total.written += t.written;
-            total.read_error = t.read_error;
-            total.write_error = t.write_error;
-            if (t.read < step || t.written < t.read || t.read_error != kOk || t.write_error != kOk)
-                break;
-        }
-        return total;
+        return in_chunks(chunk, size,
+                         [&](std::size_t step) { return File::copy_from(source, buffer, step); });
     }
 
     // The verify flag over a hole left in this file: it must read back as

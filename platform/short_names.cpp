@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/dos_names.h"
 
@@ -281,16 +282,22 @@ const ShortEntry* ShortListing::find_host(std::string_view host_name) const {
     return it == entries_.end() ? nullptr : &*it;
 }
 
+// The look-up key folds every character code page 437 lacks to "?", so
+// "日本.txt" and "中国.txt" share one: only ASCII case twins of the name
+// are taken from the entries that share its key.
 const ShortEntry* ShortListing::find_host_folded(std::string_view host_name) const {
     const std::string key = host_name_key(host_name);
     const ShortEntry* first = nullptr;
+    const auto consider = [&](const ShortEntry* e) {
+        if (ascii_same_ignoring_case(e->host_name, host_name) &&
+            (first == nullptr || e->host_name < first->host_name))
+            first = e;
+    };
     // An entry whose host name is its DOS name is indexed by that alone.
     if (const ShortEntry* named = find_dos(key); named != nullptr && named->host_name == key)
-        first = named;
+        consider(named);
     const auto [from, to] = by_host_upper_.equal_range(key);
-    for (auto it = from; it != to; ++it) {
-        if (first == nullptr || it->second->host_name < first->host_name) first = it->second;
-    }
+    for (auto it = from; it != to; ++it) consider(it->second);
     return first;
 }
 

@@ -63,8 +63,8 @@ class ShortListing {
     // component is code page 437 text).
     const ShortEntry* find(std::string_view component) const;
     const ShortEntry* find_host(std::string_view host_name) const;
-    // By host name, case-insensitively: the first in byte order of those
-    // that fold to the same name.
+    // By host name, ignoring the case of ASCII letters: the first in byte
+    // order of those that match.
     const ShortEntry* find_host_folded(std::string_view host_name) const;
     // By DOS name or alias only (an upper-case 8.3 name).
     const ShortEntry* find_dos(std::string_view dos_name) const;

@@ -2,6 +2,8 @@
 // error or success (never a crash, hang or write outside the image), and a
 // write cut off at any point leaves nothing worse than unused clusters.
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "platform/drive.h"
 #include "platform/fat_volume.h"
@@ -352,38 +354,35 @@ void FatDamage::expect_cut_offs_harmless(const std::string& base,
 }
 
 TEST_F(FatDamage, CutOffWritesLeaveAtWorstUnusedClusters) {
+    struct Workload {
+        const char* name;
+        int (*run)(std::string&, int, bool);
+        std::vector<std::pair<const char*, std::string>> files;  // on the full run's disk
+    };
+    const Workload workloads[] = {
+        {"8.3 names", run_workload, {{"THREE.BIN", test_bytes(12000, 7)}}},
+        {"long names",
+         run_long_name_workload,
+         {{"Sub directory/Renamed where it was.txt", test_bytes(700, 1)},
+          {"Moved out under a longer name than before.txt", test_bytes(700, 2)},
+          {"Sub directory/PLAIN.TXT", test_bytes(700, 3)}}},
+    };
     const std::string img = make_image("disk.img", 1440);
     mput(img, "old.txt", pattern(3000, 4));
     const std::string base = slurp(img);
-    for (const bool holds : {false, true}) {
-        SCOPED_TRACE(holds ? "writes held for commits" : "every write at once");
-        std::string full = base;
-        const int total = run_workload(full, 1 << 30, holds);
-        ASSERT_GT(total, 10);
-        spit(path("full.img"), full);
-        expect_clean(path("full.img"));
-        EXPECT_EQ(mread(path("full.img"), "THREE.BIN"), test_bytes(12000, 7));
-        expect_cut_offs_harmless(base, run_workload, holds, total);
-    }
-}
-
-TEST_F(FatDamage, CutOffLongNameWritesLeaveAtWorstUnusedClusters) {
-    const std::string img = make_image("disk.img", 1440);
-    mput(img, "old.txt", pattern(3000, 4));
-    const std::string base = slurp(img);
-    for (const bool holds : {false, true}) {
-        SCOPED_TRACE(holds ? "writes held for commits" : "every write at once");
-        std::string full = base;
-        const int total = run_long_name_workload(full, 1 << 30, holds);
-        ASSERT_GT(total, 10);
-        spit(path("full.img"), full);
-        expect_clean(path("full.img"));
-        EXPECT_EQ(mread(path("full.img"), "Sub directory/Renamed where it was.txt"),
-                  test_bytes(700, 1));
-        EXPECT_EQ(mread(path("full.img"), "Moved out under a longer name than before.txt"),
-                  test_bytes(700, 2));
-        EXPECT_EQ(mread(path("full.img"), "Sub directory/PLAIN.TXT"), test_bytes(700, 3));
-        expect_cut_offs_harmless(base, run_long_name_workload, holds, total);
+    for (const Workload& w : workloads) {
+        for (const bool holds : {false, true}) {
+            SCOPED_TRACE(std::string(w.name) +
+                         (holds ? ", writes held for commits" : ", every write at once"));
+            std::string full = base;
+            const int total = w.run(full, 1 << 30, holds);
+            ASSERT_GT(total, 10);
+            spit(path("full.img"), full);
+            expect_clean(path("full.img"));
+            for (const auto& [name, bytes] : w.files)
+                EXPECT_EQ(mread(path("full.img"), name), bytes) << name;
+            expect_cut_offs_harmless(base, w.run, holds, total);
+        }
     }
 }
 
