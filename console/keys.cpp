@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
 #include "platform/system.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
 
 namespace zefra {
 namespace {

@@ -10,7 +10,7 @@
 #include "console/keys.h"
 #include "console/message_screen.h"
 #include "options/copy_options.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 #define ZEFRA_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 

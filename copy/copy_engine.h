@@ -11,7 +11,7 @@
 #include "console/messages.h"
 #include "copy/copy_state.h"
 #include "options/copy_options.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 
 namespace zefra {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "copy/target_output.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace zefra {
 

@@ -12,7 +12,7 @@
 #include "options/copy_options.h"
 #include "options/file_words.h"
 #include "options/run_totals.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 
 namespace zefra {

@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace zefra {
 

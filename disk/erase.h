@@ -10,7 +10,7 @@
 #include "console/messages.h"
 #include "disk/format_prompts.h"
 #include "options/copy_options.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace zefra {
 

@@ -4,7 +4,7 @@
 
 #include "disk/format_images.h"
 #include "platform/ascii.h"
-#include "platform/fat_layout.h"
+#include "platform/fat/fat_layout.h"
 
 namespace zefra {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/fat_layout.h"
+#include "platform/fat/fat_layout.h"
 
 namespace zefra {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/block_device.h"
+#include "platform/dos/block_device.h"
 
 namespace zefra {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/messages.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace zefra {
 

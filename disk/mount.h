@@ -13,7 +13,7 @@
 #include "disk/format_prompts.h"
 #include "options/copy_options.h"
 #include "options/run_totals.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace zefra {
 

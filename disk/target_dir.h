@@ -11,7 +11,7 @@
 #include "console/messages.h"
 #include "options/copy_options.h"
 #include "options/run_totals.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace zefra {
 

@@ -3,7 +3,7 @@
 #include "console/keys.h"
 #include "menu/field_editor.h"
 #include "menu/help.h"
-#include "platform/command.h"
+#include "platform/command/command.h"
 #include "platform/system.h"
 #include "screen/display.h"
 #include "screen/run_screen.h"

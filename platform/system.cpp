@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "platform/codepage.h"
-#include "platform/keyboard.h"
+#include "platform/posix_io.h"
+#include "platform/terminal/keyboard.h"
 
 namespace zefra::platform {
 
@@ -88,8 +89,7 @@ void ring_bell() {
     if (!stdout_is_terminal()) return;
     std::fflush(stdout);
     const char bell = '\a';
-    while (::write(STDOUT_FILENO, &bell, 1) < 0 && errno == EINTR) {
-    }
+    retry_interrupted([&] { return ::write(STDOUT_FILENO, &bell, 1); });
 }
 
 namespace {

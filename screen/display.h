@@ -3,7 +3,7 @@
 // window error gives the user's screen back before its message is printed.
 #pragma once
 
-#include "platform/terminal_session.h"
+#include "platform/terminal/terminal_session.h"
 #include "screen/screen_save.h"
 #include "screen/windows.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "screen/windows.h"
 
 namespace zefra {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 
 #define ZEFRA_WIN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 

@@ -9,7 +9,7 @@
 
 #include "console/messages.h"
 #include "options/copy_options.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 #include "select/dir_store.h"
 #include "select/search.h"

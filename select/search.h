@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 
 namespace zefra {

@@ -10,7 +10,7 @@
 #include "console/messages.h"
 #include "options/copy_options.h"
 #include "options/run_totals.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 
 namespace zefra {

@@ -1,4 +1,4 @@
-#include "platform/command.h"
+#include "platform/command/command.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/command_parts.h"
-#include "platform/host.h"
+#include "platform/command/command_parts.h"
+#include "platform/setup.h"
 #include "tests/support/temp_dir.h"
 
 namespace zefra::platform {

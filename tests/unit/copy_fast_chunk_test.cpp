@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "copy/copy_state.h"
-#include "platform/host_fast_copy.h"
+#include "platform/host/host_fast_copy.h"
 #include "tests/support/temp_dir.h"
 
 namespace zefra {

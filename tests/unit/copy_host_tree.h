@@ -21,7 +21,7 @@
 #include "console/keys.h"
 #include "console/messages.h"
 #include "options/copy_options.h"
-#include "platform/host.h"
+#include "platform/setup.h"
 #include "tests/support/temp_dir.h"
 
 namespace zefra::copy_test {

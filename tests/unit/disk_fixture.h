@@ -22,7 +22,7 @@
 #include "console/messages.h"
 #include "disk/format_prompts.h"
 #include "options/copy_options.h"
-#include "platform/host.h"
+#include "platform/setup.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 

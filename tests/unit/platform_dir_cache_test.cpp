@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/short_names.h"
+#include "platform/dos/short_names.h"
+#include "platform/setup.h"
 #include "tests/support/search_names.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/drive.h"
-#include "platform/fat_volume.h"
+#include "platform/dos/drive.h"
+#include "platform/fat/fat_volume.h"
 #include "platform_fat_fixture.h"
 
 namespace zefra::platform {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/fat_directory.h"
-#include "platform/fat_long_names.h"
+#include "platform/dos/dos_names.h"
+#include "platform/fat/fat_directory.h"
+#include "platform/fat/fat_long_names.h"
 
 namespace zefra::platform {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/setup.h"
 #include "tests/support/search_names.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"

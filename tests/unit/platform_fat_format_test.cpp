@@ -2,7 +2,7 @@
 // drives them: the result must check clean and take files.
 #include <cstring>
 
-#include "platform/fat_layout.h"
+#include "platform/fat/fat_layout.h"
 #include "platform_fat_fixture.h"
 
 namespace zefra::platform {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/dos_machine.h"
+#include "platform/dos/dos_machine.h"
 #include "platform_fat_fixture.h"
 
 namespace zefra::platform {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/fat_layout.h"
+#include "platform/fat/fat_layout.h"
 #include "platform_fat_fixture.h"
 
 namespace zefra::platform {

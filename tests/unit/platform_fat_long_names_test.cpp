@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat_long_names.h"
+#include "platform/fat/fat_long_names.h"
 
 namespace zefra::platform {
 namespace {

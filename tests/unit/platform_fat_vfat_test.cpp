@@ -4,7 +4,7 @@
 // and renames, deletes and full directories never leave stray slots.
 #include <algorithm>
 
-#include "platform/fat_layout.h"
+#include "platform/fat/fat_layout.h"
 #include "platform_fat_fixture.h"
 
 namespace zefra::platform {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/host_attrs.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_attrs.h"
 
 namespace zefra::platform {
 namespace {

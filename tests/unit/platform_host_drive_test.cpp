@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "platform/host.h"
-#include "platform/host_attrs.h"
-#include "platform/work_files.h"
+#include "platform/host/host_attrs.h"
+#include "platform/host/work_files.h"
+#include "platform/setup.h"
 #include "tests/support/search_names.h"
 #include "tests/support/temp_dir.h"
 

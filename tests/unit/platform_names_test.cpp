@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/short_names.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/short_names.h"
 
 namespace zefra::platform {
 namespace {

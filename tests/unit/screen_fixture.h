@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "screen/windows.h"
 
 namespace zefra::test {

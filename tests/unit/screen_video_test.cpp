@@ -4,8 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "platform/terminal_render.h"
-#include "platform/video.h"
+#include "platform/terminal/terminal_render.h"
+#include "platform/terminal/video.h"
 #include "screen/screen_save.h"
 #include "screen_fixture.h"
 

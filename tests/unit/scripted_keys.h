@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace zefra::test {
 

@@ -16,7 +16,7 @@
 #include "console/keys.h"
 #include "console/messages.h"
 #include "options/copy_options.h"
-#include "platform/host.h"
+#include "platform/setup.h"
 
 namespace zefra::testing_tree {
 

@@ -1,0 +1,506 @@
+// The archivers' two command lines, carried out in process with libzip:
+//   PKUNZIP archive [member...] [dir\]   extracts members, paths dropped;
+//   PKZIP archive member... -d           deletes members.
+// The archive is read and rewritten through the Dos facade, so archives on
+// any drive work. A member is written only under its own name in the
+// directory it is extracted to; a name that tries to climb out or start at
+// a root is refused.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/codepage.h"
+#include "platform/command/command_parts.h"
+#include "platform/command/zip_library.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/host_attrs.h"
+#include "platform/posix_io.h"
+
+namespace zefra::platform::command {
+namespace {
+
+// A libzip source over a DOS file: reads the archive through one handle and
+// writes a replacement beside it, put in its place on commit.
+class DosZipSource {
+  public:
+    DosZipSource(const ZipLibrary& zl, Dos& dos, std::string path)
+        : zl_(zl), dos_(dos), path_(std::move(path)) {
+        zl_.zip_error_init(&error_);
+    }
+    ~DosZipSource() { zl_.zip_error_fini(&error_); }
+    DosZipSource(const DosZipSource&) = delete;
+    DosZipSource& operator=(const DosZipSource&) = delete;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        return static_cast<DosZipSource*>(self)->handle(data, len, cmd);
+    }
+
+  private:
+    zip_int64_t fail(int code) {
+        zl_.zip_error_set(&error_, code, 0);
+        return -1;
+    }
+
+    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_SUPPORTS:
+                return zl_.zip_source_make_command_bitmap(
+                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                    ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                    ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                    ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+                    ZIP_SOURCE_REMOVE, -1);
+            case ZIP_SOURCE_OPEN: {
+                if (!open_reader()) return fail(ZIP_ER_OPEN);
+                if (!reader_->seek(0, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
+                position_ = 0;
+                return 0;
+            }
+            case ZIP_SOURCE_READ: {
+                auto got = reader_->read(data, static_cast<std::size_t>(len));
+                if (!got.ok()) return fail(ZIP_ER_READ);
+                position_ += *got;
+                return static_cast<zip_int64_t>(*got);
+            }
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                if (len < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL);
+                auto* st = static_cast<zip_stat_t*>(data);
+                if (!open_reader()) return fail(ZIP_ER_NOENT);
+                auto end = reader_->seek(0, File::Whence::kEnd);
+                if (!end.ok() ||
+                    !reader_->seek(static_cast<std::int64_t>(position_), File::Whence::kStart).ok())
+                    return fail(ZIP_ER_SEEK);
+                zl_.zip_stat_init(st);
+                st->size = *end;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zl_.zip_error_to_data(&error_, data, len);
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_SEEK: {
+                auto end = reader_->seek(0, File::Whence::kEnd);
+                if (!end.ok()) return fail(ZIP_ER_SEEK);
+                const zip_int64_t to =
+                    zl_.zip_source_seek_compute_offset(position_, *end, data, len, &error_);
+                if (to < 0) return -1;
+                if (!reader_->seek(to, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
+                position_ = static_cast<std::uint64_t>(to);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL:
+                return static_cast<zip_int64_t>(position_);
+            case ZIP_SOURCE_BEGIN_WRITE:
+                return begin_write() ? 0 : fail(ZIP_ER_TMPOPEN);
+            case ZIP_SOURCE_WRITE: {
+                auto put = writer_->write(data, static_cast<std::size_t>(len));
+                if (!put.ok()) return fail(ZIP_ER_WRITE);
+                write_position_ += *put;
+                write_size_ = std::max(write_size_, write_position_);
+                return static_cast<zip_int64_t>(*put);
+            }
+            case ZIP_SOURCE_SEEK_WRITE: {
+                const zip_int64_t to = zl_.zip_source_seek_compute_offset(
+                    write_position_, write_size_, data, len, &error_);
+                if (to < 0) return -1;
+                if (!writer_->seek(to, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
+                write_position_ = static_cast<std::uint64_t>(to);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL_WRITE:
+                return static_cast<zip_int64_t>(write_position_);
+            case ZIP_SOURCE_COMMIT_WRITE: {
+                const Status closed = writer_->close();
+                writer_.reset();
+                reader_.reset();
+                if (!closed.ok() || !dos_.replace(temp_, path_).ok()) {
+                    dos_.remove(temp_);
+                    return fail(ZIP_ER_RENAME);
+                }
+                return 0;
+            }
+            case ZIP_SOURCE_ROLLBACK_WRITE:
+                writer_.reset();
+                dos_.remove(temp_);
+                return 0;
+            case ZIP_SOURCE_REMOVE:
+                reader_.reset();
+                return dos_.remove(path_).ok() ? 0 : fail(ZIP_ER_REMOVE);
+            default:
+                return fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+    bool open_reader() {
+        if (reader_) return true;
+        auto file = dos_.open(path_, OpenMode::kRead, ShareMode::kDenyWrite);
+        if (!file.ok()) return false;
+        reader_ = std::move(*file);
+        return true;
+    }
+
+    // The new archive is written beside the old one under a free name.
+    bool begin_write() {
+        const std::size_t cut = path_.find_last_of("\\:");
+        const std::string dir = cut == std::string::npos ? "" : path_.substr(0, cut + 1);
+        for (int n = 0; n < 100; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "ZIPTMP%02d.$$$", n);
+            auto file = dos_.create_new(dir + name);
+            if (file.ok()) {
+                temp_ = dir + name;
+                writer_ = std::move(*file);
+                write_position_ = write_size_ = 0;
+                return true;
+            }
+            if (file.error() != kFileExists) return false;
+        }
+        return false;
+    }
+
+    const ZipLibrary& zl_;
+    Dos& dos_;
+    std::string path_;
+    std::string temp_;
+    std::unique_ptr<File> reader_;
+    std::unique_ptr<File> writer_;
+    std::uint64_t position_ = 0;
+    std::uint64_t write_position_ = 0;
+    std::uint64_t write_size_ = 0;
+    zip_error_t error_;
+};
+
+// An open archive; discarded unless closed.
+class Archive {
+  public:
+    Archive(const ZipLibrary& zl, Dos& dos, const std::string& path, bool read_only)
+        : zl_(zl), source_(zl, dos, path) {
+        zip_error_t error;
+        zl_.zip_error_init(&error);
+        zip_source_t* src =
+            zl_.zip_source_function_create(DosZipSource::callback, &source_, &error);
+        if (src != nullptr) {
+            zip_ = zl_.zip_open_from_source(src, read_only ? ZIP_RDONLY : 0, &error);
+            if (zip_ == nullptr) zl_.zip_source_free(src);
+        }
+        if (zip_ == nullptr) message_ = zl_.zip_error_strerror(&error);
+        zl_.zip_error_fini(&error);
+    }
+    ~Archive() {
+        if (zip_ != nullptr) zl_.zip_discard(zip_);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    zip_t* get() const { return zip_; }
+    const std::string& message() const { return message_; }
+    // Writes the changes; false with the reason in message().
+    bool close() {
+        if (zl_.zip_close(zip_) == 0) {
+            zip_ = nullptr;
+            return true;
+        }
+        message_ = zl_.zip_strerror(zip_);
+        return false;
+    }
+
+  private:
+    const ZipLibrary& zl_;
+    DosZipSource source_;  // outlives zip_, which calls into it
+    zip_t* zip_ = nullptr;
+    std::string message_;
+};
+
+std::string base_name(std::string_view name) {
+    const std::size_t cut = name.find_last_of("/\\");
+    return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
+// A member name that would leave the directory it is extracted to, start at
+// a root or a drive, or carry control characters is never written.
+bool safe_member_name(std::string_view name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return false;
+    const std::string base = base_name(name);
+    return !base.empty() && base != "." && base != "..";
+}
+
+// Where an extracted member's data goes: a DOS file under its 8.3 name, or,
+// for a longer name, a host file of that name beside it, as the host drive
+// shows long names.
+class MemberSink {
+  public:
+    DosError open(Dos& dos, const std::string& dir, const std::string& name) {
+        if (auto dos_name = valid_dos_name(name)) {
+            dos_path_ = dir + *dos_name;
+            auto file = dos.create(dos_path_);
+            if (!file.ok()) return file.error();
+            file_ = std::move(*file);
+            return kOk;
+        }
+        auto host_dir = dos.host_path(dir.empty() ? "." : dir);
+        if (!host_dir) return kAccessDenied;
+        host_path_ = *host_dir + "/" + cp437_to_utf8(name);
+        fd_ =
+            ::open(host_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd_ >= 0 ? kOk : kAccessDenied;
+    }
+    bool write(const char* data, std::size_t size) {
+        if (file_) return file_->write(data, size).ok();
+        return write_fully(fd_, data, size);
+    }
+    // Closes with the member's time; false when the data did not all land.
+    bool close(std::time_t mtime) {
+        if (file_) {
+            const DosStamp stamp = dos_stamp(mtime);
+            file_->set_date_time(stamp.date, stamp.time);
+            const bool ok = file_->close().ok();
+            file_.reset();
+            return ok;
+        }
+        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        ::futimens(fd_, times);
+        const bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+    void remove(Dos& dos) {
+        if (file_) file_.reset();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!dos_path_.empty()) dos.remove(dos_path_);
+        if (!host_path_.empty()) ::unlink(host_path_.c_str());
+    }
+    ~MemberSink() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+  private:
+    std::unique_ptr<File> file_;
+    std::string dos_path_;
+    std::string host_path_;
+    int fd_ = -1;
+};
+
+bool extract(const ZipLibrary& zl, Context& c, zip_t* zip, zip_uint64_t index,
+             const std::string& dir, const std::string& name) {
+    zip_stat_t st;
+    zl.zip_stat_init(&st);
+    zl.zip_stat_index(zip, index, 0, &st);
+    zip_file_t* member = zl.zip_fopen_index(zip, index, 0);
+    if (member == nullptr) {
+        c.out.text("Cannot extract " + name + ": " + zl.zip_strerror(zip) + "\n");
+        return false;
+    }
+    MemberSink sink;
+    if (const DosError error = sink.open(c.dos, dir, name); error != kOk) {
+        zl.zip_fclose(member);
+        c.out.text(std::string(dos_error_words(error)) + " - " + dir + cp437_upper(name) + "\n");
+        return false;
+    }
+    c.out.text(" Extracting: " + name + "\n");
+    std::vector<char> buffer(64 * 1024);
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t got = zl.zip_fread(member, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0 || !sink.write(buffer.data(), static_cast<std::size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    if (zl.zip_fclose(member) != 0) ok = false;  // a CRC mismatch shows here
+    const std::time_t mtime = (st.valid & ZIP_STAT_MTIME) != 0 ? st.mtime : std::time(nullptr);
+    if (ok) ok = sink.close(mtime);
+    if (!ok) {
+        sink.remove(c.dos);
+        c.out.text("Cannot extract " + name + ": the data is damaged or the disk is full\n");
+    }
+    return ok;
+}
+
+// The archive as named, or with ".ZIP" added when it has no extension.
+std::string archive_path(Dos& dos, const std::string& name) {
+    const std::size_t cut = name.find_last_of("\\:");
+    const std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (last.find('.') == std::string::npos && !dos.get_attributes(name).ok()) return name + ".ZIP";
+    return name;
+}
+
+struct ArchiverWords {
+    std::string archive;
+    std::vector<std::string> members;
+    std::vector<std::string> options;  // upper-cased, without '-' or '/'
+};
+
+ArchiverWords archiver_words(const std::string& tail) {
+    ArchiverWords w;
+    for (const std::string& word : split_words(tail, false)) {
+        if (word.size() >= 2 && (word[0] == '-' || word[0] == '/')) {
+            w.options.push_back(cp437_upper(word.substr(1)));
+        } else if (w.archive.empty()) {
+            w.archive = word;
+        } else {
+            w.members.push_back(word);
+        }
+    }
+    return w;
+}
+
+bool matches_any(const std::vector<std::string>& specs, std::string_view name) {
+    for (const std::string& spec : specs)
+        if (glob_match(spec, name)) return true;
+    return false;
+}
+
+int unzip(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
+    ArchiverWords w = archiver_words(line.tail);
+    for (const std::string& option : w.options) {
+        if (option != "O") {  // overwriting is what extraction does anyway
+            c.out.text("Option not supported: -" + option + "\n");
+            return 1;
+        }
+    }
+    if (w.archive.empty()) {
+        c.out.text("Archive name missing\n");
+        return 1;
+    }
+    std::string dir;
+    if (!w.members.empty()) {
+        // Member names carry no path, so a word with one is the directory.
+        const std::string& last = w.members.back();
+        const char end = last.back();
+        auto attr = c.dos.get_attributes(last);
+        if (last.find_first_of("\\:") != std::string::npos ||
+            (attr.ok() && (*attr & kAttrDirectory) != 0)) {
+            dir = last;
+            if (end != '\\' && end != ':') dir += "\\";
+            w.members.pop_back();
+        }
+    }
+    if (w.members.empty()) w.members.push_back("*.*");
+    const std::string path = archive_path(c.dos, w.archive);
+    Archive archive(zl, c.dos, path, true);
+    if (archive.get() == nullptr) {
+        c.out.text("Cannot open " + path + ": " + archive.message() + "\n");
+        return 1;
+    }
+    int status = 0;
+    int matched = 0;
+    const zip_int64_t count = zl.zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* raw = zl.zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+        if (raw == nullptr) continue;
+        const std::string name(raw);
+        if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a directory
+        const std::string base = base_name(name);
+        if (!matches_any(w.members, base)) continue;
+        ++matched;
+        if (!safe_member_name(name)) {
+            c.out.text("Refused: the member name " + name + " leaves the target directory\n");
+            status = 1;
+            continue;
+        }
+        if (!extract(zl, c, archive.get(), index, dir, base)) status = 1;
+    }
+    if (matched == 0) {
+        c.out.text("No matching members in " + path + "\n");
+        return 1;
+    }
+    return status;
+}
+
+int delete_members(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
+    const ArchiverWords w = archiver_words(line.tail);
+    bool deleting = false;
+    for (const std::string& option : w.options) {
+        if (option != "D") {
+            c.out.text("Option not supported: -" + option + "\n");
+            return 1;
+        }
+        deleting = true;
+    }
+    if (!deleting) {
+        c.out.text("Only deleting members (-d) is supported\n");
+        return 1;
+    }
+    if (w.archive.empty() || w.members.empty()) {
+        c.out.text("Archive or member name missing\n");
+        return 1;
+    }
+    const std::string path = archive_path(c.dos, w.archive);
+    if (!c.dos.get_attributes(path).ok()) {
+        c.out.text("Cannot open " + path + ": " + dos_error_words(kFileNotFound) + "\n");
+        return 1;
+    }
+    Archive archive(zl, c.dos, path, false);
+    if (archive.get() == nullptr) {
+        c.out.text("Cannot open " + path + ": " + archive.message() + "\n");
+        return 1;
+    }
+    int deleted = 0;
+    const zip_int64_t count = zl.zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* raw = zl.zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+        if (raw == nullptr || !matches_any(w.members, base_name(raw))) continue;
+        if (zl.zip_delete(archive.get(), index) == 0) {
+            c.out.text(std::string(" Deleting: ") + raw + "\n");
+            ++deleted;
+        }
+    }
+    if (deleted == 0) {
+        c.out.text("No matching members in " + path + "\n");
+        return 1;
+    }
+    if (!archive.close()) {
+        c.out.text("Cannot update " + path + ": " + archive.message() + "\n");
+        return 1;
+    }
+    return 0;
+}
+
+std::string program_name(std::string_view name) {
+    for (std::string_view ext : {".EXE", ".COM"}) {
+        if (name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext)
+            return std::string(name.substr(0, name.size() - ext.size()));
+    }
+    return std::string(name);
+}
+
+}  // namespace
+
+bool is_archiver(std::string_view name) {
+    const std::string program = program_name(name);
+    return program == "PKUNZIP" || program == "PKZIP";
+}
+
+int run_archiver(Context& context, const ParsedLine& line) {
+    std::string why;
+    const ZipLibrary* zl = zip_library(why);
+    if (zl == nullptr) {
+        context.out.text("The archive library cannot be loaded: " + why + "\n");
+        return 1;
+    }
+    return program_name(line.name) == "PKUNZIP" ? unzip(*zl, context, line)
+                                                : delete_members(*zl, context, line);
+}
+
+}  // namespace zefra::platform::command

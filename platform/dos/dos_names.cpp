@@ -1,0 +1,164 @@
+#include "platform/dos/dos_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/codepage.h"
+
+namespace zefra::platform {
+
+namespace {
+
+constexpr std::array<bool, 256> name_chars() {
+    std::array<bool, 256> table{};
+    for (int c = 0x21; c < 0x100; ++c) table[c] = c != 0x7F;
+    for (const char* p = "\"*+,./:;<=>?[\\]|"; *p != '\0'; ++p)
+        table[static_cast<unsigned char>(*p)] = false;
+    return table;
+}
+constexpr std::array<bool, 256> kNameChars = name_chars();
+
+}  // namespace
+
+bool is_dos_name_char(unsigned char c) {
+    return kNameChars[c];
+}
+
+std::optional<std::string> valid_dos_name(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext =
+        dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
+    if (dot != std::string_view::npos && ext.empty()) return std::nullopt;
+    for (std::string_view part : {base, ext}) {
+        for (char c : part) {
+            if (!is_dos_name_char(static_cast<unsigned char>(c))) return std::nullopt;
+        }
+    }
+    return cp437_upper(name);
+}
+
+bool is_device_name(std::string_view upper_name) {
+    static constexpr std::array<std::string_view, 12> kDevices = {"CON",  "NUL",  "AUX",  "PRN",
+                                                                  "COM1", "COM2", "COM3", "COM4",
+                                                                  "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    const std::string_view base = upper_name.substr(0, upper_name.find('.'));
+    return std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end();
+}
+
+bool has_wildcards(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) { return c == '?' || c == '*'; });
+}
+
+namespace {
+
+// Copies one field of a pattern into out[0..width), DOS style.
+void fill_field(std::string_view text, char* out, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < text.size(); ++i) {
+        if (text[i] == '*') {
+            std::fill(out + i, out + width, '?');
+            return;
+        }
+        out[i] = static_cast<char>(cp437_upper(static_cast<unsigned char>(text[i])));
+    }
+}
+
+}  // namespace
+
+std::string fcb_pattern(std::string_view pattern) {
+    std::string fcb(11, ' ');
+    if (pattern == "." || pattern == "..") {
+        std::copy(pattern.begin(), pattern.end(), fcb.begin());
+        return fcb;
+    }
+    const std::size_t dot = pattern.find('.');
+    fill_field(pattern.substr(0, dot), fcb.data(), 8);
+    if (dot != std::string_view::npos) {
+        std::string_view ext = pattern.substr(dot + 1);
+        ext = ext.substr(0, ext.find('.'));
+        fill_field(ext, fcb.data() + 8, 3);
+    }
+    return fcb;
+}
+
+std::string fcb_name(std::string_view name) {
+    std::string fcb(11, ' ');
+    if (name == "." || name == "..") {
+        std::copy(name.begin(), name.end(), fcb.begin());
+        return fcb;
+    }
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, std::min<std::size_t>(dot, 8));
+    std::copy(base.begin(), base.end(), fcb.begin());
+    if (dot != std::string_view::npos) {
+        const std::string_view ext = name.substr(dot + 1, 3);
+        std::copy(ext.begin(), ext.end(), fcb.begin() + 8);
+    }
+    return fcb;
+}
+
+bool fcb_match(std::string_view pattern11, std::string_view name11) {
+    for (std::size_t i = 0; i < 11; ++i) {
+        if (pattern11[i] != '?' && pattern11[i] != name11[i]) return false;
+    }
+    return true;
+}
+
+Result<std::pair<int, std::string_view>> split_drive(std::string_view path) {
+    const std::size_t colon = path.find(':');
+    if (colon == std::string_view::npos) return std::pair<int, std::string_view>{-1, path};
+    if (colon != 1) return kInvalidDrive;
+    const unsigned char letter = cp437_upper(static_cast<unsigned char>(path[0]));
+    if (letter < 'A' || letter > 'Z') return kInvalidDrive;
+    return std::pair<int, std::string_view>{letter - 'A', path.substr(2)};
+}
+
+Result<DosPath> normalise_path(std::string_view rest, const DosPath& current,
+                               bool* trailing_separator) {
+    DosPath path;
+    if (!rest.empty() && rest.front() == '\\') {
+        rest.remove_prefix(1);
+    } else {
+        path = current;
+    }
+    const bool trailing = !rest.empty() && rest.back() == '\\';
+    if (trailing) rest.remove_suffix(1);
+    if (trailing_separator != nullptr) *trailing_separator = trailing;
+    if (rest.empty()) return path;
+    path.reserve(path.size() +
+                 static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\\')) + 1);
+
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = rest.find('\\', start);
+        std::string_view part =
+            rest.substr(start, end == std::string_view::npos ? end : end - start);
+        // "README." names README, as DOS reads a name into its 8.3 fields.
+        if (part != "." && part != "..") {
+            while (part.size() > 1 && part.back() == '.') part.remove_suffix(1);
+        }
+        if (part.empty() || has_wildcards(part)) return kPathNotFound;
+        if (part == "..") {
+            if (path.empty()) return kPathNotFound;
+            path.pop_back();
+        } else if (part != ".") {
+            path.push_back(cp437_upper(part));
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return path;
+}
+
+std::string join_path(const DosPath& path) {
+    std::string text;
+    for (const std::string& part : path) {
+        if (!text.empty()) text += '\\';
+        text += part;
+    }
+    return text;
+}
+
+}  // namespace zefra::platform

@@ -1,0 +1,871 @@
+// A host directory as a DOS drive: DOS paths resolve component by component
+// through the 8.3 view of each host directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/dos/drive.h"
+#include "platform/dos/short_names.h"
+#include "platform/host/host_attrs.h"
+#include "platform/host/host_dir_cache.h"
+#include "platform/host/host_errors.h"
+#include "platform/host/host_file.h"
+
+namespace zefra::platform {
+namespace {
+
+std::string join_host(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string parent_host(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == 0 || slash == std::string::npos) return "/";
+    return path.substr(0, slash);
+}
+
+// A path resolved on the host: the host path, the DOS names of its
+// components, and whether the last component exists.
+struct Resolved {
+    std::string host;
+    std::string parent;
+    std::string host_name;  // last component's host name
+    DosPath dos;
+    bool exists = true;
+    HostKind kind = HostKind::kDirectory;  // of the last component, when it exists
+};
+
+bool is_link_itself(const std::string& host_path) {
+    struct stat st {};
+    return ::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A carried name can only name an entry of the directory it is made in:
+// never a path, never "." or "..".
+bool usable_host_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+// Times of a search's entries, kept apart so each keeps its own last one.
+struct SearchStamps {
+    StampMemo modified, accessed;
+};
+
+FoundEntry make_entry(const std::string& name, const struct stat& st, std::uint8_t attr,
+                      SearchKind kind, SearchStamps& stamps) {
+    FoundEntry entry;
+    entry.name = name;
+    entry.attr = attr;
+    const DosStamp stamp = stamps.modified(st.st_mtime);
+    entry.date = stamp.date;
+    entry.time = stamp.time;
+    entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    if (kind == SearchKind::kDirectoryEntry) entry.access_date = stamps.accessed(st.st_atime).date;
+    return entry;
+}
+
+// Whether a listed entry is a directory; links are looked through.
+bool is_directory(const std::string& host_path, HostKind kind) {
+    if (kind == HostKind::kDirectory) return true;
+    if (kind == HostKind::kFile) return false;
+    struct stat st {};
+    return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The look a search took at the last entry it delivered. Opening that file
+// for reading as the very next call on the drive takes its kind and date
+// from it instead of looking again (a copy opens what it just found).
+// A directory a search holds open, so each look at an entry walks one name
+// instead of the whole path (and stays in the directory the search began
+// in, as a DOS search does).
+class DirHandle {
+  public:
+    explicit DirHandle(const std::string& path)
+        : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~DirHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+struct LastLook {
+    std::string host_path;
+    struct stat st {};
+    std::uint64_t call = 0;                // the drive's call count when it was taken
+    std::shared_ptr<const DirHandle> dir;  // null: looked at by full path
+};
+
+// A search over a snapshot of one listing: entries are looked at (stat,
+// attributes) only as they are delivered.
+class HostSearch final : public DirSearch {
+  public:
+    HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
+               std::uint8_t attributes, SearchKind kind, bool with_dots, const ShortEntry* only,
+               const HostDirCache& calls, LastLook& last_look)
+        : calls_(calls),
+          last_look_(last_look),
+          dir_(std::move(host_dir)),
+          listing_(std::move(listing)),
+          pattern_(std::move(pattern11)),
+          attributes_(attributes),
+          kind_(kind),
+          dot_entries_(with_dots ? 2 : 0),
+          only_(only),
+          walks_(only == nullptr),
+          at_(listing_->entries().begin()) {}
+
+    Result<FoundEntry> next() override {
+        while (dot_entries_ > 0) {
+            const bool parent = dot_entries_-- == 1;
+            const std::string name = parent ? ".." : ".";
+            struct stat st {};
+            if (!fcb_match(pattern_, fcb_name(name))) continue;
+            if (::stat((parent ? parent_host(dir_) : dir_).c_str(), &st) != 0) continue;
+            FoundEntry found = make_entry(name, st, kAttrDirectory, kind_, stamps_);
+            found.host_name = name;
+            return found;
+        }
+        if (only_ != nullptr) {
+            const ShortEntry* e = only_;
+            only_ = nullptr;
+            at_ = listing_->entries().end();
+            if (auto found = deliver(*e)) return std::move(*found);
+            return kNoMoreFiles;
+        }
+        const auto end = listing_->entries().end();
+        while (at_ != end) {
+            const ShortEntry& e = *at_++;
+            if (!fcb_match(pattern_, fcb_name(e.dos_name))) continue;
+            if (auto found = deliver(e)) return std::move(*found);
+        }
+        return kNoMoreFiles;
+    }
+
+  private:
+    std::optional<FoundEntry> deliver(const ShortEntry& e) const {
+        // DOS: hidden, system and directory entries only when asked for.
+        if (e.kind == HostKind::kDirectory && (attributes_ & kAttrDirectory) == 0)
+            return std::nullopt;
+        const std::string path = join_host(dir_, e.host_name);
+        // A walk through the directory looks at many entries: it holds the
+        // directory open for them.
+        if (walks_ && dir_handle_ == nullptr) dir_handle_ = std::make_shared<const DirHandle>(dir_);
+        const int dir_fd = dir_handle_ != nullptr ? dir_handle_->fd() : -1;
+        const auto look = [&](struct stat& st, int flags) {
+            return dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, flags)
+                               : ::fstatat(AT_FDCWD, path.c_str(), &st, flags);
+        };
+        struct stat st {};
+        const bool seen = look(st, 0) == 0;
+        if (e.kind == HostKind::kLink || e.kind == HostKind::kOther) {
+            const EntryKind kind = kind_behind(e.kind, seen, st);
+            // A walk never enters a linked directory, and nothing but a
+            // regular file is ever opened: those show as what they are.
+            if (kind != EntryKind::kLinkToFile && (walks_ || kind != EntryKind::kLinkToDirectory)) {
+                struct stat own {};
+                if (look(own, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+                return unopened_entry(e, own, kind);
+            }
+            if (!seen) return std::nullopt;
+            std::optional<FoundEntry> found = looked_entry(e, path, dir_fd, st);
+            if (found) found->kind = kind;
+            return found;
+        }
+        if (!seen) return std::nullopt;  // gone since listed
+        return looked_entry(e, path, dir_fd, st);
+    }
+
+    // What a link or special entry stands for, from a look through it.
+    static EntryKind kind_behind(HostKind listed, bool seen, const struct stat& st) {
+        if (listed == HostKind::kOther) return EntryKind::kSpecial;
+        if (!seen) return EntryKind::kDanglingLink;
+        if (S_ISDIR(st.st_mode)) return EntryKind::kLinkToDirectory;
+        if (S_ISREG(st.st_mode)) return EntryKind::kLinkToFile;
+        return EntryKind::kSpecial;
+    }
+
+    std::optional<FoundEntry> looked_entry(const ShortEntry& e, const std::string& path, int dir_fd,
+                                           const struct stat& st) const {
+        last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr};
+        const std::uint8_t attr = read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
+        if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
+        FoundEntry found = make_entry(e.dos_name, st, attr, kind_, stamps_);
+        found.host_name = e.host_name;
+        return found;
+    }
+
+    // A link not looked through, or a special file: a file of no size,
+    // hidden by the host's dot rule.
+    std::optional<FoundEntry> unopened_entry(const ShortEntry& e, const struct stat& own,
+                                             EntryKind kind) const {
+        const std::uint8_t attr =
+            kAttrArchive | (!e.host_name.empty() && e.host_name[0] == '.' ? kAttrHidden : 0);
+        if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
+        FoundEntry found = make_entry(e.dos_name, own, attr, kind_, stamps_);
+        found.size = 0;
+        found.host_name = e.host_name;
+        found.kind = kind;
+        return found;
+    }
+
+    const HostDirCache& calls_;
+    LastLook& last_look_;
+    std::string dir_;
+    HostDirCache::Listing listing_;
+    std::string pattern_;
+    std::uint8_t attributes_;
+    SearchKind kind_;
+    int dot_entries_;         // "." and ".." still to give
+    const ShortEntry* only_;  // an exact name: the one entry it can be
+    const bool walks_;        // no exact name: the whole listing is walked
+    ShortListing::Entries::const_iterator at_;
+    mutable SearchStamps stamps_;
+    mutable std::shared_ptr<const DirHandle> dir_handle_;
+    mutable bool by_name_ = true;  // the kernel reads xattrs by name in a directory
+};
+
+class HostDrive final : public Drive {
+  public:
+    HostDrive(std::string root, std::shared_ptr<const MachineFlags> flags)
+        : root_(std::move(root)), flags_(std::move(flags)) {}
+
+    DriveKind kind() const override { return DriveKind::kHostDirectory; }
+    std::optional<std::string> host_root() const override { return root_; }
+
+    Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,
+                                                  std::uint8_t attributes,
+                                                  SearchKind kind) override {
+        cache_.next_call();
+        std::string where;
+        auto listing = directory_listing(dir, where);
+        if (!listing.ok()) return listing.error();
+        // Only a volume label is asked for: a host directory has none.
+        if (attributes == kAttrVolume) return kNoMoreFiles;
+        std::string fcb;
+        const ShortEntry* only = nullptr;
+        const bool exact = !has_wildcards(pattern) && pattern != "." && pattern != "..";
+        if (exact) {
+            // A host name typed in full finds its entry; any other long
+            // name finds nothing (never a truncated neighbour). An 8.3 name
+            // can only be the entry of that name.
+            auto name = valid_dos_name(pattern);
+            only = name ? (*listing)->find_dos(*name) : (*listing)->find(pattern);
+            if (only == nullptr) return kNoMoreFiles;
+            fcb = fcb_name(only->dos_name);
+        } else {
+            fcb = fcb_pattern(pattern);
+        }
+        auto search = std::make_unique<HostSearch>(
+            where, std::move(*listing), fcb, attributes, kind,
+            !exact && !dir.empty() && (attributes & kAttrDirectory), only, cache_, last_look_);
+        auto first = search->next();
+        if (!first.ok()) return first.error();
+        // The search was consumed by one step: hand back one that starts
+        // over with the same snapshot, so the caller's first next() sees it.
+        return std::unique_ptr<DirSearch>(
+            std::make_unique<FirstThen>(std::move(*first), std::move(search)));
+    }
+
+    Result<DosPath> resolve_directory(const DosPath& dir) override {
+        cache_.next_call();
+        auto r = resolve(dir);
+        if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
+        if (!r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
+        return r->dos;
+    }
+
+    Status make_directory(const DosPath& path, std::string_view host_name) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve_new(path, host_name);
+        if (!r.ok()) return r.error();
+        if (r->exists) return kAccessDenied;
+        if (::mkdir(r->host.c_str(), 0777) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        cache_.added(r->parent, r->host_name, HostKind::kDirectory);
+        return {};
+    }
+
+    Status remove_directory(const DosPath& path) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok() || !r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
+        if (r->kind == HostKind::kLink) return kAccessDenied;
+        if (::rmdir(r->host.c_str()) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        cache_.removed(r->parent, r->host_name);
+        cache_.forget_tree(r->host);
+        directories_changed();
+        return {};
+    }
+
+    Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
+                                       ShareMode share) override {
+        cache_.next_call();
+        if (mode == OpenMode::kRead) {
+            // The open itself shows whether the listing still names a file
+            // there; only when it does not is the directory looked at again.
+            auto cached = walk(path, false, nullptr, false);
+            if (cached.ok() && cached->exists && cached->kind == HostKind::kFile) {
+                const bool looked =
+                    last_look_.call + 1 == cache_.calls() && last_look_.host_path == cached->host;
+                HostLook look;
+                if (looked) {
+                    look.st = last_look_.st;
+                    look.dir_fd = last_look_.dir != nullptr ? last_look_.dir->fd() : -1;
+                    look.name = cached->host_name.c_str();  // the same path, so the same name
+                }
+                auto file = open_host_file(cached->host, mode, share, HostCreate::kNo, 0, flags_,
+                                           looked ? &look : nullptr);
+                if (file.ok() || (file.error() != kFileNotFound && file.error() != kPathNotFound))
+                    return file;
+            }
+        }
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        if (r->kind == HostKind::kDirectory) return kAccessDenied;
+        // A plain file read needs no look first; anything else does. We may
+        // run as root, which the host would let write anything.
+        if (mode != OpenMode::kRead || r->kind != HostKind::kFile) {
+            struct stat st {};
+            if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+            if (S_ISDIR(st.st_mode)) return kAccessDenied;
+            // A FIFO or device would block or do harm: DOS sees no file there.
+            if (!S_ISREG(st.st_mode)) return kAccessDenied;
+            if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        }
+        return open_host_file(r->host, mode, share, HostCreate::kNo, 0, flags_);
+    }
+
+    Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr,
+                                         std::string_view host_name) override {
+        return create_file(path, attr, false, host_name);
+    }
+
+    Result<std::unique_ptr<File>> create_new(const DosPath& path, std::uint8_t attr,
+                                             std::string_view host_name) override {
+        return create_file(path, attr, true, host_name);
+    }
+
+    Result<std::uint8_t> get_attributes(const DosPath& path) override {
+        cache_.next_call();
+        if (path.empty()) return kAttrDirectory;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        struct stat st {};
+        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        return read_attributes(r->host, r->host_name, st);
+    }
+
+    Status set_attributes(const DosPath& path, std::uint8_t attr) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        // A link has no DOS attributes of its own, and what it points at
+        // may lie outside everything the user named: leave both alone.
+        if (r->kind == HostKind::kLink && is_link_itself(r->host)) return {};
+        struct stat st {};
+        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if ((attr & kAttrVolume) || ((attr & kAttrDirectory) && !S_ISDIR(st.st_mode)))
+            return kAccessDenied;
+        return write_attributes(r->host, st, attr);
+    }
+
+    Status rename(const DosPath& from, const DosPath& to, std::string_view host_name) override {
+        return move_entry(from, to, false, host_name);
+    }
+
+    // One rename(2): the old file stays whole until the new one takes its
+    // place. A read-only or directory target is refused as remove would.
+    Status replace(const DosPath& from, const DosPath& to, std::string_view host_name) override {
+        return move_entry(from, to, true, host_name);
+    }
+
+    Result<std::string> carried_name(const DosPath& dir, std::string_view host_name,
+                                     const std::string& dos_name) override {
+        cache_.next_call();
+        if (!usable_host_name(host_name)) return dos_name;
+        std::string where;
+        auto listing = directory_listing(dir, where);
+        if (!listing.ok()) return listing.error();
+        if (const ShortEntry* e = (*listing)->find_host(host_name)) return e->dos_name;
+        // DOS would take a name differing in case for the same file.
+        if (const ShortEntry* e = (*listing)->find_host_folded(host_name)) return e->dos_name;
+        return (*listing)->name_for(std::string(host_name));
+    }
+
+    Result<std::string> host_name(const DosPath& path) override {
+        cache_.next_call();
+        if (path.empty()) return std::string();
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        return r->host_name;
+    }
+
+    Status remove(const DosPath& path) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        if (r->kind == HostKind::kDirectory) return kAccessDenied;
+        // A link goes by itself, whatever it points at.
+        if (r->kind == HostKind::kLink) {
+            if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
+            cache_.removed(r->parent, r->host_name);
+            directories_changed();  // it may have stood for a directory
+            return {};
+        }
+        struct stat st {};
+        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
+        if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
+        cache_.removed(r->parent, r->host_name);
+        return {};
+    }
+
+    Result<std::string> read_link(const DosPath& path) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve(path);
+        if (!r.ok()) return r.error();
+        if (!r->exists) return kFileNotFound;
+        if (r->kind != HostKind::kLink) return kInvalidFunction;
+        std::string text(256, '\0');
+        for (;;) {
+            const ssize_t got = ::readlink(r->host.c_str(), text.data(), text.size());
+            if (got < 0) return dos_error_from_errno(errno);
+            if (static_cast<std::size_t>(got) < text.size()) {
+                text.resize(static_cast<std::size_t>(got));
+                return text;
+            }
+            text.resize(text.size() * 2);
+        }
+    }
+
+    // A new link is made beside the target under a work name and renamed
+    // into place, so an old target is never gone before the link is there.
+    Status make_link(const DosPath& path, const std::string& target,
+                     std::string_view host_name) override {
+        cache_.next_call();
+        if (path.empty()) return kAccessDenied;
+        auto r = resolve_new(path, host_name);
+        if (!r.ok()) return r.error();
+        if (r->exists) {
+            struct stat st {};
+            if (r->kind == HostKind::kDirectory ||
+                (::lstat(r->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+                return kAccessDenied;
+        }
+        if (!r->exists) {
+            if (::symlink(target.c_str(), r->host.c_str()) != 0) return dos_error_from_errno(errno);
+            cache_.added(r->parent, r->host_name, HostKind::kLink);
+            return {};
+        }
+        for (int n = 0;; ++n) {
+            const std::string work = join_host(
+                r->parent, ".zefra-link-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+            if (::symlink(target.c_str(), work.c_str()) != 0) {
+                if (errno == EEXIST && n < 1000) continue;
+                return dos_error_from_errno(errno);
+            }
+            if (::rename(work.c_str(), r->host.c_str()) != 0) {
+                const int err = errno;
+                ::unlink(work.c_str());
+                return dos_error_from_errno(err);
+            }
+            break;
+        }
+        cache_.removed(r->parent, r->host_name);
+        cache_.added(r->parent, r->host_name, HostKind::kLink);
+        directories_changed();
+        return {};
+    }
+
+    // Links are resolved only where a component is one; the rest of the
+    // host path is known from the listings.
+    Result<TrueName> true_name(const DosPath& path) override {
+        cache_.next_call();
+        std::optional<std::string> real;
+        auto r = resolve_new(path, {}, /*checked_name=*/false, &real);
+        if (!r.ok()) return r.error();
+        TrueName name{r->dos, std::move(real)};
+        return name;
+    }
+
+    Result<DiskSpace> disk_space() override {
+        struct statvfs vfs {};
+        if (::statvfs(root_.c_str(), &vfs) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        DiskSpace space;
+        space.free_bytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        space.total_bytes = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+        space.cluster_size = static_cast<std::uint32_t>(vfs.f_bsize);
+        return space;
+    }
+
+    // Part of a true name: the directories on the way were just walked, so
+    // a cached listing is taken as it is unless the name is missing from it.
+    DosPath dos_path_of_host(const std::string& relative) override {
+        DosPath path;
+        std::string dir = root_;
+        std::size_t start = 0;
+        // A true name per file maps the same directory again and again.
+        const std::size_t slash = relative.rfind('/');
+        const std::string_view parent =
+            std::string_view(relative).substr(0, slash == std::string::npos ? 0 : slash);
+        bool all_there = true;
+        for (const HostMemo& memo : host_memos_) {
+            if (memo.generation == generation_ && !parent.empty() && memo.relative == parent) {
+                path = memo.dos;
+                dir = memo.dir;
+                start = slash + 1;
+                break;
+            }
+        }
+        while (start < relative.size()) {
+            std::size_t end = relative.find('/', start);
+            if (end == std::string::npos) end = relative.size();
+            if (end == relative.size() && all_there && start > 0 && start == slash + 1)
+                remember_host_dir(parent, path, dir);
+            const std::string part = relative.substr(start, end - start);
+            start = end + 1;
+            if (part.empty() || part == ".") continue;
+            auto listing = cache_.listing(dir, false);
+            const ShortEntry* e = listing.ok() ? (*listing)->find_host(part) : nullptr;
+            if (e == nullptr) {
+                listing = cache_.listing(dir);
+                e = listing.ok() ? (*listing)->find_host(part) : nullptr;
+            }
+            if (e != nullptr) {
+                path.push_back(e->dos_name);
+            } else {
+                // Not there yet (the program's own directory before it is
+                // made, a file about to be made): the name it will show under.
+                all_there = false;
+                path.push_back(listing.ok() ? (*listing)->name_for(part)
+                                            : ShortListing({part}).find_host(part)->dos_name);
+            }
+            dir = join_host(dir, part);
+        }
+        return path;
+    }
+
+  private:
+    // Renames an entry; `replacing` lets it take the place of an existing
+    // writable file, else an existing name is refused.
+    Status move_entry(const DosPath& from, const DosPath& to, bool replacing,
+                      std::string_view host_name) {
+        cache_.next_call();
+        if (from.empty() || to.empty()) return kAccessDenied;
+        auto src = resolve(from);
+        if (!src.ok()) return src.error();
+        if (!src->exists) return kFileNotFound;
+        auto dst = resolve_new(to, host_name);
+        if (!dst.ok()) return dst.error();
+        if (replacing) {
+            struct stat st {};
+            if (dst->exists && ::stat(dst->host.c_str(), &st) == 0 &&
+                (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+                return kAccessDenied;
+            if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
+                return dos_error_from_errno(errno);
+        } else {
+            if (dst->exists) return kAccessDenied;
+            if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(),
+                            RENAME_NOREPLACE) != 0) {
+                const int err = errno;
+                if (err != EINVAL && err != ENOSYS)
+                    return err == EEXIST ? kAccessDenied : dos_error_from_errno(err);
+                if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
+                    return dos_error_from_errno(errno);
+            }
+        }
+        cache_.moved(src->parent, src->host_name, dst->parent, dst->host_name, src->kind);
+        if (src->kind == HostKind::kDirectory) cache_.forget_tree(src->host);
+        if (src->kind != HostKind::kFile) directories_changed();
+        return {};
+    }
+
+    // Hands out an already found first entry, then continues the search.
+    class FirstThen final : public DirSearch {
+      public:
+        FirstThen(FoundEntry first, std::unique_ptr<DirSearch> rest)
+            : first_(std::move(first)), rest_(std::move(rest)) {}
+        Result<FoundEntry> next() override {
+            if (first_) {
+                FoundEntry e = std::move(*first_);
+                first_.reset();
+                return e;
+            }
+            return rest_->next();
+        }
+
+      private:
+        std::optional<FoundEntry> first_;
+        std::unique_ptr<DirSearch> rest_;
+    };
+
+    Result<std::unique_ptr<File>> create_file(const DosPath& path, std::uint8_t attr,
+                                              bool must_be_new, std::string_view host_name) {
+        cache_.next_call();
+        if ((attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
+        auto r = resolve_new(path, host_name);
+        if (!r.ok()) return r.error();
+        if (r->exists) {
+            if (must_be_new) return kFileExists;
+            if (r->kind == HostKind::kDirectory) return kAccessDenied;
+            struct stat st {};
+            if (::stat(r->host.c_str(), &st) == 0 &&
+                (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+                return kAccessDenied;
+        }
+        auto file = open_host_file(r->host, OpenMode::kReadWrite, ShareMode::kCompat,
+                                   must_be_new ? HostCreate::kNew : HostCreate::kTruncate,
+                                   attr | kAttrArchive, flags_);
+        if (!file.ok()) {
+            // Made by someone else since the listing was read.
+            if (file.error() == kFileExists) cache_.added(r->parent, r->host_name, HostKind::kFile);
+            return file.error();
+        }
+        if (!r->exists) cache_.added(r->parent, r->host_name, HostKind::kFile);
+        return file;
+    }
+
+    // The checked listing of a directory and its host path. The listing
+    // that names the directory is taken as cached: the directory's own check
+    // shows whether it is still there, else the walk is made again with
+    // every listing checked.
+    Result<HostDirCache::Listing> directory_listing(const DosPath& dir, std::string& host) {
+        for (const bool check_all : {false, true}) {
+            auto r = walk(dir, check_all, nullptr, check_all);
+            if (r.ok() && r->exists && is_directory(r->host, r->kind)) {
+                auto listing = cache_.listing(r->host);
+                host = r->host;
+                if (listing.ok() || check_all) return listing;
+            } else if (check_all || dir.empty()) {
+                if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
+                return kPathNotFound;
+            }
+        }
+        return kPathNotFound;
+    }
+
+    // The host path of the root with links resolved, found once.
+    std::optional<std::string> real_root() {
+        if (!real_root_) {
+            char buffer[PATH_MAX];
+            if (::realpath(root_.c_str(), buffer) != nullptr) real_root_ = buffer;
+        }
+        return real_root_;
+    }
+
+    // Walks the components; a missing last component is not an error here
+    // (exists = false, its name kept as given). Only the last directory's
+    // listing is checked against the host unless `check_all`: a cached
+    // listing on the way that is wrong shows as a failure, and the walk is
+    // then made again with every listing checked. `real`, when given,
+    // receives the host path with links resolved. `check_last` false leaves
+    // the last listing unchecked too, for callers that check what it named.
+    Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real,
+                          bool check_last = true) {
+        Resolved r;
+        r.dos.reserve(path.size());
+        r.host = root_;
+        r.parent = root_;
+        if (real != nullptr) *real = real_root();
+        if (path.empty()) {
+            // The root itself: it must still be there.
+            auto listing = cache_.listing(root_);
+            if (!listing.ok())
+                return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
+        }
+        std::size_t i = 0;
+        const std::size_t parents = path.empty() ? 0 : path.size() - 1;
+        if (const ParentMemo* memo = check_all ? nullptr : remembered_parent(path, real)) {
+            r.host = memo->host;
+            r.dos = memo->dos;
+            if (real != nullptr) *real = memo->real;
+            i = parents;
+        }
+        for (; i < path.size(); ++i) {
+            const bool last = i + 1 == path.size();
+            if (last && parents > 0 && !check_all) remember_parent(path, r, real);
+            auto listing = cache_.listing(r.host, check_all || (last && check_last));
+            if (!listing.ok())
+                return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
+            const ShortEntry* e = (*listing)->find(path[i]);
+            r.parent = r.host;
+            if (e == nullptr) {
+                if (!last) return kPathNotFound;
+                r.exists = false;
+                r.host_name = path[i];
+                r.host = join_host(r.parent, path[i]);
+                r.dos.push_back(path[i]);
+                if (real != nullptr && *real) *real = join_host(**real, r.host_name);
+                return r;
+            }
+            r.host_name = e->host_name;
+            r.kind = e->kind;
+            r.host = join_host(r.parent, e->host_name);
+            r.dos.push_back(e->dos_name);
+            if (real != nullptr && *real) {
+                const std::string joined = join_host(**real, e->host_name);
+                char buffer[PATH_MAX];
+                if (e->kind != HostKind::kLink) {
+                    *real = joined;
+                } else if (::realpath(joined.c_str(), buffer) != nullptr) {
+                    *real = std::string(buffer);
+                } else if (last) {
+                    *real = joined;
+                } else {
+                    real->reset();
+                }
+            }
+            if (!last && !is_directory(r.host, r.kind)) return kPathNotFound;
+        }
+        return r;
+    }
+
+    // The directory a walk went through to its last component, so the
+    // next call in the same directory (a copy works through one directory's
+    // files in a row) finds only its last component. Like every listing
+    // but the last, it is taken unchecked; a walk that fails is made again
+    // with every listing checked and no memo.
+    struct ParentMemo {
+        DosPath given;  // the components as the caller spelled them
+        std::string host;
+        DosPath dos;
+        std::optional<std::string> real;  // with links resolved, when looked for
+        std::uint64_t generation = 0;     // never the drive's own at first
+    };
+
+    const ParentMemo* remembered_parent(const DosPath& path,
+                                        const std::optional<std::string>* real) const {
+        if (path.size() < 2) return nullptr;
+        for (const ParentMemo& memo : parent_memos_) {
+            if (memo.generation == generation_ && (real == nullptr || memo.real) &&
+                memo.given.size() + 1 == path.size() &&
+                std::equal(memo.given.begin(), memo.given.end(), path.begin()))
+                return &memo;
+        }
+        return nullptr;
+    }
+
+    void remember_parent(const DosPath& path, const Resolved& r,
+                         const std::optional<std::string>* real) {
+        if (remembered_parent(path, real) != nullptr) return;
+        ParentMemo& memo = parent_memos_[next_memo_];
+        next_memo_ = (next_memo_ + 1) % parent_memos_.size();
+        memo.given.assign(path.begin(), path.end() - 1);
+        memo.host = r.host;
+        memo.dos = r.dos;
+        memo.real = real != nullptr ? *real : std::nullopt;
+        memo.generation = generation_;
+    }
+
+    // The DOS names of a host directory below the root, for mapping host
+    // paths back; dropped with the walk memos.
+    struct HostMemo {
+        std::string relative;
+        DosPath dos;
+        std::string dir;
+        std::uint64_t generation = 0;
+    };
+
+    void remember_host_dir(std::string_view relative, const DosPath& dos, const std::string& dir) {
+        for (const HostMemo& memo : host_memos_)
+            if (memo.generation == generation_ && memo.relative == relative) return;
+        HostMemo& memo = host_memos_[next_host_memo_];
+        next_host_memo_ = (next_host_memo_ + 1) % host_memos_.size();
+        memo = HostMemo{std::string(relative), dos, dir, generation_};
+    }
+
+    // Directories renamed or removed here: no remembered walk goes through them.
+    void directories_changed() { ++generation_; }
+
+    Result<Resolved> resolve(const DosPath& path, std::optional<std::string>* real = nullptr) {
+        auto r = walk(path, false, real);
+        if (r.ok() || path.size() < 2) return r;
+        return walk(path, true, real);
+    }
+
+    // As resolve, and a missing last component must be a valid DOS name,
+    // which is then its host name: new entries get the DOS name they are
+    // given. A carried `host_name` names the new entry instead, and an
+    // entry already under that name is the one meant.
+    Result<Resolved> resolve_new(const DosPath& path, std::string_view host_name = {},
+                                 bool checked_name = true,
+                                 std::optional<std::string>* real = nullptr) {
+        auto r = resolve(path, real);
+        if (!r.ok() || r->exists || path.empty()) return r;
+        if (usable_host_name(host_name)) {
+            r->host_name = std::string(host_name);
+            r->host = join_host(r->parent, r->host_name);
+            auto listing = cache_.listing(r->parent);
+            if (listing.ok()) {
+                if (const ShortEntry* e = (*listing)->find_host(host_name)) {
+                    r->exists = true;
+                    r->kind = e->kind;
+                    r->dos.back() = e->dos_name;
+                } else {
+                    r->dos.back() = (*listing)->name_for(r->host_name);
+                }
+            }
+            if (real != nullptr && *real) *real = join_host(parent_host(**real), r->host_name);
+            return r;
+        }
+        auto name = valid_dos_name(path.back());
+        if (!name) {
+            if (!checked_name) return r;
+            return has_wildcards(path.back()) ? kPathNotFound : kAccessDenied;
+        }
+        r->host_name = cp437_to_utf8(*name);
+        r->host = join_host(r->parent, r->host_name);
+        r->dos.back() = *name;
+        if (real != nullptr && *real) *real = join_host(parent_host(**real), r->host_name);
+        return r;
+    }
+
+    std::string root_;
+    std::shared_ptr<const MachineFlags> flags_;
+    std::optional<std::string> real_root_;
+    HostDirCache cache_;
+    LastLook last_look_;
+    // A copy within one drive goes back and forth between two directories.
+    std::array<ParentMemo, 4> parent_memos_;
+    std::size_t next_memo_ = 0;
+    std::array<HostMemo, 4> host_memos_;
+    std::size_t next_host_memo_ = 0;
+    std::uint64_t generation_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> make_host_drive(const std::string& host_root,
+                                       std::shared_ptr<const MachineFlags> flags) {
+    return std::make_unique<HostDrive>(host_root, std::move(flags));
+}
+
+}  // namespace zefra::platform

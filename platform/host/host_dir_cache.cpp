@@ -1,0 +1,199 @@
+#include "platform/host/host_dir_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/host/host_errors.h"
+
+namespace zefra::platform {
+namespace {
+
+using Names = std::vector<std::pair<std::string, HostKind>>;
+
+long long mtime_ns(const struct stat& st) {
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+HostKind kind_of_mode(mode_t mode) {
+    if (S_ISDIR(mode)) return HostKind::kDirectory;
+    if (S_ISREG(mode)) return HostKind::kFile;
+    if (S_ISLNK(mode)) return HostKind::kLink;
+    return HostKind::kOther;
+}
+
+// The kind of one entry from its d_type; entries of file systems without
+// d_type are looked at. Links are listed whatever they lead to.
+std::optional<HostKind> entry_kind(int dir_fd, const dirent& ent) {
+    switch (ent.d_type) {
+        case DT_DIR:
+            return HostKind::kDirectory;
+        case DT_REG:
+            return HostKind::kFile;
+        case DT_LNK:
+        case DT_UNKNOWN:
+            break;
+        default:
+            return HostKind::kOther;
+    }
+    if (ent.d_type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(dir_fd, ent.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+        return kind_of_mode(st.st_mode);
+    }
+    return HostKind::kLink;
+}
+
+// Reads a directory: its stamp (taken before the names, so a change while
+// reading shows at the next check) and its entries.
+Status read_directory(const std::string& host_dir, struct stat& st, Names& names) {
+    const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOTDIR ? kPathNotFound : dos_error_from_errno(errno, kPathNotFound);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        return dos_error_from_errno(err, kPathNotFound);
+    }
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::closedir(dir);
+        return dos_error_from_errno(err, kPathNotFound);
+    }
+    while (const dirent* ent = ::readdir(dir)) {
+        const std::string_view name = ent->d_name;
+        if (name == "." || name == "..") continue;
+        if (auto kind = entry_kind(fd, *ent)) names.emplace_back(name, *kind);
+    }
+    ::closedir(dir);
+    return {};
+}
+
+}  // namespace
+
+Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir, bool check) {
+    auto found = slots_.find(host_dir);
+    if (found != slots_.end()) {
+        Slot& slot = found->second;
+        order_.splice(order_.begin(), order_, slot.order);
+        if (slot.checked_call == call_ || !check) return Listing(slot.listing);
+        struct stat st {};
+        if (::stat(host_dir.c_str(), &st) != 0) {
+            const int err = errno;
+            drop(host_dir);
+            return dos_error_from_errno(err, kPathNotFound);
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            drop(host_dir);
+            return kPathNotFound;
+        }
+        if (slot.stamp == Stamp{st.st_dev, st.st_ino, mtime_ns(st)}) {
+            slot.checked_call = call_;
+            return Listing(slot.listing);
+        }
+    }
+
+    struct stat st {};
+    Names names;
+    if (Status read = read_directory(host_dir, st, names); !read.ok()) {
+        if (found != slots_.end()) drop(host_dir);
+        return read.error();
+    }
+    const Stamp stamp{st.st_dev, st.st_ino, mtime_ns(st)};
+    if (found != slots_.end()) {
+        // Changed from outside: entries still there keep their names.
+        Slot& slot = found->second;
+        slot.listing = std::make_shared<ShortListing>(
+            slot.stamp.ino == stamp.ino && slot.stamp.dev == stamp.dev
+                ? slot.listing->refreshed(std::move(names))
+                : ShortListing(std::move(names)));
+        slot.stamp = stamp;
+        slot.checked_call = call_;
+        return Listing(slot.listing);
+    }
+    order_.push_front(host_dir);
+    Slot slot{std::make_shared<ShortListing>(std::move(names)), stamp, call_, order_.begin()};
+    auto placed = slots_.emplace(host_dir, std::move(slot)).first;
+    Listing result = placed->second.listing;
+    while (order_.size() > kCapacity) {
+        slots_.erase(order_.back());
+        order_.pop_back();
+    }
+    return result;
+}
+
+ShortListing* HostDirCache::editable(const std::string& host_dir) {
+    auto found = slots_.find(host_dir);
+    if (found == slots_.end()) return nullptr;
+    Slot& slot = found->second;
+    if (slot.checked_call != call_) {
+        drop(host_dir);
+        return nullptr;
+    }
+    // A search in progress keeps the listing it started with.
+    if (slot.listing.use_count() > 1) slot.listing = std::make_shared<ShortListing>(*slot.listing);
+    return slot.listing.get();
+}
+
+void HostDirCache::restamp(const std::string& host_dir) {
+    auto found = slots_.find(host_dir);
+    if (found == slots_.end()) return;
+    struct stat st {};
+    if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        drop(host_dir);
+        return;
+    }
+    found->second.stamp = Stamp{st.st_dev, st.st_ino, mtime_ns(st)};
+}
+
+void HostDirCache::added(const std::string& host_dir, const std::string& host_name, HostKind kind) {
+    ShortListing* listing = editable(host_dir);
+    if (listing == nullptr) return;
+    listing->insert(host_name, kind);
+    restamp(host_dir);
+}
+
+void HostDirCache::removed(const std::string& host_dir, const std::string& host_name) {
+    ShortListing* listing = editable(host_dir);
+    if (listing == nullptr) return;
+    listing->erase(host_name);
+    restamp(host_dir);
+}
+
+void HostDirCache::moved(const std::string& from_dir, const std::string& from_name,
+                         const std::string& to_dir, const std::string& to_name, HostKind kind) {
+    if (from_dir == to_dir) {
+        ShortListing* listing = editable(from_dir);
+        if (listing == nullptr) return;
+        listing->erase(from_name);
+        listing->insert(to_name, kind);
+        restamp(from_dir);
+        return;
+    }
+    removed(from_dir, from_name);
+    added(to_dir, to_name, kind);
+}
+
+void HostDirCache::forget_tree(const std::string& host_dir) {
+    const std::string below = host_dir.back() == '/' ? host_dir : host_dir + "/";
+    for (auto it = order_.begin(); it != order_.end();) {
+        const std::string& path = *it++;
+        if (path == host_dir || path.compare(0, below.size(), below) == 0) drop(path);
+    }
+}
+
+void HostDirCache::drop(const std::string& host_dir) {
+    auto found = slots_.find(host_dir);
+    if (found == slots_.end()) return;
+    order_.erase(found->second.order);
+    slots_.erase(found);
+}
+
+}  // namespace zefra::platform

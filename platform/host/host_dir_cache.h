@@ -1,0 +1,72 @@
+// Listings of recently used host directories for the 8.3 view. A directory
+// is read once; the program's own creates, renames and deletes update its
+// listing in place, and it is checked against changes from outside (its
+// identity and modification time, one stat) at most once per DOS call.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/dos/result.h"
+#include "platform/dos/short_names.h"
+
+namespace zefra::platform {
+
+class HostDirCache {
+  public:
+    using Listing = std::shared_ptr<const ShortListing>;
+
+    // A new DOS call begins: each directory is checked again when next used.
+    void next_call() { ++call_; }
+    // Counts DOS calls, for what must not outlive the next one.
+    std::uint64_t calls() const { return call_; }
+
+    // The listing of a host directory, symbolic links included whatever
+    // they lead to (searches show what each is). `check` false takes
+    // a cached listing as it is; callers that find it wrong look again with
+    // `check` true.
+    Result<Listing> listing(const std::string& host_dir, bool check = true);
+
+    // The program's own changes, already made on the host. A listing not
+    // checked in this call is dropped instead of updated: it may miss
+    // changes from outside that the new stamp would hide.
+    void added(const std::string& host_dir, const std::string& host_name, HostKind kind);
+    void removed(const std::string& host_dir, const std::string& host_name);
+    void moved(const std::string& from_dir, const std::string& from_name, const std::string& to_dir,
+               const std::string& to_name, HostKind kind);
+    // A directory removed or renamed: its listing and those below it go.
+    void forget_tree(const std::string& host_dir);
+
+  private:
+    struct Stamp {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        long long mtime_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Slot {
+        std::shared_ptr<ShortListing> listing;
+        Stamp stamp;
+        std::uint64_t checked_call = 0;
+        std::list<std::string>::iterator order;
+    };
+    static constexpr std::size_t kCapacity = 64;
+
+    // The listing to edit in this call (copied first while a search holds
+    // it), or nullptr when there is none to keep.
+    ShortListing* editable(const std::string& host_dir);
+    // Takes the directory's new stamp after an own change.
+    void restamp(const std::string& host_dir);
+    void drop(const std::string& host_dir);
+
+    std::uint64_t call_ = 1;
+    std::list<std::string> order_;  // most recent first
+    std::unordered_map<std::string, Slot> slots_;
+};
+
+}  // namespace zefra::platform

@@ -1,0 +1,110 @@
+#include "platform/host/work_files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace zefra::platform {
+namespace {
+
+// The registry must be readable from a signal handler: fixed slots, no
+// allocation, each published by its state. A copy has one work file at a
+// time; the rest is room to spare. These are the only statics here.
+enum SlotState : int { kFree = 0, kBusy = 1, kRegistered = 2 };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    dev_t dev = 0;  // the file itself, so a later file of the name is spared
+    ino_t ino = 0;
+    char path[PATH_MAX] = {};
+};
+
+constexpr int kSlots = 8;
+Slot g_slots[kSlots];
+std::atomic<bool> g_hooks_installed{false};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the work files, then lets the signal end the process as it would
+// have.
+void on_ending_signal(int sig) {
+    const int saved_errno = errno;
+    remove_work_files();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    errno = saved_errno;
+}
+
+// Where nothing else handles the ending signals yet (the program's screen
+// and keyboard put their own handlers in, which remove work files too),
+// this does. A signal the program was started to ignore stays ignored.
+void install_hooks() {
+    if (g_hooks_installed.exchange(true)) return;
+    for (int sig : kEndingSignals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0) continue;
+        if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction act {};
+        act.sa_handler = on_ending_signal;
+        sigemptyset(&act.sa_mask);
+        ::sigaction(sig, &act, nullptr);
+    }
+    // An exit from inside a copy (a critical error answered with abort)
+    // does not unwind to the copy's own clean-up.
+    std::atexit(remove_work_files);
+}
+
+}  // namespace
+
+std::unique_ptr<WorkFileHold> WorkFileHold::take(int fd, const std::string& host_path,
+                                                 const struct stat& made) {
+    if (host_path.empty() || host_path.size() >= PATH_MAX) return nullptr;
+    // A duplicate shares the open file, and so its lock: it lasts until the
+    // last of the two is closed. The handle's sharing has mostly taken the
+    // lock already; asking again for the same kind changes nothing.
+    const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock_fd < 0) return nullptr;
+    ::flock(lock_fd, LOCK_SH | LOCK_NB);
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = g_slots[i];
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+        slot.dev = made.st_dev;
+        slot.ino = made.st_ino;
+        std::memcpy(slot.path, host_path.c_str(), host_path.size() + 1);
+        slot.state.store(kRegistered);
+        install_hooks();
+        return std::make_unique<WorkFileHold>(Key{}, i, lock_fd);
+    }
+    ::close(lock_fd);
+    return nullptr;
+}
+
+WorkFileHold::~WorkFileHold() {
+    Slot& slot = g_slots[slot_];
+    int expected = kRegistered;
+    // Already taken by remove_work_files on the way out: nothing to undo.
+    if (slot.state.compare_exchange_strong(expected, kBusy)) slot.state.store(kFree);
+    ::close(lock_fd_);
+}
+
+void remove_work_files() {
+    for (Slot& slot : g_slots) {
+        int expected = kRegistered;
+        if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+        struct stat st {};
+        if (::lstat(slot.path, &st) == 0 && st.st_dev == slot.dev && st.st_ino == slot.ino)
+            ::unlink(slot.path);
+        // The slot stays busy: the process is ending.
+    }
+}
+
+}  // namespace zefra::platform
