@@ -31,7 +31,8 @@ MainRun::MainRun(Program& p)
       dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code),
       formatter_(p.dos(), p.console, p.options),
       eraser_(p.dos(), p.console, p.options),
-      mounter_(p.dos(), p.console, p.options, p.totals, formatter_, eraser_) {
+      mounter_(p.dos(), p.console, p.options, p.totals, formatter_, eraser_),
+      sync_(p.dos(), p.console, p.options, eraser_, p.exit_code) {
     resolver_.hooks.target_drive_check = [this](char letter) {
         formatter_.record_target_drive(letter);
         return formatter_.prepare_target_disk(letter);
@@ -87,6 +88,10 @@ MainRun::MainRun(Program& p)
         dirs_.reset_test_report();
     };
     scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
+        if (opt_.sync && sync_.sync_delete_files(source_dir) == kSyncStopped) {
+            sync_stopped_ = true;
+            return 3;
+        }
         if (!opt_.copy_empty_dirs) return 0;
         const std::string dir = build_target_dir(run_.target_dir, source_dir, opt_.dir_copy_mode,
                                                  scanner_.ds_base_length());
@@ -105,19 +110,22 @@ void MainRun::run() {
 bool MainRun::pass() {
     pass_start(p_);
     std::string rest = p_.start.source_spec;
+    bool cut_short = false;
     for (;;) {
         std::string item;
         const bool more_specs = cut_next_spec(rest, item);
-        switch (specification(item, more_specs)) {
+        const Flow flow = specification(item, more_specs);
+        switch (flow) {
             case Flow::kEnding:
+                test_pass_cut_short();
                 end_run(p_);
             case Flow::kCommandError:
                 command_error_exit(p_);
             default:
                 break;
         }
-        if (end_of_specification()) return true;
-        if (!more_specs) return false;
+        if (flow != Flow::kSpecDone || scanner_.stopped()) cut_short = true;
+        if (!more_specs) return end_of_test_pass(cut_short);
     }
 }
 
@@ -176,6 +184,9 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
         opt_.drive_list = drives_.list_hard_disks();
         opt_.drive_list_given = true;
     }
+    if (opt_.sync) {
+        if (const Flow f = sync_start(); f != Flow::kNextFile) return f;
+    }
     return files();
 }
 
@@ -214,11 +225,12 @@ MainRun::Flow MainRun::files() {
             }
             if (flow != Flow::kNextFile) return flow;
         }
-        if (!opt_.multi_disk_input) return Flow::kEndSpec;
+        if (sync_stopped_) return Flow::kEnding;
+        if (!opt_.multi_disk_input) return Flow::kSpecDone;
         p_.console.clear_message_window(0);
         p_.console.show_msg("Process another input disk?\n");
         p_.console.show_msg("   <N>=terminate  <Y>=Use another Disk : ");
-        if (p_.console.ask_choice("YN", "%s", "") != 0) return Flow::kEndSpec;
+        if (p_.console.ask_choice("YN", "%s", "") != 0) return Flow::kSpecDone;
         p_.console.clear_message_window(0);
         p_.console.show_msg("Press any key after inserting new disk in drive %c:\n",
                             run_.source_dir[0]);
@@ -228,12 +240,22 @@ MainRun::Flow MainRun::files() {
     }
 }
 
-bool MainRun::end_of_specification() {
-    if (!opt_.test_then_ask || (p_.totals.files_done == 0 && !opt_.sync)) return false;
+bool MainRun::end_of_test_pass(bool cut_short) {
+    if (!opt_.test_then_ask) return false;
+    if (cut_short) {
+        test_pass_cut_short();
+        return false;
+    }
+    if (p_.totals.files_done == 0 && !opt_.sync) return false;
     p_.console.show_msg("Simulation complete, do it for real (Y or N)?\n");
     if (p_.console.ask_choice("YN", "%s", "") != 0) return false;
     restart_for_real();
     return true;
+}
+
+void MainRun::test_pass_cut_short() {
+    if (opt_.test_then_ask)
+        p_.console.show_msg("Simulation ended early, nothing was done for real\n");
 }
 
 void MainRun::restart_for_real() {

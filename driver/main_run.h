@@ -11,6 +11,7 @@
 #include "disk/erase.h"
 #include "disk/format.h"
 #include "disk/mount.h"
+#include "disk/sync_delete.h"
 #include "disk/target_dir.h"
 #include "driver/program.h"
 #include "driver/run_state.h"
@@ -40,6 +41,7 @@ class MainRun {
         kEnding,        // the run ending
         kCommandError,  // the command-error exit
         kRetryTarget,   // a new disk: the file starts again at the existing-target step
+        kSpecDone,      // the specification ran to its end (any other end cuts a pass short)
     };
 
     // One pass; true when a /TF test pass is to be followed by the real one.
@@ -47,8 +49,14 @@ class MainRun {
     Flow specification(std::string item, bool more_specs);
     Flow resolve_target();
     Flow files();
-    bool end_of_specification();
+    // After the whole pass: a complete test pass asks whether to do it for
+    // real; one cut short says so and stays a test.
+    bool end_of_test_pass(bool cut_short);
+    void test_pass_cut_short();
     void restart_for_real();
+
+    // /DY: the source read, and the target directories it lacks removed.
+    Flow sync_start();
 
     // The file step and what follows it.
     Flow file_step();
@@ -91,7 +99,9 @@ class MainRun {
     DiskFormatter formatter_;
     DriveEraser eraser_;
     DiskMounter mounter_;
-    int save_dups_ = 0;  // 2 when S was answered for the current file
+    SyncDeleter sync_;
+    bool sync_stopped_ = false;  // Esc stopped a synchronisation: the run ends
+    int save_dups_ = 0;          // 2 when S was answered for the current file
 };
 
 }  // namespace zefra

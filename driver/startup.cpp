@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "disk/sync_delete.h"
 #include "driver/critical.h"
 #include "driver/ending.h"
 #include "driver/program.h"
@@ -127,6 +128,10 @@ int run_program(int argc, char** argv) {
     }
 
     if (parse_command_switches(p) != 0) command_error_exit(p);
+    if (const std::string refusal = sync_refusal(start.source_spec, opt); !refusal.empty()) {
+        p.console.show_msg("%s", refusal.c_str());
+        command_error_exit(p);
+    }
 
     if (opt.sync && !opt.test_override && !opt.test) {
         opt.test = true;

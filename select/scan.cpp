@@ -55,6 +55,7 @@ int Scanner::next_candidate(std::string& source_dir, const std::string& pattern,
     for (;;) {
         if (restart_) {
             restart_ = false;
+            stopped_ = false;
             first_search_ = true;
             new_drive_ = true;
             new_directory_ = true;
@@ -77,7 +78,10 @@ int Scanner::next_candidate(std::string& source_dir, const std::string& pattern,
         if (options_.subdirs) {
             result = tree_next(source_dir, pattern, entry);
             // Esc means the whole item, not just this drive's tree.
-            if (result == kTreeStopped) return kNoMoreCandidates;
+            if (result == kTreeStopped) {
+                stopped_ = true;
+                return kNoMoreCandidates;
+            }
         } else if (list_mode_) {
             // The reader keeps its own directory: a best-fit take that moved
             // source_dir in between must not move the list's place.
@@ -122,6 +126,13 @@ void Scanner::start_drive(std::string& source_dir) {
     if (base_named_dir_ || options_.dir_copy_mode == 3) store_.set_start_directory(base_dir_);
 }
 
+std::string Scanner::tree_start(const std::string& source_dir) const {
+    if (base_named_dir_ || options_.dir_copy_mode == 3) return base_dir_;
+    const char drive = has_drive(source_dir) ? dos_upper(source_dir.substr(0, 1))[0]
+                                             : drive_letter(dos_.current_drive());
+    return std::string(1, drive) + ":\\";
+}
+
 int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEntry& entry) {
     for (;;) {
         int found;
@@ -130,7 +141,12 @@ int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEn
             scan_dir_ = source_dir;
             add_backslash(scan_dir_);
             hooks.directory_entered(scan_dir_);
-            if (options_.sync) hooks.enter_directory(scan_dir_);
+            // A synchronisation stopped by Esc ends the scan.
+            if (options_.sync && hooks.enter_directory(scan_dir_) != 0) {
+                first_search_ = true;
+                stopped_ = true;
+                return kNoMoreCandidates;
+            }
             const std::string spec = scan_dir_ + (options_.pattern_scan ? "*.*" : pattern);
             found = dir_search_.find_first(spec, kSearchFiles, entry);
         } else {
@@ -167,7 +183,7 @@ int Scanner::enter_next_directory(std::string& source_dir) {
     console_.report_line("Dir=%s\n", tree_dir_.c_str());
     hooks.directory_entered(tree_dir_);
     if (options_.sync || options_.copy_empty_dirs) {
-        if (hooks.enter_directory(tree_dir_) != 0 && options_.copy_empty_dirs) return kTreeStopped;
+        if (hooks.enter_directory(tree_dir_) != 0) return kTreeStopped;
     }
     return 0;
 }

@@ -39,8 +39,9 @@ struct ScanHooks {
     };
     // The scan enters a source directory (tree scan under /DY or /DCA, the
     // single-directory scan under /DY): the matching target directory is
-    // built, made under /DCA, and synchronised under /DY. Nonzero when the
-    // directory could not be made under /DCA, which ends a tree scan.
+    // built, made under /DCA, and synchronised under /DY. Nonzero ends the
+    // scan: the directory could not be made under /DCA, or Esc stopped the
+    // synchronisation.
     std::function<int(const std::string& source_dir)> enter_directory = [](const std::string&) {
         return 0;
     };
@@ -79,6 +80,13 @@ class Scanner {
     // Ends a tree: forgets the stored directories and the running search.
     void discard_tree();
 
+    // The directory a tree of the current item starts from: the item's
+    // directory when it named one or under /DS, else its drive's root.
+    std::string tree_start(const std::string& source_dir) const;
+    // The last item's scan was ended early (Esc, or an entered directory
+    // that stopped it) rather than run out.
+    bool stopped() const { return stopped_; }
+
     ScanHooks hooks;
 
   private:
@@ -101,6 +109,7 @@ class Scanner {
     bool tree_started_ = false;    // the tree's first directory was handed out
     bool tree_first_read_ = true;  // the current tree directory is not read yet
     bool list_mode_ = false;
+    bool stopped_ = false;
     char tree_drive_ = 'C';
 
     std::string base_dir_;
