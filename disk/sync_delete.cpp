@@ -157,6 +157,13 @@ int SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
     // and keep the shape below it.
     const bool last_names = options_.dir_copy_mode == 2;
     const std::string top = last_names ? named : placement_(start_);
+    // By last names: each directory of the tree under each of its own keys.
+    std::multimap<std::string, std::string> by_name;
+    if (last_names) {
+        for (const auto& [path, dir] : source_.dirs()) {
+            for (const std::string& key : dir.own_keys) by_name.emplace(key, path);
+        }
+    }
     std::vector<Pending> pending{Pending{top, {}}};
     if (placement_(start_) == top) pending.back().from.push_back(start_);
 
@@ -211,9 +218,9 @@ int SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
                 }
             }
             if (by_last_name) {
-                for (const auto& [path, dir] : source_.dirs()) {
-                    const std::set<std::string> own(dir.own_keys.begin(), dir.own_keys.end());
-                    if (shares_key(keys, own)) take(path);
+                for (const std::string& key : keys) {
+                    const auto [first, last] = by_name.equal_range(key);
+                    for (auto at = first; at != last; ++at) take(at->second);
                 }
             }
             if (!next.from.empty()) {

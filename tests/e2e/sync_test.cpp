@@ -184,20 +184,26 @@ TEST(Sync, CommaListAsksOnceAfterTheWholeTestPass) {
     EXPECT_EQ(box.read('D', "B.TXT"), "b");
 }
 
-TEST(Sync, EscDuringTheTestPassLeavesEverythingInPlace) {
-    Sandbox box;
-    box.write('C', "SRC/A.TXT", "a");
-    box.write('D', "BK/EXTRA.TXT", "x");
-    box.write('D', "BK/GONE/G.TXT", "g");
-    // The Enter of the test notice, then Esc at the /P question.
-    const RunResult r =
-        box.run({"\\SRC\\*.*", "D:\\BK", "/DY", "/S", "/DS", "/P", "/NN"}, "\r\x1b");
-    EXPECT_TRUE(has(r.out, "EXTRA.TXT    -- Deleted-not in source\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "Simulation ended early, nothing was done for real\n")) << r.out;
-    EXPECT_FALSE(has(r.out, kAskForReal)) << r.out;
-    EXPECT_EQ(box.tree('D'),
-              (std::vector<std::string>{"BK/", "BK/EXTRA.TXT", "BK/GONE/", "BK/GONE/G.TXT"}));
-    EXPECT_FALSE(box.exists('D', "BK/A.TXT"));
+// A test pass cut short (Esc at the /P question, a stop condition) says
+// so and stays a test: no question, nothing deleted, nothing copied.
+TEST(Sync, TestPassCutShortLeavesEverythingInPlace) {
+    const std::pair<std::string, std::string> cases[] = {{"/P", "\r\x1b"}, {"/QA:1", "\r"}};
+    for (const auto& [cut, input] : cases) {
+        Sandbox box;
+        box.write('C', "SRC/A.TXT", "a");
+        box.write('C', "SRC/B.TXT", "b");
+        box.write('D', "BK/EXTRA.TXT", "x");
+        box.write('D', "BK/GONE/G.TXT", "g");
+        const RunResult r =
+            box.run({"\\SRC\\*.*", "D:\\BK", "/DY", "/S", "/DS", cut, "/NN"}, input);
+        EXPECT_TRUE(has(r.out, "EXTRA.TXT    -- Deleted-not in source\n")) << cut << r.out;
+        EXPECT_TRUE(has(r.out, "Simulation ended early, nothing was done for real\n"))
+            << cut << r.out;
+        EXPECT_FALSE(has(r.out, kAskForReal)) << cut << r.out;
+        EXPECT_EQ(box.tree('D'),
+                  (std::vector<std::string>{"BK/", "BK/EXTRA.TXT", "BK/GONE/", "BK/GONE/G.TXT"}))
+            << cut;
+    }
 }
 
 // The first cluster of the entry named `fcb` (11 characters) in the
