@@ -94,8 +94,10 @@ void OptionMenus::draw_screen() {
 int OptionMenus::edit_toggle(int row, int column, int width, bool& on) {
     windows_.win_write(kWindowActivity, row, column - 1, kBracketMode, "[");
     windows_.win_write(kWindowActivity, row, column + width, kBracketMode, "]");
-    int result = -1;
-    while (result < 0) {
+    // Some results are key values, which are negative: a flag says when one is set.
+    int result = 0;
+    bool done = false;
+    while (!done) {
         draw_toggle(row, column, width, on);
         const int key = keys_.get_key();
         switch (key) {
@@ -130,8 +132,9 @@ int OptionMenus::edit_toggle(int row, int column, int width, bool& on) {
                 break;
             default:
                 keys_.play_sound(kErrorBeep);
-                break;
+                continue;
         }
+        done = true;
     }
     windows_.win_write(kWindowActivity, row, column - 1, kOffMode, " ");
     windows_.win_write(kWindowActivity, row, column + width, kOffMode, " ");
