@@ -5,6 +5,7 @@
 #include "disk/sync_delete.h"
 #include "driver/critical.h"
 #include "driver/ending.h"
+#include "driver/menus.h"
 #include "driver/program.h"
 #include "driver/run.h"
 #include "driver/switch_wiring.h"
@@ -48,6 +49,11 @@ void remember_start(Program& p) {
 
 bool contains(const std::string& text, const char* what) {
     return text.find(what) != std::string::npos;
+}
+
+// Loading at once makes a bad exclude file stop the run before any work.
+void load_exclude_file(Program& p) {
+    if (p.options.exclude_on) p.exclude->exclude_test("X.X");
 }
 
 void take_per_file_defaults(Program& p) {
@@ -126,6 +132,12 @@ int run_program(int argc, char** argv) {
         startup_help(p.display, p.help);
         platform::end_process(0);
     }
+    // Without a terminal to show them on, the menus would leave the user
+    // with nothing to answer; say how to run a copy instead.
+    if (start.source_spec.empty() && !menus_possible()) {
+        platform::write_stdout(kMenusUsage);
+        platform::end_process(1);
+    }
 
     if (parse_command_switches(p) != 0) command_error_exit(p);
     if (const std::string refusal = sync_refusal(start.source_spec, opt); !refusal.empty()) {
@@ -144,8 +156,7 @@ int run_program(int argc, char** argv) {
     take_per_file_defaults(p);
     p.exclude.emplace(p.dos(), p.console, p.options, start.program_path,
                       ExcludeHooks{.fatal_exit = [](int code) { platform::end_process(code); }});
-    // Loading at once makes a bad exclude file stop the run before any work.
-    if (opt.exclude_on) p.exclude->exclude_test("X.X");
+    load_exclude_file(p);
 
     if (opt.windows != 0) p.run_screen.video_init();
     if (opt.pause == 2) opt.pause = 0;
@@ -157,8 +168,15 @@ int run_program(int argc, char** argv) {
     // The full-screen display needs a terminal of at least 80x25 on
     // standard output; everywhere else the run shows plain lines.
     if (opt.windows == 1 && !platform::stdout_is_window_terminal()) opt.windows = 0;
-    if (opt.windows == 1) p.run_screen.set_up();
-    install_critical_handler(p);
+    if (start.source_spec.empty()) {
+        run_option_menus(p);
+        // The menus may have changed all three, and turned on the exclude file.
+        take_per_file_defaults(p);
+        load_exclude_file(p);
+    } else {
+        if (opt.windows == 1) p.run_screen.set_up();
+        install_critical_handler(p);
+    }
 
     start.pass_source_spec = start.source_spec;
     start.pass_target_spec = start.target_spec;

@@ -13,8 +13,8 @@ std::uint16_t today_dos_date() {
     return packed;
 }
 
-int parse_command_switches(Program& p) {
-    SwitchContext context{
+SwitchContext make_switch_context(Program& p) {
+    return SwitchContext{
         .print = [&p](const std::string& text) { p.console.print(text); },
         .show_msg = [&p](const std::string& text) { p.console.show_msg("%s", text.c_str()); },
         .path_exists =
@@ -36,6 +36,10 @@ int parse_command_switches(Program& p) {
         .program_path = p.start.program_path,
         .dates = DateContext(today_dos_date),
     };
+}
+
+int parse_command_switches(Program& p) {
+    SwitchContext context = make_switch_context(p);
     return parse_switches(p.start.switch_text, p.options, context);
 }
 

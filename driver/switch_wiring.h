@@ -3,8 +3,12 @@
 #pragma once
 
 #include "driver/program.h"
+#include "options/switches.h"
 
 namespace zefra {
+
+// What the switch parser needs, met by the run.
+SwitchContext make_switch_context(Program& p);
 
 // Parses p.start.switch_text into p.options; 0, or 2 when a switch was
 // rejected (its message has been shown).

@@ -65,7 +65,9 @@ int reject(SwitchContext& context, const std::string& text, std::size_t from) {
     return 2;
 }
 
-int final_checks(CopyOptions& options, SwitchContext& context) {
+}  // namespace
+
+int check_switch_combinations(CopyOptions& options, SwitchContext& context) {
     auto refuse = [&](const char* message) {
         if (context.show_msg) context.show_msg(message);
         return 2;
@@ -77,8 +79,6 @@ int final_checks(CopyOptions& options, SwitchContext& context) {
     if (options.log_active && options.test) options.log_active = false;
     return 0;
 }
-
-}  // namespace
 
 int parse_switches(std::string& text, CopyOptions& options, SwitchContext& context) {
     options.access_program.clear();
@@ -100,7 +100,22 @@ int parse_switches(std::string& text, CopyOptions& options, SwitchContext& conte
         if (row->form != ValueForm::kNone) at = read_value(text, at, row->form, value);
         if (row->apply != nullptr && !row->apply(run, value)) return 2;
     }
-    return final_checks(options, context);
+    return check_switch_combinations(options, context);
+}
+
+int apply_switch(std::string_view name, std::string_view value, CopyOptions& options,
+                 SwitchContext& context) {
+    for (const SwitchRow& row : switch_rules::switch_table()) {
+        if (row.pattern != name) continue;
+        if (!row.reject.empty()) {
+            if (context.print) context.print(std::string(row.reject));
+            return 2;
+        }
+        SwitchRun run{options, context, 0};
+        if (row.apply != nullptr && !row.apply(run, value)) return 2;
+        return 0;
+    }
+    return 2;
 }
 
 std::string log_path(std::string_view program_path) {

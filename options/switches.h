@@ -42,6 +42,19 @@ struct SwitchContext {
 // their values.
 int parse_switches(std::string& text, CopyOptions& options, SwitchContext& context);
 
+// Applies one switch named as written after its '/' ("X", "D:", "SZ:")
+// with its value, exactly as parse_switches would; the value is taken whole
+// and never read for further switches. The option menus set options this
+// way. Returns 0, or 2 when the name is unknown or the value was refused
+// (the switch's own message has been written, if it has one).
+int apply_switch(std::string_view name, std::string_view value, CopyOptions& options,
+                 SwitchContext& context);
+
+// The combinations refused once every switch is read (/DD with /U or /DY,
+// /DY with /IZ), with their messages; also turns the log off for a test
+// run. Returns 0 or 2. parse_switches ends with it.
+int check_switch_combinations(CopyOptions& options, SwitchContext& context);
+
 // The activity log's path: the directory of program_path (up to and including
 // its last '\') followed by "ZEFRA.LOG".
 std::string log_path(std::string_view program_path);

@@ -85,6 +85,10 @@ bool stdout_is_window_terminal() {
     return ws.ws_col >= 80 && ws.ws_row >= 25;
 }
 
+bool stdin_is_terminal() {
+    return isatty(STDIN_FILENO) != 0;
+}
+
 void ring_bell() {
     if (!stdout_is_terminal()) return;
     std::fflush(stdout);

@@ -37,6 +37,8 @@ void flush_stdout();
 bool stdout_is_terminal();
 // Whether standard output is a terminal of at least 80 columns and 25 rows.
 bool stdout_is_window_terminal();
+// Whether standard input is a terminal (keys, not piped answers).
+bool stdin_is_terminal();
 // One note of the speaker: the terminal bell, straight to the terminal even
 // while the program's screen holds other output; silent when standard
 // output is not a terminal.

@@ -61,9 +61,17 @@ void RunScreen::video_init() {
 }
 
 void RunScreen::set_up() {
+    take_screen();
+    build();
+}
+
+void RunScreen::take_screen() {
     video_init();
     screen_.save_screen(kSlotDosScreen);
     windows_.video().cursor_hide();
+}
+
+void RunScreen::build() {
     set_up_screen(windows_, options_.color_set, 1);
     set_up_screen(windows_, options_.color_set, 2);
 }

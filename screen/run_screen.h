@@ -41,6 +41,10 @@ class RunScreen : public MessageScreen {
     // Window mode starts: the user's screen saved (the terminal taken), the
     // cursor hidden, the run screen built.
     void set_up();
+    // The two halves of set_up, apart for the option menus, which run on
+    // the taken screen before the run screen is built.
+    void take_screen();
+    void build();
     // Each pass: the title line, the command on the message box's top border.
     void pass_start(std::string_view title, std::string_view command_echo);
     // show_msg and report_line in window mode.

@@ -68,11 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "/QA",
                     "Invalid /QA parameter.  Proper usage is /QA:xx\n",
                     255},
-        // A first argument that is a switch leaves no source.
+        // A first argument that is a switch leaves no source: the menus
+        // would open, but there is no terminal to show them on.
         CommandCase{"NoSourceSpecification",
                     {"/BA"},
                     "",
-                    "Error, source file specification not entered\n" + kHelpPointer + kEmptySummary,
+                    "ZEFRA copies and moves files:  ZEFRA from_spec [to_spec] [/switches]\n"
+                    "   for example  ZEFRA C:\\DOCS\\*.TXT A: /S\n"
+                    "ZEFRA /? shows the help pages.  Started without parameters, ZEFRA shows\n"
+                    "its option menus, which need a terminal of at least 80 columns and 25 "
+                    "rows.\n",
                     1},
         CommandCase{"HelpWithSource",
                     {"A:X", "/H"},
