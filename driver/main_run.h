@@ -8,6 +8,7 @@
 #include "archive/descriptions.h"
 #include "copy/copy_engine.h"
 #include "copy/existing_target.h"
+#include "copy/fill_list.h"
 #include "disk/erase.h"
 #include "disk/format.h"
 #include "disk/mount.h"
@@ -47,12 +48,14 @@ class MainRun {
     Flow specification(std::string item, bool more_specs);
     Flow resolve_target();
     Flow files();
+    bool take_from_fill();
     bool end_of_specification();
     void restart_for_real();
 
     // The file step and what follows it.
-    Flow file_step();
+    Flow file_step(bool from_fill);
     std::string target_name_in(const std::string& dir);
+    std::string split_input_name();
     void show_file_on_panel();
     Flow stop_conditions();
     Flow copy_onto_itself();
@@ -62,6 +65,8 @@ class MainRun {
     // The transfer of one file.
     Flow transfer();
     Flow room_on_target();
+    Flow split_room(std::uint64_t& room, bool& split_mode_set);
+    bool part_target(const std::string& part_path);
     void start_activity_line();
     Flow move_by_rename(bool& renamed);
     bool links_stay_links(char target_drive) const;
@@ -87,6 +92,7 @@ class MainRun {
     Descriptions descriptions_;
     CopyEngine engine_;
     ExistingTargets targets_;
+    FillList fill_;
     TargetDirs dirs_;
     DiskFormatter formatter_;
     DriveEraser eraser_;
