@@ -27,23 +27,15 @@ bool input_disk_changed(platform::Dos& dos, char drive) {
     return true;
 }
 
-void disks_placed(platform::Dos& dos, const std::string& source_spec,
-                  const std::string& target_spec) {
-    std::set<char> sources;
+void source_disks_placed(platform::Dos& dos, const std::string& source_spec) {
+    std::set<char> drives;
     std::string_view rest = source_spec;
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
-        sources.insert(named_drive(dos, rest.substr(0, comma)));
+        drives.insert(named_drive(dos, rest.substr(0, comma)));
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
     }
-    for (const char drive : sources) input_disk_changed(dos, drive);
-    if (target_spec.empty()) return;
-    const char target = named_drive(dos, target_spec);
-    if (sources.contains(target)) return;
-    const int number = drive_number(target);
-    if (number < 0) return;
-    platform::Result<platform::BlockDevice*> device = dos.block_device(number);
-    if (device.ok()) (*device)->next_disk();
+    for (const char drive : drives) input_disk_changed(dos, drive);
 }
 
 }  // namespace zefra

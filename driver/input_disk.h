@@ -11,11 +11,9 @@ namespace zefra {
 // True when the drive has disks to change (an image drive).
 bool input_disk_changed(platform::Dos& dos, char drive);
 
-// After /WT's key: every drive the specifications name (the current drive
-// for those that name none) has had its disk put in. Source drives are read,
-// so a missing number leaves them empty; a target drive gets a fresh
-// diskette, as a full target disk does.
-void disks_placed(platform::Dos& dos, const std::string& source_spec,
-                  const std::string& target_spec);
+// After /WT's key: every source drive the specification names (the current
+// drive for an item that names none) has had its disk put in. Target disks
+// are left alone: a numbered target series would lose its first disk.
+void source_disks_placed(platform::Dos& dos, const std::string& source_spec);
 
 }  // namespace zefra

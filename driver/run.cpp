@@ -33,7 +33,7 @@ void pass_start(Program& p) {
         p.console.show_msg(" Place correct disks in drive and press any key to continue.\n");
         if (p.keys.wait_key() == kKeyEsc) end_run(p);
         p.console.clear_message_window(0);
-        disks_placed(p.dos(), start.source_spec, start.target_spec);
+        source_disks_placed(p.dos(), start.source_spec);
     }
 }
 

@@ -90,7 +90,7 @@ class Split : public ::testing::Test {
                          ";A=" + (floppies_ / "DISK%02d.IMG").string() + "," + kind);
     }
     std::filesystem::path disk(int n) const {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "DISK%02d.IMG", n);
         return floppies_ / name;
     }
@@ -236,7 +236,7 @@ TEST_F(Split, AtALineOfATextFile) {
     EXPECT_EQ(box_.read('D', "NOTES.T1T"), text.substr(0, line4));
     EXPECT_EQ(box_.read('D', "NOTES.T2T"), text.substr(line4));
 
-    const RunResult beyond = box_.run({"C:\\NOTES.TXT", "D:\\X\\", "/SPL:40", "/WH", "/NN"});
+    const RunResult beyond = box_.run({"C:\\NOTES.TXT", "D:\\", "/SPL:40", "/WH", "/NN"});
     EXPECT_TRUE(has(beyond.out, "skipped-Split error\n")) << beyond.out;
 }
 
@@ -362,6 +362,19 @@ TEST_F(Split, MultipleInputDisksReadInTurn) {
     EXPECT_FALSE(std::filesystem::exists(disk(3)));
 }
 
+// /WT's key means another disk is in the source drive: the series moves on.
+TEST_F(Split, WaitForDisksMovesTheSourceSeriesOn) {
+    box_.write('C', "ONE.TXT", "one");
+    box_.write('C', "TWO.TXT", "two");
+    make_disk(1, {box_.drive('C') / "ONE.TXT"});
+    make_disk(2, {box_.drive('C') / "TWO.TXT"});
+    const RunResult r = box_.run({"A:\\*.*", "D:\\", "/WT", "/NN"}, " ");
+    EXPECT_TRUE(has(r.out, " Place correct disks in drive and press any key to continue.\n"))
+        << r.out;
+    EXPECT_EQ(box_.tree('D'), std::vector<std::string>{"TWO.TXT"}) << r.out;
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 // The fill list: 100, 300 and 200 KB files over 360 KB diskettes. Best fit
 // puts the 300 KB file alone on the first disk (nothing else fits beside
 // it), then the largest of the rest goes next and asks for a new disk.
@@ -422,6 +435,7 @@ TEST_F(Split, DateOrdersOfTheFillList) {
                  {"/SO", {"F1.TXT", "F3.TXT", "F4.TXT", "F2.TXT"}}};
     for (const auto& c : cases) {
         std::filesystem::remove_all(box_.drive('D'));
+        std::filesystem::create_directories(box_.drive('D'));
         const RunResult r = box_.run({"S:\\*.*", "D:\\", c.sw, "/NN"});
         EXPECT_EQ(r.exit_code, 0) << c.sw << r.out;
         std::size_t at = 0;
