@@ -69,8 +69,10 @@ class CopyEngine {
     // its size is raised when more bytes were written than it said. Returns
     // kCopyDone, kCopyFailed, kCopyNoEntry, kCopyDiskFull or kCopyFatal. A
     // result other than kCopyDone leaves no partial target, and an old
-    // target is replaced only by a complete copy. The source is never
-    // changed.
+    // target is replaced only by a complete copy; of a split target, the
+    // parts finished on earlier disks stay. `split` joins a split source
+    // (`source_path` then names the part being read) or writes the target
+    // as parts. The source is never changed.
     int copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
                   std::string_view host_name = {}, const SplitJob& split = {});
 
