@@ -58,15 +58,13 @@ bool CopyEngine::obtain_buffer() {
 }
 
 int CopyEngine::copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                          std::string_view host_name) {
+                          std::string_view host_name, const SplitJob& split) {
+    if (split.join || split.first_part_bytes > 0)
+        return copy_split(source_path, target_path, entry, host_name, split);
     state_.part_names_made = 0;
     state_.split_input_counter = 0;
     state_.split_output = false;
-    if (state_.split_countdown > 0) {
-        state_.split_output = true;
-        state_.output_part = 1;
-        console_.report_line(" splitting file...\n");
-    }
+    state_.split_countdown = 0;
     if (window_mode() && state_.progress_shown != ' ') blank_progress();
     if (!obtain_buffer()) return kCopyFatal;
 
@@ -113,8 +111,10 @@ int CopyEngine::open_source(const std::string& source_path) {
 }
 
 int CopyEngine::open_target(const std::string& target_path, std::string_view host_name) {
-    const std::string& name = target_path;
-    const bool append = options_.append_mode != 0;
+    return open_output(target_path, host_name, options_.append_mode != 0);
+}
+
+int CopyEngine::open_output(const std::string& name, std::string_view host_name, bool append) {
     for (int attempt = 0;; ++attempt) {
         const int err = as_dos_open_error(state_.target.open(name, append, attempt > 0, host_name));
         if (err == platform::kOk) break;

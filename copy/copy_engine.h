@@ -10,6 +10,7 @@
 #include "console/ask.h"
 #include "console/messages.h"
 #include "copy/copy_state.h"
+#include "copy/split_names.h"
 #include "options/copy_options.h"
 #include "platform/dos/dos.h"
 #include "select/dir_entry.h"
@@ -32,6 +33,33 @@ struct CopyPanel {
     std::function<void(const char* layout, std::uint64_t value)> show_number;
 };
 
+// How one file is split or joined; the run decides it before the copy.
+struct SplitJob {
+    // The source is the first part of a split file: its later parts follow
+    // it into the one target.
+    std::optional<FirstPart> join;
+    // Bytes of the first output part; 0 writes the target whole. Later parts
+    // take what their disk has free.
+    std::uint64_t first_part_bytes = 0;
+    // A join written to a diskette as parts: when all of it went into the
+    // first part, that part takes the joined name.
+    bool single_part_takes_name = false;
+};
+
+// What splitting asks of the run.
+struct SplitHooks {
+    // The existing-target step for a part's own name: true to write it (an
+    // old file of that name may be replaced), false when it is to be kept.
+    std::function<bool(const std::string& part_path)> part_target;
+    // Asks for the next target disk at a split point: 0 when one is ready.
+    std::function<int()> mount_next_disk;
+    // The user put another disk into a source drive while a join looked
+    // for a part.
+    std::function<void(char drive)> source_disk_changed;
+    // Bytes of a joined file's later part, for the run's totals.
+    std::function<void(std::uint64_t bytes)> later_part_read;
+};
+
 class CopyEngine {
   public:
     CopyEngine(platform::Dos& dos, Console& console, CopyOptions& options);
@@ -41,10 +69,12 @@ class CopyEngine {
     // its size is raised when more bytes were written than it said. Returns
     // kCopyDone, kCopyFailed, kCopyNoEntry, kCopyDiskFull or kCopyFatal. A
     // result other than kCopyDone leaves no partial target, and an old
-    // target is replaced only by a complete copy. The source is never
-    // changed.
+    // target is replaced only by a complete copy; of a split target, the
+    // parts finished on earlier disks stay. `split` joins a split source
+    // (`source_path` then names the part being read) or writes the target
+    // as parts. The source is never changed.
     int copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                  std::string_view host_name = {});
+                  std::string_view host_name = {}, const SplitJob& split = {});
 
     // Opens the target for writing (state().target). 0, 1 (message shown) or
     // 5 (access denied and the target does not exist).
@@ -52,14 +82,28 @@ class CopyEngine {
 
     CopyState& state() { return state_; }
 
+    // Whether a full source path is a part of a split file this run has
+    // already joined.
+    bool part_joined(const std::string& path) const { return state_.joined_parts.contains(path); }
+
     CopyPanel panel;  // window mode only
     AskChoice ask;    // default: the console's question
+    SplitHooks split_hooks;
 
   private:
     bool window_mode() const { return options_.windows == 1; }
     void blank_progress();
     bool obtain_buffer();
     int open_source(const std::string& source_path);
+    int open_output(const std::string& name, std::string_view host_name, bool append);
+    // Split output and split input (split_copy.cpp).
+    int copy_split(std::string& source_path, const std::string& target_path, DirEntry& entry,
+                   std::string_view host_name, const SplitJob& job);
+    int open_part(const std::string& target_path);
+    int split_point(const std::string& target_path, std::uint16_t date);
+    int next_source_part(std::string& source_path, const std::string& first_path,
+                         const FirstPart& part, std::uint16_t first_date, std::uint16_t& time);
+    void note_part_read(const std::string& path);
     int copy_data(const std::string& source_path, const std::string& target_path, DirEntry& entry);
     int finish_target(const std::string& target_path, const DirEntry& entry, std::uint16_t date,
                       std::uint16_t time);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "copy/target_output.h"
@@ -37,6 +39,9 @@ struct CopyState {
     char restored_ext_char = 0;         // character put back when a split input is rejoined
     int split_input_counter = 0;        // 0 not a split input; else 1 + parts already read
     bool any_split_joined = false;      // kept for the run once a split input was read
+    // Full paths of every split part read this run: later parts met by the
+    // scan are not copied again on their own.
+    std::set<std::string> joined_parts;
 };
 
 }  // namespace zefra

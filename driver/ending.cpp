@@ -54,7 +54,8 @@ void run_summary(Program& p) {
     const CopyOptions& opt = p.options;
     if (opt.in_zips) p.dos().remove_directory("\\ZEFRA.TMP");
     const std::string summary = summary_text(p.totals);
-    if (p.totals.files_done == 0) p.exit_code = 1;
+    // An end with a code of its own keeps it.
+    if (p.totals.files_done == 0 && p.exit_code == 0) p.exit_code = 1;
     if (opt.windows == 1) {
         if (p.start.menus_state != 1) window_summary(p, summary);
         p.run_screen.close();

@@ -10,7 +10,7 @@
 #include "select/dos_path.h"
 
 namespace zefra {
-MainRun::Flow MainRun::file_step() {
+MainRun::Flow MainRun::file_step(bool from_fill) {
     RunTotals& totals = p_.totals;
     DirEntry& entry = run_.entry;
     ++totals.files_found;
@@ -31,9 +31,26 @@ MainRun::Flow MainRun::file_step() {
     }
     if (p_.console.stop_requested) return Flow::kEnding;
 
+    // /FI, /SN, /SO: the file waits in the fill list and is counted when
+    // it is taken.
+    if (opt_.fill && run_.fill_state != 4 && !from_fill) {
+        --totals.files_found;
+        totals.chars_found -= static_cast<std::int64_t>(entry.size);
+        if (!fill_.add(run_.source_dir, entry)) {
+            p_.console.show_msg("Out of space for Fill list storage\n");
+            p_.exit_code = 3;
+            return Flow::kEnding;
+        }
+        run_.fill_state = 1;
+        return Flow::kAfterFile;
+    }
+
+    // A first part is known before the target is looked at, so that the
+    // existing-target step judges the name the parts join into.
+    const std::string own_name = split_input_name();
     if (run_.target_name.empty()) {
-        run_.new_name = entry.name;
-    } else if (make_new_name(entry.name, run_.target_name, run_.new_name) != 0) {
+        run_.new_name = own_name;
+    } else if (make_new_name(own_name, run_.target_name, run_.new_name) != 0) {
         p_.console.show_msg("Error in newname specification  --  %s\n", run_.target_name.c_str());
         p_.exit_code = 1;
         return Flow::kEndSpec;
@@ -44,6 +61,7 @@ MainRun::Flow MainRun::file_step() {
     if (opt_.windows == 1) show_file_on_panel();
 
     run_.source_file = run_.source_dir + entry.name;
+    if (run_.split.join) entry.name = own_name;
     const std::string& start_dir = p_.start.start_directory;
     run_.source_drive = path_drive(run_.source_file, path_drive(start_dir, 'C'));
     run_.target_drive = path_drive(run_.target_file, path_drive(run_.target_dir, 'C'));
@@ -73,7 +91,10 @@ MainRun::Flow MainRun::file_step() {
             return Flow::kEndSpec;
         run_.target_base = run_.target_file;
     }
-    run_.carried_name = run_.target_name.empty() ? entry.host_name : std::string();
+    // A joined file is made under its DOS name: the first part's own name
+    // is not the file's.
+    run_.carried_name =
+        run_.target_name.empty() && !run_.split.join ? entry.host_name : std::string();
     run_.target_file += target_name_in(run_.target_file);
 
     if (const Flow f = copy_onto_itself(); f != Flow::kNextFile) return f;
@@ -105,6 +126,19 @@ MainRun::Flow MainRun::file_step() {
         const Flow f = transfer();
         if (f != Flow::kRetryTarget) return f;
     }
+}
+
+// The name the file is copied under: its own, or the name its parts join
+// into when it is the first part of a split file.
+std::string MainRun::split_input_name() {
+    run_.split = SplitJob{};
+    const DirEntry& entry = run_.entry;
+    if (opt_.no_split_input) return entry.name;
+    const auto in_name = first_part(entry.name, entry.time);
+    const auto in_path = first_part(run_.source_dir + entry.name, entry.time);
+    if (!in_name || !in_path) return entry.name;
+    run_.split.join = in_path;
+    return joined_name(entry.name, *in_name);
 }
 
 // The target is the entry that carries the source's own name, never a

@@ -1,7 +1,11 @@
 #include "driver/main_run.h"
 
+#include <limits>
+
+#include "disk/free_space.h"
 #include "driver/ending.h"
 #include "driver/headers.h"
+#include "driver/input_disk.h"
 #include "driver/run.h"
 #include "driver/target_path.h"
 #include "select/dos_path.h"
@@ -50,6 +54,20 @@ MainRun::MainRun(Program& p)
         panel.file_size(static_cast<std::int64_t>(found.size));
         panel.file_date_time(found.date, found.time);
     };
+    // Parts are known by full path: a same-named file elsewhere is its own.
+    selector_.hooks.split_processed = [this](const std::string& name) {
+        return engine_.part_joined(run_.source_dir + name);
+    };
+    engine_.split_hooks.part_target = [this](const std::string& part) { return part_target(part); };
+    engine_.split_hooks.mount_next_disk = [this] { return mounter_.mount_next_disk(); };
+    // Another disk in the source drive: the scan starts again on it. A host
+    // drive has not changed, and its files must not be met twice.
+    engine_.split_hooks.source_disk_changed = [this](char drive) {
+        if (input_disk_changed(p_.dos(), drive)) scanner_.restart();
+    };
+    engine_.split_hooks.later_part_read = [this](std::uint64_t bytes) {
+        p_.totals.chars_done += static_cast<std::int64_t>(bytes);
+    };
     selector_.hooks.links_carried = [this] {
         return links_stay_links(
             path_drive(run_.target_dir, path_drive(p_.start.start_directory, 'C')));
@@ -82,6 +100,10 @@ MainRun::MainRun(Program& p)
         return list_.file_list(kListNext, dir, entry);
     };
     scanner_.hooks.list_reset = [this] { list_.restart(); };
+    // The /L: file ends the collection: the held-back files go after it.
+    scanner_.hooks.last_file_met = [this] {
+        if (opt_.fill && run_.fill_state > 0) run_.fill_state = 4;
+    };
     scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
     scanner_.hooks.directory_entered = [this](const std::string&) {
         run_.sync_done = false;
@@ -176,6 +198,9 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
         return Flow::kCommandError;
     }
     scanner_.set_source_base(run_.source_dir, run_.source_is_dir);
+    fill_.clear();
+    fill_.set_order(fill_order_of(opt_.fill_order));
+    run_.fill_state = 0;
     write_run_headers(p_, run_);
 
     opt_.drive_index = 0;
@@ -211,14 +236,26 @@ MainRun::Flow MainRun::files() {
     for (;;) {
         scanner_.restart();
         for (;;) {
-            const int found =
-                scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
-            if (found == kListUnusable) {
-                p_.exit_code = 1;
-                return Flow::kEndSpec;
+            const bool from_fill = run_.fill_state == 4;
+            if (from_fill) {
+                if (!take_from_fill()) break;
+            } else {
+                const int found =
+                    scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
+                if (found == kListUnusable) {
+                    p_.exit_code = 1;
+                    return Flow::kEndSpec;
+                }
+                if (found != kCandidate) {
+                    // The scan is over: the held-back files go now.
+                    if (opt_.fill && run_.fill_state > 0) {
+                        run_.fill_state = 4;
+                        continue;
+                    }
+                    break;
+                }
             }
-            if (found != kCandidate) break;
-            Flow flow = file_step();
+            Flow flow = file_step(from_fill);
             if (flow == Flow::kAfterFile) {
                 after_file();
                 flow = Flow::kNextFile;
@@ -236,8 +273,29 @@ MainRun::Flow MainRun::files() {
                             run_.source_dir[0]);
         if (p_.keys.wait_key() == kKeyEsc) return Flow::kEnding;
         p_.console.clear_message_window(0);
+        input_disk_changed(p_.dos(), run_.source_dir[0]);
         ++p_.totals.disk_count;
     }
+}
+
+// The next held-back file for the room left on the target; false when the
+// list is empty (the scan counts as over).
+bool MainRun::take_from_fill() {
+    run_.fill_capacity = drive_free_bytes(p_.dos(), run_.target_drive);
+    FillItem item;
+    FillTake taken = fill_.take(run_.fill_capacity, item);
+    // Nothing fits this disk: the next file goes anyway, so that the room
+    // check asks for another disk (or splits, or skips it); a file larger
+    // than any room must not keep the drain waiting.
+    if (taken == FillTake::kNothingFits)
+        taken = fill_.take(std::numeric_limits<std::uint64_t>::max(), item);
+    if (taken != FillTake::kTaken) {
+        run_.fill_state = 0;
+        return false;
+    }
+    run_.source_dir = std::move(item.dir);
+    run_.entry = std::move(item.entry);
+    return true;
 }
 
 bool MainRun::end_of_test_pass(bool cut_short) {

@@ -8,6 +8,7 @@
 #include "archive/descriptions.h"
 #include "copy/copy_engine.h"
 #include "copy/existing_target.h"
+#include "copy/fill_list.h"
 #include "disk/erase.h"
 #include "disk/format.h"
 #include "disk/mount.h"
@@ -49,6 +50,7 @@ class MainRun {
     Flow specification(std::string item, bool more_specs);
     Flow resolve_target();
     Flow files();
+    bool take_from_fill();
     // After the whole pass: a complete test pass asks whether to do it for
     // real; one cut short says so and stays a test.
     bool end_of_test_pass(bool cut_short);
@@ -59,8 +61,9 @@ class MainRun {
     Flow sync_start();
 
     // The file step and what follows it.
-    Flow file_step();
+    Flow file_step(bool from_fill);
     std::string target_name_in(const std::string& dir);
+    std::string split_input_name();
     void show_file_on_panel();
     Flow stop_conditions();
     Flow copy_onto_itself();
@@ -70,6 +73,8 @@ class MainRun {
     // The transfer of one file.
     Flow transfer();
     Flow room_on_target();
+    Flow split_room(std::uint64_t& room, bool& split_mode_set);
+    bool part_target(const std::string& part_path);
     void start_activity_line();
     Flow move_by_rename(bool& renamed);
     bool links_stay_links(char target_drive) const;
@@ -95,6 +100,7 @@ class MainRun {
     Descriptions descriptions_;
     CopyEngine engine_;
     ExistingTargets targets_;
+    FillList fill_;
     TargetDirs dirs_;
     DiskFormatter formatter_;
     DriveEraser eraser_;

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "driver/ending.h"
+#include "driver/input_disk.h"
 #include "driver/main_run.h"
 
 namespace zefra {
@@ -32,6 +33,7 @@ void pass_start(Program& p) {
         p.console.show_msg(" Place correct disks in drive and press any key to continue.\n");
         if (p.keys.wait_key() == kKeyEsc) end_run(p);
         p.console.clear_message_window(0);
+        source_disks_placed(p.dos(), start.source_spec);
     }
 }
 

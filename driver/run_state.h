@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "copy/copy_engine.h"
 #include "options/file_words.h"
 #include "select/dir_entry.h"
 
@@ -21,6 +22,7 @@ struct RunState {
     // the name (no new-name pattern); empty otherwise.
     std::string carried_name;
     DirEntry entry;  // the current file
+    SplitJob split;  // how the current file is split or joined
     char source_drive = 'C';
     char target_drive = 'C';
     std::string source_label;  // volume labels read from the two drives

@@ -1,9 +1,11 @@
 // The transfer of one file: room on the target, the activity line, move by
 // renaming or copy, removal of the source, the archive bit, the result line.
+#include <algorithm>
 #include <cinttypes>
 
 #include "console/error_text.h"
 #include "console/format.h"
+#include "copy/split_lines.h"
 #include "disk/free_space.h"
 #include "driver/main_run.h"
 
@@ -42,7 +44,10 @@ MainRun::Flow MainRun::transfer() {
         result_line();
         return Flow::kAfterFile;
     }
-    if (run_.target_drive == run_.source_drive && opt_.copy_mode != 1 && !run_.merge_delete) {
+    // Parts are joined or written by the copy: a rename would only move one.
+    const bool whole_file = !run_.split.join && run_.split.first_part_bytes == 0;
+    if (run_.target_drive == run_.source_drive && opt_.copy_mode != 1 && !run_.merge_delete &&
+        whole_file) {
         bool renamed = false;
         if (const Flow f = move_by_rename(renamed); f != Flow::kNextFile) return f;
         if (renamed) return after_good_copy(true);
@@ -58,6 +63,8 @@ MainRun::Flow MainRun::room_on_target() {
     platform::Dos& dos = p_.dos();
     RunTotals& totals = p_.totals;
     engine_.state().split_countdown = 0;
+    run_.split.first_part_bytes = 0;
+    run_.split.single_part_takes_name = false;
     totals.free_bytes = drive_free_bytes(dos, run_.target_drive);
     if (run_.target_exists && !(opt_.save_dups || save_dups_ == 2)) {
         // The old copy's clusters come free when it is replaced.
@@ -65,27 +72,31 @@ MainRun::Flow MainRun::room_on_target() {
         const std::uint64_t cluster = space.ok() ? space->cluster_size : 0;
         totals.free_bytes += round_up(run_.target_size, cluster);
     }
+    std::uint64_t room = totals.free_bytes;
+    bool split_mode_set = opt_.split_mode != 0;
+    if (const Flow f = split_room(room, split_mode_set); f != Flow::kNextFile) return f;
     const DirEntry& entry = run_.entry;
-    if (entry.size <= totals.free_bytes) return Flow::kNextFile;
+    if (entry.size <= room) return Flow::kNextFile;
     if (opt_.copy_mode != 1 && run_.target_drive == run_.source_drive) return Flow::kNextFile;
 
     if (opt_.windows == 1) {
         p_.console.clear_message_window(0);
-        p_.run_screen.panel().free_space(static_cast<std::int64_t>(totals.free_bytes));
+        p_.run_screen.panel().free_space(static_cast<std::int64_t>(room));
     }
     int choice;  // position in "TDNS"
-    if (opt_.split_mode != 0) {
-        choice = totals.free_bytes == 0 ? 1 : 3;
+    if (split_mode_set) {
+        choice = room == 0 ? 1 : 3;
     } else {
         p_.console.show_msg("Insufficient space on disk to hold file %s\n", entry.name.c_str());
         p_.console.show_msg("   Space needed = %ld, available %ld\n", static_cast<long>(entry.size),
-                            static_cast<long>(totals.free_bytes));
+                            static_cast<long>(room));
         choice = opt_.mount_more
                      ? 1
                      : p_.console.ask_choice(
                            "TDNS", "%s",
                            "   <T>=terminate  <D>=Use another Disk  <N>=Try next file  <S>plit: ");
     }
+    if (choice == 3 && room == 0) choice = 1;  // nothing of it fits here: another disk
     switch (choice) {
         case 2:  // N
             p_.console.report_line("%s skipped-insufficient space\n", entry.name.c_str());
@@ -94,16 +105,65 @@ MainRun::Flow MainRun::room_on_target() {
         case 1:  // D
             if (mounter_.mount_next_disk() != 0) return Flow::kEndSpec;
             return Flow::kRetryTarget;
-        case 3:  // S
-            unavailable("Splitting a file across disks");
-            p_.console.report_line("%s skipped-insufficient space\n", entry.name.c_str());
-            p_.exit_code = 1;
-            return Flow::kAfterFile;
+        case 3:  // S: the first part takes the room there is
+            run_.split.first_part_bytes = room;
+            return Flow::kNextFile;
         default:  // T or Esc
             p_.console.report_line("%s skipped-insufficient space\n", entry.name.c_str());
             p_.exit_code = 1;
             return Flow::kEndSpec;
     }
+}
+
+// The split decision before the room check: `room` becomes the size of the
+// first part where a split point is given, and `split_mode_set` tells the
+// room check to split (or ask for a disk) without asking.
+MainRun::Flow MainRun::split_room(std::uint64_t& room, bool& split_mode_set) {
+    // A split file read back onto a diskette is written as parts again if
+    // it does not all fit; when it does, it keeps its joined name.
+    if (run_.split.join && opt_.split_mode < 2 &&
+        p_.dos().drive_kind(run_.target_drive - 'A') == platform::DriveKind::kImage) {
+        run_.split.first_part_bytes = room;
+        run_.split.single_part_takes_name = true;
+        split_mode_set = true;
+        return Flow::kNextFile;
+    }
+    if (opt_.split_mode == 2) {
+        room = static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.split_at, 0));
+    } else if (opt_.split_mode == 3) {
+        std::uint64_t offset = 0;
+        if (line_offset(p_.dos(), run_.source_file, opt_.split_at, offset) != kLineFound) {
+            run_.words.skip_reason = "Split error";
+            return Flow::kAfterFile;
+        }
+        room = offset;
+    } else {
+        return Flow::kNextFile;
+    }
+    // A split point of no bytes copies the file whole: it must never ask
+    // for disk after disk.
+    if (room == 0) room = run_.entry.size;
+    return Flow::kNextFile;
+}
+
+// A part of a split file is written under a name of its own; an old file
+// of that name goes through the existing-target rules like any target.
+bool MainRun::part_target(const std::string& part_path) {
+    if (!p_.dos().get_attributes(part_path).ok()) return true;
+    FileWords words;
+    const TargetDecision decision = targets_.check(part_path, run_.entry, words);
+    if (decision.continuous_replace) p_.start.default_replace = true;
+    if (decision.outcome != TargetOutcome::kGoOn || decision.merge_delete) {
+        p_.console.show_msg("%s not replaced by a part of %s (%s)\n", part_path.c_str(),
+                            run_.source_file.c_str(),
+                            words.skip_reason.empty() ? "Esc" : words.skip_reason.c_str());
+        return false;
+    }
+    if (opt_.save_dups || decision.save_dups == 2) {
+        std::string saved;
+        if (targets_.save_old_copy(part_path, saved) != 0) return false;
+    }
+    return true;
 }
 
 void MainRun::start_activity_line() {
@@ -177,10 +237,16 @@ MainRun::Flow MainRun::copy() {
         int result = kCopyDone;
         if (!run_.merge_delete) {
             std::string source = run_.source_file;
-            result = engine_.copy_file(source, run_.target_file, run_.entry, run_.carried_name);
+            result = engine_.copy_file(source, run_.target_file, run_.entry, run_.carried_name,
+                                       run_.split);
         }
         if (result == kCopyDiskFull) result = kCopyNoEntry;
-        if (result < 0) return Flow::kEnding;
+        if (result < 0) {
+            // The run ends on a fatal copy (a tenth part, no memory): never as
+            // a success.
+            p_.exit_code = 1;
+            return Flow::kEnding;
+        }
         if (result == kCopyDone) {
             // Only a file that arrived takes its description along.
             if (opt_.descriptions && !run_.merge_delete) {

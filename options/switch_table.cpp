@@ -305,6 +305,16 @@ bool split(SwitchRun& run, std::string_view value, int mode) {
     int kind = 0;
     std::int32_t at = 0;
     if (parse_compare_number(run.value_at, value, kind, at) < 0) return false;
+    // A first part of no bytes would ask for disk after disk: line 1 starts
+    // at offset 0.
+    if (mode == 2 && at < 1) {
+        print(run, "/SP: split offset must be at least 1\n");
+        return false;
+    }
+    if (mode == 3 && at < 2) {
+        print(run, "/SPL: split line must be at least 2\n");
+        return false;
+    }
     run.options.split_mode = mode;
     run.options.split_at = at;
     return true;

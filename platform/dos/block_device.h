@@ -82,6 +82,9 @@ class BlockDevice {
     // (made blank when it does not exist yet); without a number field the
     // same as rescan().
     virtual Status next_disk() = 0;
+    // The same for a disk that is only read: a number with no image leaves
+    // the drive empty (not ready) rather than holding a fresh diskette.
+    virtual Status next_input_disk() = 0;
     // Looks at the image file afresh (the user swapped it).
     virtual Status rescan() = 0;
     // The current disk number of a numbered series; 0 without one.

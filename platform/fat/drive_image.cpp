@@ -244,13 +244,8 @@ class ImageDrive final : public Drive, public BlockDevice {
         return s;
     }
 
-    Status next_disk() override {
-        if (Status s = commit(); !s.ok()) return s;
-        drop_volume();
-        const Status s = media_->next_disk();
-        seen_ = media_->generation();
-        return s;
-    }
+    Status next_disk() override { return move_on(true); }
+    Status next_input_disk() override { return move_on(false); }
     Status rescan() override {
         if (Status s = commit(); !s.ok()) return s;
         drop_volume();
@@ -262,6 +257,14 @@ class ImageDrive final : public Drive, public BlockDevice {
     int disk_number() const override { return media_->disk_number(); }
 
   private:
+    Status move_on(bool fresh_when_missing) {
+        if (Status s = commit(); !s.ok()) return s;
+        drop_volume();
+        const Status s = media_->next_disk(fresh_when_missing);
+        seen_ = media_->generation();
+        return s;
+    }
+
     static void pad(std::uint8_t* to, std::string_view text, std::size_t width) {
         for (std::size_t i = 0; i < width; ++i)
             to[i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';

@@ -180,7 +180,7 @@ void ImageMedia::rescan() {
     ++generation_;
 }
 
-Status ImageMedia::next_disk() {
+Status ImageMedia::next_disk(bool fresh_when_missing) {
     if (!numbered_) {
         rescan();
         check();
@@ -188,7 +188,7 @@ Status ImageMedia::next_disk() {
     }
     ++number_;
     path_ = numbered_image_path(template_, number_);
-    const Status made = make_blank(path_);
+    const Status made = fresh_when_missing ? make_blank(path_) : Status{};
     rescan();
     check();
     return made;

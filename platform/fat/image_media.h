@@ -34,8 +34,10 @@ class ImageMedia {
     // Forgets the open image so the next check() opens it afresh.
     void rescan();
     // Moves a numbered series on to the next number, making that image
-    // blank (the size of the drive's kind) when it does not exist.
-    Status next_disk();
+    // blank (the size of the drive's kind) when it does not exist, unless
+    // `fresh_when_missing` is false: a disk that is only read is never made
+    // up, its drive is empty instead.
+    Status next_disk(bool fresh_when_missing = true);
 
     // Changes whenever another disk (or another state of it) is seen.
     std::uint64_t generation() const { return generation_; }

@@ -258,6 +258,12 @@ TEST(ParseSwitches, Failures) {
         {"/SZ:ABC", "", "", -1},
         {"/SZ:", "", "", -1},
         {"/SP:99999999999", "", "", -1},
+        // A split point of no bytes would ask for disks for ever.
+        {"/SP:0", "/SP: split offset must be at least 1\n", "", -1},
+        {"/SP:-5", "/SP: split offset must be at least 1\n", "", -1},
+        {"/SPL:0", "/SPL: split line must be at least 2\n", "", -1},
+        {"/SPL:1", "/SPL: split line must be at least 2\n", "", -1},
+        {"/SPL:-3", "/SPL: split line must be at least 2\n", "", -1},
         {"/D:(5X", "Date entered ===>D:(5X<=== is not valid.\n", "", -1},
         {"/D:5/4", "Date entered ===>D:5-4<=== is not valid.\n", "", -1},
         {"/D:", "Date entered ===>D:<=== is not valid.\n", "", -1},

@@ -356,5 +356,21 @@ TEST_F(FatImage, NumberedSeriesMakesBlankDisks) {
     EXPECT_EQ(get_file(dos, "A:\\ON3.TXT"), "three");
 }
 
+// A disk that is only read is never made up: past the last image of the
+// series the drive is empty.
+TEST_F(FatImage, NumberedSeriesReadPastItsEnd) {
+    mput(make_image("disk01.img", 720), "on1.txt", "one");
+    mput(make_image("disk02.img", 720), "on2.txt", "two");
+    Dos& dos = mount(path("disk%02d.img") + ",720");
+    EXPECT_EQ(get_file(dos, "A:\\ON1.TXT"), "one");
+    BlockDevice* bd = *dos.block_device(0);
+    ASSERT_EQ(bd->next_input_disk().error(), kOk);
+    EXPECT_EQ(get_file(dos, "A:\\ON2.TXT"), "two");
+    ASSERT_EQ(bd->next_input_disk().error(), kOk);
+    EXPECT_EQ(bd->disk_number(), 3);
+    EXPECT_EQ(names(dos, "A:\\*.*", 0), "error 21");
+    EXPECT_FALSE(std::filesystem::exists(path("disk03.img")));
+}
+
 }  // namespace
 }  // namespace zefra::platform
