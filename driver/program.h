@@ -53,11 +53,14 @@ struct Program {
         keys.set_hot_keys([this](int key) { return hot_keys.serve(key); });
         keys.set_before_key([this] { (void)host.dos->flush_buffers(); });
         keys.set_after_key([this] { host.dos->disk_reset(); });
-        platform::set_exit_flush([this] { (void)host.dos->flush_buffers(); });
     }
+    // The way out has flushed the drives already, asking what a failure
+    // needs; whatever that left is tried once more without a question, as
+    // nothing is left to answer it.
     ~Program() {
-        platform::set_exit_flush(nullptr);
-        if (host.dos) (void)host.dos->flush_buffers();
+        if (!host.dos) return;
+        host.dos->set_critical_handler(nullptr);
+        (void)host.dos->flush_buffers();
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -81,7 +84,8 @@ struct Program {
     std::optional<CriticalErrorHandler> critical;  // window mode's own handler
     int critical_last_error =
         0;  // what function 59h reports  // the exclude file, made once the program's path is known
-    int exit_code = 0;  // the program's exit code
+    bool critical_aborted = false;  // A was answered to a critical error: no more questions
+    int exit_code = 0;              // the program's exit code
 };
 
 }  // namespace zefra

@@ -82,14 +82,10 @@ std::string make_command_echo(const std::vector<std::string>& args) {
     return folded(echo);
 }
 
-int run_program(int argc, char** argv) {
-    std::string error;
-    platform::HostSetup setup = platform::set_up_host(error);
-    if (!setup.dos) {
-        platform::write_stdout("ZEFRA ERROR --- " + error + "\n");
-        return 1;
-    }
-    Program p(std::move(setup));
+namespace {
+
+// Start-up and the passes; the run always ends through end_program.
+[[noreturn]] void start_and_run(Program& p, int argc, char** argv) {
     StartupState& start = p.start;
     CopyOptions& opt = p.options;
 
@@ -123,7 +119,7 @@ int run_program(int argc, char** argv) {
     if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
         start.source_spec.empty()) {
         startup_help(p.display, p.help);
-        platform::end_process(0);
+        platform::end_program(0);
     }
 
     if (parse_command_switches(p) != 0) command_error_exit(p);
@@ -138,7 +134,7 @@ int run_program(int argc, char** argv) {
     }
     take_per_file_defaults(p);
     p.exclude.emplace(p.dos(), p.console, p.options, start.program_path,
-                      ExcludeHooks{.fatal_exit = [](int code) { platform::end_process(code); }});
+                      ExcludeHooks{.fatal_exit = [](int code) { platform::end_program(code); }});
     // Loading at once makes a bad exclude file stop the run before any work.
     if (opt.exclude_on) p.exclude->exclude_test("X.X");
 
@@ -158,7 +154,34 @@ int run_program(int argc, char** argv) {
     start.pass_source_spec = start.source_spec;
     start.pass_target_spec = start.target_spec;
     run_passes(p);
-    return p.exit_code;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv) {
+    std::string error;
+    platform::HostSetup setup = platform::set_up_host(error);
+    if (!setup.dos) {
+        platform::write_stdout("ZEFRA ERROR --- " + error + "\n");
+        return 1;
+    }
+    int code = 0;
+    {
+        Program p(std::move(setup));
+        try {
+            start_and_run(p, argc, argv);
+        } catch (const platform::ProgramEnd& end) {
+            code = end.code;
+        }
+        // What the drives hold back goes out while the program's screen is
+        // still up for a question; an abort answered there is the end.
+        try {
+            (void)p.dos().flush_buffers();
+        } catch (const platform::ProgramEnd& end) {
+            code = end.code;
+        }
+    }  // the user's screen is given back as the display goes
+    return code;
 }
 
 }  // namespace zefra

@@ -148,7 +148,7 @@ void ListReader::restart() {
         if (hooks.end_program) {
             hooks.end_program(2);
         } else {
-            platform::end_process(2);
+            platform::end_program(2);
         }
     }
 }
