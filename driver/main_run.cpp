@@ -82,10 +82,7 @@ MainRun::MainRun(Program& p)
     };
     scanner_.hooks.list_reset = [this] { list_.restart(); };
     scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
-    scanner_.hooks.directory_entered = [this](const std::string&) {
-        run_.sync_done = false;
-        dirs_.reset_test_report();
-    };
+    scanner_.hooks.directory_entered = [this](const std::string&) { dirs_.reset_test_report(); };
     scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
         if (!opt_.copy_empty_dirs) return 0;
         const std::string dir = build_target_dir(run_.target_dir, source_dir, opt_.dir_copy_mode,
@@ -137,8 +134,9 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
 
     scanner_.set_list_mode(run_.list_input);
     if (run_.list_input) {
-        run_.entry.name = run_.source_name;
-        if (list_.file_list(kListOpen, run_.source_dir, run_.entry) != 0) {
+        DirEntry list;
+        list.name = run_.source_name;
+        if (list_.file_list(kListOpen, run_.source_dir, list) != 0) {
             p_.console.show_msg("Input file list name not valid (%s)\n", run_.source_name.c_str());
             return Flow::kCommandError;
         }
@@ -155,7 +153,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     if (dirs_.prepare_target_dir(run_.target_dir, opt_.test) != 0) return Flow::kEndSpec;
     run_.target_base = run_.target_dir;
 
-    if (opt_.first_file_wait) {
+    if (selector_.waiting_for_first_file()) {
         p_.console.highlight_next = true;
         p_.console.report_line("Beginning with file %s\n", opt_.first_file.c_str());
     }
@@ -170,7 +168,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     scanner_.set_source_base(run_.source_dir, run_.source_is_dir);
     write_run_headers(p_, run_);
 
-    opt_.drive_index = 0;
+    scanner_.restart_drive_list();
     if (opt_.subdirs && !(item.size() > 1 && item[1] == ':') && !opt_.drive_list_given &&
         opt_.not_all_drives == 0) {
         opt_.drive_list = drives_.list_hard_disks();
@@ -200,16 +198,16 @@ MainRun::Flow MainRun::files() {
     for (;;) {
         scanner_.restart();
         for (;;) {
-            const int found =
-                scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
+            FileJob job;
+            const int found = scanner_.next_candidate(run_.source_dir, run_.source_name, job.entry);
             if (found == kListUnusable) {
                 p_.exit_code = 1;
                 return Flow::kEndSpec;
             }
             if (found != kCandidate) break;
-            Flow flow = file_step();
+            Flow flow = file_step(job);
             if (flow == Flow::kAfterFile) {
-                after_file();
+                after_file(job);
                 flow = Flow::kNextFile;
             }
             if (flow != Flow::kNextFile) return flow;
@@ -244,7 +242,7 @@ void MainRun::restart_for_real() {
     p_.console.more_line_count = 0;
     RunTotals& totals = p_.totals;
     totals.files_found = totals.chars_found = totals.files_done = totals.chars_done = 0;
-    opt_.first_file_wait = opt_.first_file_given;
+    selector_.wait_for_first_file();
     opt_.log_active = opt_.log_given;
     dirs_.forget_last_prepared();
     if (opt_.windows == 1) p_.run_screen.clear_for_new_pass();

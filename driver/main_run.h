@@ -12,6 +12,7 @@
 #include "disk/format.h"
 #include "disk/mount.h"
 #include "disk/target_dir.h"
+#include "driver/file_job.h"
 #include "driver/program.h"
 #include "driver/run_state.h"
 #include "select/drives.h"
@@ -51,24 +52,24 @@ class MainRun {
     void restart_for_real();
 
     // The file step and what follows it.
-    Flow file_step();
-    std::string target_name_in(const std::string& dir);
-    void show_file_on_panel();
-    Flow stop_conditions();
-    Flow copy_onto_itself();
-    Flow pause_question();
-    void after_file();
+    Flow file_step(FileJob& job);
+    std::string target_name_in(const FileJob& job, const std::string& dir);
+    void show_file_on_panel(const FileJob& job);
+    Flow stop_conditions(const FileJob& job);
+    Flow copy_onto_itself(FileJob& job);
+    Flow pause_question(FileJob& job);
+    void after_file(FileJob& job);
 
     // The transfer of one file.
-    Flow transfer();
-    Flow room_on_target();
-    void start_activity_line();
-    Flow move_by_rename(bool& renamed);
+    Flow transfer(FileJob& job);
+    Flow room_on_target(FileJob& job);
+    void start_activity_line(const FileJob& job);
+    Flow move_by_rename(FileJob& job, bool& renamed);
     bool links_stay_links(char target_drive) const;
-    Flow copy_link();
-    Flow copy();
-    Flow after_good_copy(bool source_gone);
-    void result_line();
+    Flow copy_link(FileJob& job);
+    Flow copy(FileJob& job);
+    Flow after_good_copy(FileJob& job, bool source_gone);
+    void result_line(FileJob& job);
 
     // Volume label check of the target disk.
     Flow volume_check();
@@ -91,7 +92,6 @@ class MainRun {
     DiskFormatter formatter_;
     DriveEraser eraser_;
     DiskMounter mounter_;
-    int save_dups_ = 0;  // 2 when S was answered for the current file
 };
 
 }  // namespace zefra

@@ -37,11 +37,6 @@ struct StartupState {
     bool network_present = false;   // never on the host: there is no network
     int installed_window_default = 1;
     int menus_state = 0;  // 1 menus running or left with Esc, 2 menus confirmed
-    // Per-file defaults: the existing-target question and the split decision
-    // change these options for one file only.
-    int default_split_mode = 0;
-    int default_append_mode = 0;
-    bool default_replace = false;
     // Copies of the specifications kept to restart after a /TF test pass.
     std::string pass_source_spec;
     std::string pass_target_spec;

@@ -49,12 +49,6 @@ bool contains(const std::string& text, const char* what) {
     return text.find(what) != std::string::npos;
 }
 
-void take_per_file_defaults(Program& p) {
-    p.start.default_split_mode = p.options.split_mode;
-    p.start.default_append_mode = p.options.append_mode;
-    p.start.default_replace = p.options.replace;
-}
-
 }  // namespace
 
 SplitCommand split_arguments(const std::vector<std::string>& args) {
@@ -132,7 +126,6 @@ namespace {
         p.keys.wait_key();
         p.console.show_msg("\n\n");
     }
-    take_per_file_defaults(p);
     p.exclude.emplace(p.dos(), p.console, p.options, start.program_path,
                       ExcludeHooks{.fatal_exit = [](int code) { platform::end_program(code); }});
     // Loading at once makes a bad exclude file stop the run before any work.

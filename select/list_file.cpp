@@ -64,7 +64,7 @@ std::string list_line_spec(std::string_view line) {
     return dos_upper(spec);
 }
 
-ListReader::ListReader(platform::Dos& dos, Console& console, CopyOptions& options,
+ListReader::ListReader(platform::Dos& dos, Console& console, const CopyOptions& options,
                        SpecResolver& resolver)
     : dos_(dos), console_(console), options_(options), resolver_(resolver), search_(dos) {}
 

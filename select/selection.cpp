@@ -101,9 +101,9 @@ const char* Selector::description_test(const Candidate& c) {
 }
 
 const char* Selector::first_file_test(const Candidate& c) {
-    if (!options_.first_file_wait) return nullptr;
+    if (!first_file_wait_) return nullptr;
     if (match_name(c.entry.name, options_.first_file) != kNameMatches) return "Before BEGFILE";
-    options_.first_file_wait = false;
+    first_file_wait_ = false;
     return nullptr;
 }
 

@@ -333,7 +333,6 @@ TEST_F(Selection, FirstFileWaitEndsAtItsName) {
     options_.batch = true;
     options_.first_file = "REPORT.TXT";
     options_.first_file_given = true;
-    options_.first_file_wait = true;
     Selector selector(dos(), console_, keys_, options_, totals_);
     struct Step {
         const char* name;
@@ -351,7 +350,7 @@ TEST_F(Selection, FirstFileWaitEndsAtItsName) {
         EXPECT_EQ(selector.select_file(entry_of(s.name), "*.*", reason), *s.reason ? 1 : 0);
         EXPECT_EQ(reason, s.reason);
     }
-    EXPECT_FALSE(options_.first_file_wait);
+    EXPECT_FALSE(selector.waiting_for_first_file());
 }
 
 TEST_F(Selection, SplitPartsAlreadyProcessed) {
