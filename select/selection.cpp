@@ -59,8 +59,8 @@ const Selector::Test Selector::kTests[] = {
     &Selector::access_date_test, &Selector::program_test,  &Selector::time_test,
 };
 
-int Selector::select_file(const DirEntry& entry, const std::string& source_pattern,
-                          std::string& skip_reason) {
+SelectResult Selector::select_file(const DirEntry& entry, const std::string& source_pattern,
+                                   std::string& skip_reason) {
     const Candidate candidate{entry, source_pattern};
     for (const Test test : kTests) {
         const char* reason = (this->*test)(candidate);

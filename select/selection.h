@@ -16,9 +16,8 @@
 namespace zefra {
 
 // Results of select_file.
-inline constexpr int kSelected = 0;
-inline constexpr int kRejected = 1;
-inline constexpr int kSelectEsc = 2;
+enum class SelectResult : int { kSelected = 0, kRejected = 1, kSelectEsc = 2 };
+using enum SelectResult;
 
 // What the tests ask of other modules. Every default lets them run alone.
 struct SelectorHooks {
@@ -50,8 +49,8 @@ class Selector {
     // name pattern). kSelected; kRejected with `skip_reason` set; kSelectEsc
     // when Esc answered the interruption prompt (the run ends). Ends the wait
     // for the /F: file when that file is met.
-    int select_file(const DirEntry& entry, const std::string& source_pattern,
-                    std::string& skip_reason);
+    SelectResult select_file(const DirEntry& entry, const std::string& source_pattern,
+                             std::string& skip_reason);
 
     // Whether files are still skipped until the /F: file; a new pass after
     // a test pass waits for it again.
