@@ -33,7 +33,7 @@ int as_dos_open_error(DosError err) {
 
 }  // namespace
 
-CopyEngine::CopyEngine(platform::Dos& dos, Console& console, CopyOptions& options)
+CopyEngine::CopyEngine(platform::Dos& dos, Console& console, const CopyOptions& options)
     : ask(console_ask(console)), dos_(dos), console_(console), options_(options), state_(dos) {}
 
 void CopyEngine::blank_progress() {
@@ -58,9 +58,9 @@ bool CopyEngine::obtain_buffer() {
 }
 
 int CopyEngine::copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                          std::string_view host_name, const SplitJob& split) {
+                          int append_mode, std::string_view host_name, const SplitJob& split) {
     if (split.join || split.first_part_bytes > 0)
-        return copy_split(source_path, target_path, entry, host_name, split);
+        return copy_split(source_path, target_path, entry, append_mode, host_name, split);
     state_.part_names_made = 0;
     state_.split_input_counter = 0;
     state_.split_output = false;
@@ -77,7 +77,7 @@ int CopyEngine::copy_file(std::string& source_path, const std::string& target_pa
     }
     const auto [date, time] = stamp.value();
 
-    if (const int opened = open_target(target_path, host_name); opened != kCopyDone)
+    if (const int opened = open_target(target_path, append_mode, host_name); opened != kCopyDone)
         return fail(opened);
     if (const int copied = copy_data(source_path, target_path, entry); copied != kCopyDone)
         return fail(copied);
@@ -110,11 +110,13 @@ int CopyEngine::open_source(const std::string& source_path) {
     }
 }
 
-int CopyEngine::open_target(const std::string& target_path, std::string_view host_name) {
-    return open_output(target_path, host_name, options_.append_mode != 0);
+int CopyEngine::open_target(const std::string& target_path, int append_mode,
+                            std::string_view host_name) {
+    return open_output(target_path, host_name, append_mode);
 }
 
-int CopyEngine::open_output(const std::string& name, std::string_view host_name, bool append) {
+int CopyEngine::open_output(const std::string& name, std::string_view host_name, int append_mode) {
+    const bool append = append_mode != 0;
     for (int attempt = 0;; ++attempt) {
         const int err = as_dos_open_error(state_.target.open(name, append, attempt > 0, host_name));
         if (err == platform::kOk) break;
@@ -138,10 +140,10 @@ int CopyEngine::open_output(const std::string& name, std::string_view host_name,
         }
     }
     if (state_.target.kind() != TargetOutput::Kind::kAppend) return kCopyDone;
-    return position_for_append(name);
+    return position_for_append(name, append_mode);
 }
 
-int CopyEngine::position_for_append(const std::string& name) {
+int CopyEngine::position_for_append(const std::string& name, int append_mode) {
     File& file = state_.target.file();
     const auto end = file.seek(0, File::Whence::kEnd);
     if (!end.ok()) {
@@ -152,7 +154,7 @@ int CopyEngine::position_for_append(const std::string& name) {
     }
     std::uint64_t start = *end;
     bool over_ctrl_z = false;
-    if (options_.append_mode == 2 && start > 0) {
+    if (append_mode == 2 && start > 0) {
         // /AZ: a final Ctrl-Z marks the end of a text file; the new data
         // takes its place.
         bool positioned = false;

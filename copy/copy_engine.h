@@ -62,23 +62,25 @@ struct SplitHooks {
 
 class CopyEngine {
   public:
-    CopyEngine(platform::Dos& dos, Console& console, CopyOptions& options);
+    CopyEngine(platform::Dos& dos, Console& console, const CopyOptions& options);
 
-    // Copies `source_path` to `target_path`, a new target made under
-    // `host_name` when given (see Dos::create). `entry` is the source's entry;
-    // its size is raised when more bytes were written than it said. Returns
-    // kCopyDone, kCopyFailed, kCopyNoEntry, kCopyDiskFull or kCopyFatal. A
-    // result other than kCopyDone leaves no partial target, and an old
-    // target is replaced only by a complete copy; of a split target, the
-    // parts finished on earlier disks stay. `split` joins a split source
-    // (`source_path` then names the part being read) or writes the target
-    // as parts. The source is never changed.
+    // Copies `source_path` to `target_path`, appended under an `append_mode`
+    // of 1 (/AP) or 2 (/AZ), a new target made under `host_name` when given
+    // (see Dos::create). `entry` is the source's entry; its size is raised
+    // when more bytes were written than it said. Returns kCopyDone,
+    // kCopyFailed, kCopyNoEntry, kCopyDiskFull or kCopyFatal. A result other
+    // than kCopyDone leaves no partial target, and an old target is replaced
+    // only by a complete copy; of a split target, the parts finished on
+    // earlier disks stay. `split` joins a split source (`source_path` then
+    // names the part being read) or writes the target as parts. The source
+    // is never changed.
     int copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                  std::string_view host_name = {}, const SplitJob& split = {});
+                  int append_mode, std::string_view host_name = {}, const SplitJob& split = {});
 
     // Opens the target for writing (state().target). 0, 1 (message shown) or
     // 5 (access denied and the target does not exist).
-    int open_target(const std::string& target_path, std::string_view host_name = {});
+    int open_target(const std::string& target_path, int append_mode,
+                    std::string_view host_name = {});
 
     CopyState& state() { return state_; }
 
@@ -95,10 +97,10 @@ class CopyEngine {
     void blank_progress();
     bool obtain_buffer();
     int open_source(const std::string& source_path);
-    int open_output(const std::string& name, std::string_view host_name, bool append);
+    int open_output(const std::string& name, std::string_view host_name, int append_mode);
     // Split output and split input (split_copy.cpp).
     int copy_split(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                   std::string_view host_name, const SplitJob& job);
+                   int append_mode, std::string_view host_name, const SplitJob& job);
     int open_part(const std::string& target_path);
     int split_point(const std::string& target_path, std::uint16_t date);
     int next_source_part(std::string& source_path, const std::string& first_path,
@@ -107,13 +109,13 @@ class CopyEngine {
     int copy_data(const std::string& source_path, const std::string& target_path, DirEntry& entry);
     int finish_target(const std::string& target_path, const DirEntry& entry, std::uint16_t date,
                       std::uint16_t time);
-    int position_for_append(const std::string& name);
+    int position_for_append(const std::string& name, int append_mode);
     // Closes both files; a failed copy's target is taken away again.
     int fail(int result);
 
     platform::Dos& dos_;
     Console& console_;
-    CopyOptions& options_;
+    const CopyOptions& options_;
     CopyState state_;
 };
 

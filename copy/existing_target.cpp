@@ -28,18 +28,19 @@ Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date
     return {kSourceOlder, "Older"};
 }
 
-bool apply_duplicate_switches(CopyOptions& options, const RunTotals& totals, int comparison,
+bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& totals, int comparison,
                               FileWords& words, TargetDecision& decision) {
-    if (options.append_mode != 0) {
+    FileModes& modes = decision.modes;
+    if (modes.append_mode != 0) {
         words.state_word = "Appended";
         // /AP with /R: the first file replaces the target, the rest append.
-        if (totals.files_done == 0 && options.replace) {
-            options.append_mode = 0;
+        if (totals.files_done == 0 && modes.replace) {
+            modes.append_mode = 0;
             words.state_word = "Replaced";
         }
         return false;
     }
-    if (options.replace) return false;
+    if (modes.replace) return false;
     if (options.date_differs) {
         if (comparison == kSameStamp || comparison == kSameStampSize) {
             words.state_word = "Same date/time";
@@ -65,7 +66,7 @@ bool apply_duplicate_switches(CopyOptions& options, const RunTotals& totals, int
     return true;
 }
 
-void apply_answer(int answer, CopyOptions& options, FileWords& words, TargetDecision& decision) {
+void apply_answer(int answer, FileWords& words, TargetDecision& decision) {
     decision.prompted = true;
     switch (answer) {
         case kAnswerSave:
@@ -73,15 +74,15 @@ void apply_answer(int answer, CopyOptions& options, FileWords& words, TargetDeci
             words.state_word = "Saved old";
             break;
         case kAnswerContinuous:
-            options.replace = true;
+            decision.modes.replace = true;
             decision.continuous_replace = true;
             [[fallthrough]];
         case kAnswerReplace:
-            options.append_mode = 0;
+            decision.modes.append_mode = 0;
             words.state_word = "Replaced";
             break;
         case kAnswerAppend:
-            options.append_mode = 1;
+            decision.modes.append_mode = 1;
             words.state_word = "Appended";
             break;
         case kAnswerNo:
@@ -94,13 +95,14 @@ void apply_answer(int answer, CopyOptions& options, FileWords& words, TargetDeci
     }
 }
 
-ExistingTargets::ExistingTargets(platform::Dos& dos, Console& console, CopyOptions& options,
+ExistingTargets::ExistingTargets(platform::Dos& dos, Console& console, const CopyOptions& options,
                                  const RunTotals& totals)
     : ask(console_ask(console)), dos_(dos), console_(console), options_(options), totals_(totals) {}
 
 TargetDecision ExistingTargets::check(const std::string& target_file, const DirEntry& entry,
-                                      FileWords& words) {
+                                      FileWords& words, const FileModes& modes) {
     TargetDecision decision;
+    decision.modes = modes;
     decision.save_dups = options_.save_dups ? 1 : 0;
     words.state_word = "New";
 
@@ -143,7 +145,7 @@ TargetDecision ExistingTargets::check(const std::string& target_file, const DirE
     const Comparison cmp = compare_with_target(entry, target.date, target.time, target.size);
     words.state_word = cmp.state_word;
     if (!apply_duplicate_switches(options_, totals_, cmp.result, words, decision)) return decision;
-    apply_answer(ask_user(cmp.result, target_file, entry, target), options_, words, decision);
+    apply_answer(ask_user(cmp.result, target_file, entry, target), words, decision);
     return decision;
 }
 

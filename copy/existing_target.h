@@ -25,6 +25,14 @@ enum class TargetOutcome {
     kEndSpecError,  // the target's data cannot be read: end it with exit code 1
 };
 
+// The modes the existing-target step may change for one file; each file
+// starts from the run's values.
+struct FileModes {
+    int append_mode = 0;   // as CopyOptions::append_mode
+    bool replace = false;  // as CopyOptions::replace
+    bool operator==(const FileModes&) const = default;
+};
+
 // What the step hands on to the transfer, for this file only.
 struct TargetDecision {
     TargetOutcome outcome = TargetOutcome::kGoOn;
@@ -34,6 +42,7 @@ struct TargetDecision {
     bool prompted = false;            // the question was answered: no /P question
     int save_dups = 0;                // 1 /SA in force, 2 chosen by S for this file
     bool continuous_replace = false;  // C: replace every later target; keep replace's default on
+    FileModes modes;                  // the file's modes after the step
 };
 
 // Source against target by DOS date, time (unsigned) and size.
@@ -50,16 +59,17 @@ struct Comparison {
 Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date,
                                std::uint16_t target_time, std::uint64_t target_size);
 
-// The duplicate switches, first rule that applies. Sets words and, for the
-// first file under /AP with /R, clears append_mode. Returns true when the
-// rules leave the decision to the question.
-bool apply_duplicate_switches(CopyOptions& options, const RunTotals& totals, int comparison,
+// The duplicate switches, first rule that applies, with the file's modes in
+// `decision.modes`. Sets words and, for the first file under /AP with /R,
+// clears the append mode. Returns true when the rules leave the decision to
+// the question.
+bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& totals, int comparison,
                               FileWords& words, TargetDecision& decision);
 
 // Answers of the question, in the order of its letters "SRNCA".
 enum : int { kAnswerSave, kAnswerReplace, kAnswerNo, kAnswerContinuous, kAnswerAppend };
 // Acts on an answer (or kChoiceEsc).
-void apply_answer(int answer, CopyOptions& options, FileWords& words, TargetDecision& decision);
+void apply_answer(int answer, FileWords& words, TargetDecision& decision);
 
 // The target's date, time and size, as its directory entry or the open file
 // gives them.
@@ -71,11 +81,13 @@ struct TargetInfo {
 
 class ExistingTargets {
   public:
-    ExistingTargets(platform::Dos& dos, Console& console, CopyOptions& options,
+    ExistingTargets(platform::Dos& dos, Console& console, const CopyOptions& options,
                     const RunTotals& totals);
 
-    // The existing-target step for `target_file` and the source's `entry`.
-    TargetDecision check(const std::string& target_file, const DirEntry& entry, FileWords& words);
+    // The existing-target step for `target_file` and the source's `entry`,
+    // whose modes are `modes` so far.
+    TargetDecision check(const std::string& target_file, const DirEntry& entry, FileWords& words,
+                         const FileModes& modes);
 
     // 0 with the date, time and size of `path` in `info`, or -1.
     int target_file_info(const std::string& path, TargetInfo& info);
@@ -93,7 +105,7 @@ class ExistingTargets {
 
     platform::Dos& dos_;
     Console& console_;
-    CopyOptions& options_;
+    const CopyOptions& options_;
     const RunTotals& totals_;
 };
 

@@ -35,7 +35,8 @@ void CopyEngine::note_part_read(const std::string& path) {
 }
 
 int CopyEngine::copy_split(std::string& source_path, const std::string& target_path,
-                           DirEntry& entry, std::string_view host_name, const SplitJob& job) {
+                           DirEntry& entry, int append_mode, std::string_view host_name,
+                           const SplitJob& job) {
     state_.part_names_made = 0;
     state_.split_input_counter = 0;
     state_.split_output = job.first_part_bytes > 0;
@@ -64,9 +65,8 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
     // A joined target is written whole into a work file (host drives) or
     // removed again on failure (images), like any copy: no partial file is
     // ever left under the joined name.
-    const int opened = state_.split_output
-                           ? open_part(target_path)
-                           : open_output(target_path, host_name, options_.append_mode != 0);
+    const int opened = state_.split_output ? open_part(target_path)
+                                           : open_output(target_path, host_name, append_mode);
     if (opened != kCopyDone) return fail(opened);
 
     std::uint64_t written = 0;
@@ -170,7 +170,7 @@ int CopyEngine::open_part(const std::string& target_path) {
     ++state_.part_names_made;
     if (state_.part_names_made == state_.output_part)
         console_.report_line("    split to: %s\n", part.path.c_str());
-    return open_output(part.path, {}, false);
+    return open_output(part.path, {}, 0);
 }
 
 int CopyEngine::split_point(const std::string& target_path, std::uint16_t date) {

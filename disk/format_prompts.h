@@ -26,7 +26,7 @@ inline DiskPrompts console_prompts(Console& console) {
     Keys& keys = console.keys();
     return DiskPrompts{console_ask(console), [&keys] { return keys.get_key(); },
                        [&keys] { return keys.wait_key(); }, [&keys] { return keys.key_waiting(); },
-                       [](int code) { platform::end_process(code); }};
+                       [](int code) { platform::end_program(code); }};
 }
 
 }  // namespace zefra

@@ -227,7 +227,7 @@ void TargetDirs::create_dirs(std::string& path, const std::vector<std::string>& 
         if (!made.ok() && err != platform::kAccessDenied && err != platform::kFileExists) {
             console_.printf("Error %d (%s) creating directory %s\n", static_cast<int>(err),
                             dos_error_text(err), built.c_str());
-            platform::end_process(1);
+            platform::end_program(1);
         }
         // A directory made under its own name is listed under the name the
         // disk gives it, which later paths must use.

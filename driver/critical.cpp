@@ -1,11 +1,25 @@
 #include "driver/critical.h"
 
+#include <exception>
+
 #include "console/critical_error.h"
 #include "platform/ascii.h"
 #include "platform/system.h"
 
 namespace zefra {
 namespace {
+
+// Once the user chose to abort, and while the program is on its way out (a
+// copy given up as the stack unwinds), no question is asked: the run is
+// over, and an abort could not end it twice.
+bool ending(const Program& p) {
+    return p.critical_aborted || std::uncaught_exceptions() > 0;
+}
+
+[[noreturn]] void abort_run(Program& p) {
+    p.critical_aborted = true;
+    platform::end_program(kCriticalAbortExitCode);
+}
 
 // DOS's own question, for plain output: A ends the program, R retries, F (or
 // the end of the answers) fails the call.
@@ -21,7 +35,7 @@ platform::CriticalAnswer plain_question(Program& p, platform::DosError error, in
         const char c = static_cast<char>(platform::ascii_upper(key));
         if (c == 'A') {
             p.console.print("A\n");
-            platform::end_process(kCriticalAbortExitCode);
+            abort_run(p);
         }
         if (c == 'R') {
             p.console.print("R\n");
@@ -40,6 +54,7 @@ platform::CriticalAnswer plain_question(Program& p, platform::DosError error, in
 void install_critical_handler(Program& p) {
     if (p.options.windows != 1) {
         p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {
+            if (ending(p)) return platform::CriticalAnswer::kFail;
             return plain_question(p, error, drive, writing);
         });
         return;
@@ -57,10 +72,11 @@ void install_critical_handler(Program& p) {
     });
     p.critical->set_critical_handler(1);
     p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {
+        if (ending(p)) return platform::CriticalAnswer::kFail;
         p.critical_last_error = error;
         const int answer = p.critical->critical_error_handler(critical_error_word(error),
                                                               critical_ax(drive, writing));
-        if (answer == kCriticalAbort) platform::end_process(kCriticalAbortExitCode);
+        if (answer == kCriticalAbort) abort_run(p);
         return answer == kCriticalRetry ? platform::CriticalAnswer::kRetry
                                         : platform::CriticalAnswer::kFail;
     });

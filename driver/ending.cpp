@@ -74,7 +74,7 @@ void end_run(Program& p) {
     dos.set_current_drive(p.start.saved_drive);
     if (!p.start.saved_current_dir.empty()) dos.change_directory(p.start.saved_current_dir);
     if (!p.start.saved_target_dir.empty()) dos.change_directory(p.start.saved_target_dir);
-    platform::end_process(p.exit_code);
+    platform::end_program(p.exit_code);
 }
 
 void command_error_exit(Program& p) {

@@ -10,18 +10,14 @@
 #include "select/dos_path.h"
 
 namespace zefra {
-MainRun::Flow MainRun::file_step(bool from_fill) {
+MainRun::Flow MainRun::file_step(FileJob& job) {
     RunTotals& totals = p_.totals;
-    DirEntry& entry = run_.entry;
+    DirEntry& entry = job.entry;
     ++totals.files_found;
     totals.chars_found += static_cast<std::int64_t>(entry.size);
-    run_.prompted = false;
-    opt_.split_mode = p_.start.default_split_mode;
-    opt_.replace = p_.start.default_replace;
-    opt_.append_mode = p_.start.default_append_mode;
-    run_.words = FileWords{};
+    job.modes = FileModes{opt_.append_mode, opt_.replace || run_.replace_all};
 
-    switch (selector_.select_file(entry, run_.source_name, run_.words.skip_reason)) {
+    switch (selector_.select_file(entry, run_.source_name, job.words.skip_reason)) {
         case kRejected:
             return Flow::kAfterFile;
         case kSelectEsc:
@@ -33,7 +29,7 @@ MainRun::Flow MainRun::file_step(bool from_fill) {
 
     // /FI, /SN, /SO: the file waits in the fill list and is counted when
     // it is taken.
-    if (opt_.fill && run_.fill_state != 4 && !from_fill) {
+    if (opt_.fill && run_.fill_state != 4 && !job.from_fill) {
         --totals.files_found;
         totals.chars_found -= static_cast<std::int64_t>(entry.size);
         if (!fill_.add(run_.source_dir, entry)) {
@@ -47,31 +43,32 @@ MainRun::Flow MainRun::file_step(bool from_fill) {
 
     // A first part is known before the target is looked at, so that the
     // existing-target step judges the name the parts join into.
-    const std::string own_name = split_input_name();
+    const std::string own_name = split_input_name(job);
     if (run_.target_name.empty()) {
-        run_.new_name = own_name;
-    } else if (make_new_name(own_name, run_.target_name, run_.new_name) != 0) {
+        job.new_name = own_name;
+    } else if (make_new_name(own_name, run_.target_name, job.new_name) != 0) {
         p_.console.show_msg("Error in newname specification  --  %s\n", run_.target_name.c_str());
         p_.exit_code = 1;
         return Flow::kEndSpec;
     }
-    run_.target_file = build_target_dir(run_.target_dir, run_.source_dir, opt_.dir_copy_mode,
-                                        scanner_.ds_base_length());
+    job.target_file = build_target_dir(run_.target_dir, run_.source_dir, opt_.dir_copy_mode,
+                                       scanner_.ds_base_length());
 
-    if (opt_.windows == 1) show_file_on_panel();
+    if (opt_.windows == 1) show_file_on_panel(job);
 
-    run_.source_file = run_.source_dir + entry.name;
-    if (run_.split.join) entry.name = own_name;
+    job.source_file = run_.source_dir + entry.name;
+    if (job.split.join) entry.name = own_name;
     const std::string& start_dir = p_.start.start_directory;
-    run_.source_drive = path_drive(run_.source_file, path_drive(start_dir, 'C'));
-    run_.target_drive = path_drive(run_.target_file, path_drive(run_.target_dir, 'C'));
+    job.source_drive = path_drive(job.source_file, path_drive(start_dir, 'C'));
+    job.target_drive = path_drive(job.target_file, path_drive(run_.target_dir, 'C'));
+    run_.target_drive = job.target_drive;
     // Labels only show on the panel; the volume check reads its own.
     if (opt_.windows == 1 && !opt_.test) {
-        run_.source_label = read_volume_label(run_.source_drive);
-        run_.target_label = read_volume_label(run_.target_drive);
+        run_.source_label = read_volume_label(job.source_drive);
+        run_.target_label = read_volume_label(job.target_drive);
     }
 
-    if (const Flow f = stop_conditions(); f != Flow::kNextFile) return f;
+    if (const Flow f = stop_conditions(job); f != Flow::kNextFile) return f;
     if (opt_.windows == 1 && !opt_.test) {
         StatusPanel& panel = p_.run_screen.panel();
         if (!run_.source_label.empty()) panel.source_label(run_.source_label);
@@ -81,32 +78,33 @@ MainRun::Flow MainRun::file_step(bool from_fill) {
     if (!opt_.test && opt_.erase_target && !run_.erase_done) {
         run_.erase_done = true;
         if (!(opt_.erase_later_disks && p_.totals.disk_count == 1)) {
-            erase_target(run_.target_drive, false);
+            erase_target(job.target_drive, false);
         }
     }
     if (opt_.dir_copy_mode != 0 && !opt_.command_on) {
-        const CarriedDirs carried{run_.source_dir,
-                                  carried_count(run_.target_dir, run_.target_file)};
-        if (dirs_.prepare_target_dir(run_.target_file, opt_.test, carried) != 0)
+        const CarriedDirs carried{run_.source_dir, carried_count(run_.target_dir, job.target_file)};
+        if (dirs_.prepare_target_dir(job.target_file, opt_.test, carried) != 0)
             return Flow::kEndSpec;
-        run_.target_base = run_.target_file;
+        run_.target_base = job.target_file;
     }
     // A joined file is made under its DOS name: the first part's own name
     // is not the file's.
-    run_.carried_name =
-        run_.target_name.empty() && !run_.split.join ? entry.host_name : std::string();
-    run_.target_file += target_name_in(run_.target_file);
+    job.carried_name =
+        run_.target_name.empty() && !job.split.join ? entry.host_name : std::string();
+    job.target_file += target_name_in(job, job.target_file);
 
-    if (const Flow f = copy_onto_itself(); f != Flow::kNextFile) return f;
+    if (const Flow f = copy_onto_itself(job); f != Flow::kNextFile) return f;
 
     for (;;) {
-        const TargetDecision decision = targets_.check(run_.target_file, entry, run_.words);
-        run_.target_exists = decision.target_exists;
-        run_.target_size = decision.target_size;
-        run_.merge_delete = decision.merge_delete;
-        run_.prompted = run_.prompted || decision.prompted;
-        save_dups_ = decision.save_dups;
-        if (decision.continuous_replace) p_.start.default_replace = true;
+        const TargetDecision decision =
+            targets_.check(job.target_file, entry, job.words, job.modes);
+        job.target_exists = decision.target_exists;
+        job.target_size = decision.target_size;
+        job.merge_delete = decision.merge_delete;
+        job.prompted = job.prompted || decision.prompted;
+        job.save_dups = decision.save_dups;
+        job.modes = decision.modes;
+        if (decision.continuous_replace) run_.replace_all = true;
         switch (decision.outcome) {
             case TargetOutcome::kSkip:
                 return Flow::kAfterFile;
@@ -122,40 +120,40 @@ MainRun::Flow MainRun::file_step(bool from_fill) {
             unavailable("Running a command for each file (/CD:)");
             return Flow::kCommandError;
         }
-        if (const Flow f = pause_question(); f != Flow::kNextFile) return f;
-        const Flow f = transfer();
+        if (const Flow f = pause_question(job); f != Flow::kNextFile) return f;
+        const Flow f = transfer(job);
         if (f != Flow::kRetryTarget) return f;
     }
 }
 
 // The name the file is copied under: its own, or the name its parts join
 // into when it is the first part of a split file.
-std::string MainRun::split_input_name() {
-    run_.split = SplitJob{};
-    const DirEntry& entry = run_.entry;
+std::string MainRun::split_input_name(FileJob& job) {
+    job.split = SplitJob{};
+    const DirEntry& entry = job.entry;
     if (opt_.no_split_input) return entry.name;
     const auto in_name = first_part(entry.name, entry.time);
     const auto in_path = first_part(run_.source_dir + entry.name, entry.time);
     if (!in_name || !in_path) return entry.name;
-    run_.split.join = in_path;
+    job.split.join = in_path;
     return joined_name(entry.name, *in_name);
 }
 
 // The target is the entry that carries the source's own name, never a
 // neighbour that merely shares its 8.3 alias; a new one is made under that
 // name and known by the DOS name the disk gives it.
-std::string MainRun::target_name_in(const std::string& dir) {
-    if (run_.carried_name.empty()) return run_.new_name;
+std::string MainRun::target_name_in(const FileJob& job, const std::string& dir) {
+    if (job.carried_name.empty()) return job.new_name;
     // A plain 8.3 name is found as itself: only an alias could be mistaken.
-    if (run_.carried_name == run_.new_name && run_.new_name.find('~') == std::string::npos)
-        return run_.new_name;
-    const auto name = p_.dos().carried_name(dir, run_.carried_name, run_.new_name);
-    return name.ok() ? *name : run_.new_name;
+    if (job.carried_name == job.new_name && job.new_name.find('~') == std::string::npos)
+        return job.new_name;
+    const auto name = p_.dos().carried_name(dir, job.carried_name, job.new_name);
+    return name.ok() ? *name : job.new_name;
 }
 
-void MainRun::show_file_on_panel() {
+void MainRun::show_file_on_panel(const FileJob& job) {
     StatusPanel& panel = p_.run_screen.panel();
-    const DirEntry& entry = run_.entry;
+    const DirEntry& entry = job.entry;
     panel.source_path(run_.source_dir);
     panel.source_file(entry.name);
     panel.file_size(static_cast<std::int64_t>(entry.size));
@@ -163,21 +161,21 @@ void MainRun::show_file_on_panel() {
     panel.file_date_time(entry.date, entry.time);
     panel.attributes(entry.attr);
     panel.found_totals(p_.totals.files_found, p_.totals.chars_found);
-    panel.target_path(run_.target_file);
-    panel.target_file(run_.new_name);
+    panel.target_path(job.target_file);
+    panel.target_file(job.new_name);
 }
 
-MainRun::Flow MainRun::stop_conditions() {
+MainRun::Flow MainRun::stop_conditions(const FileJob& job) {
     const RunTotals& totals = p_.totals;
     if (opt_.stop_target_free &&
-        drive_free_bytes(p_.dos(), run_.target_drive) <=
+        drive_free_bytes(p_.dos(), job.target_drive) <=
             static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_target_bytes, 0))) {
         p_.console.highlight_next = true;
         p_.console.report_line("Stopped--target free space limit.\n");
         return Flow::kEndSpec;
     }
     if (opt_.stop_source_free &&
-        drive_free_bytes(p_.dos(), run_.source_drive) >=
+        drive_free_bytes(p_.dos(), job.source_drive) >=
             static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_source_bytes, 0))) {
         p_.console.highlight_next = true;
         p_.console.report_line("Stopped--source free space reached.\n");
@@ -190,27 +188,27 @@ MainRun::Flow MainRun::stop_conditions() {
     return Flow::kNextFile;
 }
 
-MainRun::Flow MainRun::copy_onto_itself() {
+MainRun::Flow MainRun::copy_onto_itself(FileJob& job) {
     platform::Dos& dos = p_.dos();
     // An image drive holds only its own files, whatever links the host has:
     // across drives one of which is an image, no file is another's.
-    const char source_drive = path_drive(run_.source_file, '?');
-    const char target_drive = path_drive(run_.target_file, '?');
+    const char source_drive = path_drive(job.source_file, '?');
+    const char target_drive = path_drive(job.target_file, '?');
     auto on_image = [&dos](char letter) {
         return letter != '?' && dos.drive_kind(letter - 'A') == platform::DriveKind::kImage;
     };
     if (source_drive != target_drive && (on_image(source_drive) || on_image(target_drive)))
         return Flow::kNextFile;
-    const auto target_true = dos.true_name(run_.target_file);
-    const auto source_true = dos.true_name(run_.source_file);
+    const auto target_true = dos.true_name(job.target_file);
+    const auto source_true = dos.true_name(job.source_file);
     if (!target_true.ok() || !source_true.ok() || target_true.value() != source_true.value() ||
         opt_.command_on) {
         return Flow::kNextFile;
     }
     if (!opt_.subdirs) {
         p_.console.show_msg("Error:  Cannot copy file onto itself %s to %s\n",
-                            run_.source_file.c_str(), run_.target_file.c_str());
-        if (run_.target_file != target_true.value() || run_.source_file != source_true.value()) {
+                            job.source_file.c_str(), job.target_file.c_str());
+        if (job.target_file != target_true.value() || job.source_file != source_true.value()) {
             p_.console.show_msg("Probable cause:  Drive or directory is redirected\n");
         }
         if (!opt_.batch) {
@@ -219,40 +217,39 @@ MainRun::Flow MainRun::copy_onto_itself() {
             p_.console.clear_message_window(0);
         }
     }
-    run_.words.skip_reason = "Itself";
+    job.words.skip_reason = "Itself";
     p_.exit_code = 1;
     return Flow::kAfterFile;
 }
 
-MainRun::Flow MainRun::pause_question() {
-    if (opt_.pause == 0 || run_.prompted) return Flow::kNextFile;
-    const char* verb = run_.merge_delete ? "Delete" : opt_.copy_mode == 0 ? "Move" : "Copy";
-    const int answer =
-        p_.console.ask_choice("YN", "%s (%s) %s ? (Y or N) ", verb, run_.words.state_word.c_str(),
-                              run_.source_file.c_str());
+MainRun::Flow MainRun::pause_question(FileJob& job) {
+    if (opt_.pause == 0 || job.prompted) return Flow::kNextFile;
+    const char* verb = job.merge_delete ? "Delete" : opt_.copy_mode == 0 ? "Move" : "Copy";
+    const int answer = p_.console.ask_choice("YN", "%s (%s) %s ? (Y or N) ", verb,
+                                             job.words.state_word.c_str(), job.source_file.c_str());
     if (answer == kChoiceEsc) return Flow::kEndSpec;
     if (answer == 1) {
-        run_.words.skip_reason = "User reject";
+        job.words.skip_reason = "User reject";
         return Flow::kAfterFile;
     }
     return Flow::kNextFile;
 }
 
-void MainRun::after_file() {
-    if (opt_.why && !run_.words.skip_reason.empty()) {
-        const DirEntry& entry = run_.entry;
+void MainRun::after_file(FileJob& job) {
+    if (opt_.why && !job.words.skip_reason.empty()) {
+        const DirEntry& entry = job.entry;
         if (opt_.windows == 1) {
             p_.console.report_line("%-12s%8ld  skipped-%s\n", entry.name.c_str(),
-                                   static_cast<long>(entry.size), run_.words.skip_reason.c_str());
+                                   static_cast<long>(entry.size), job.words.skip_reason.c_str());
         } else {
             std::string date, time;
             format_dos_date_time(entry.date, entry.time, date, time);
             p_.console.report_line("     %-12s%8ld  %7s %6s  skipped-%s\n", entry.name.c_str(),
                                    static_cast<long>(entry.size), date.c_str(), time.c_str(),
-                                   run_.words.skip_reason.c_str());
+                                   job.words.skip_reason.c_str());
         }
     }
-    run_.words.skip_reason.clear();
+    job.words.skip_reason.clear();
 }
 
 }  // namespace zefra

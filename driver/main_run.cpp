@@ -58,7 +58,6 @@ MainRun::MainRun(Program& p)
     selector_.hooks.split_processed = [this](const std::string& name) {
         return engine_.part_joined(run_.source_dir + name);
     };
-    engine_.split_hooks.part_target = [this](const std::string& part) { return part_target(part); };
     engine_.split_hooks.mount_next_disk = [this] { return mounter_.mount_next_disk(); };
     // Another disk in the source drive: the scan starts again on it. A host
     // drive has not changed, and its files must not be met twice.
@@ -105,10 +104,7 @@ MainRun::MainRun(Program& p)
         if (opt_.fill && run_.fill_state > 0) run_.fill_state = 4;
     };
     scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
-    scanner_.hooks.directory_entered = [this](const std::string&) {
-        run_.sync_done = false;
-        dirs_.reset_test_report();
-    };
+    scanner_.hooks.directory_entered = [this](const std::string&) { dirs_.reset_test_report(); };
     scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
         if (opt_.sync && sync_.sync_delete_files(source_dir) == kSyncStopped) {
             sync_stopped_ = true;
@@ -167,8 +163,9 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
 
     scanner_.set_list_mode(run_.list_input);
     if (run_.list_input) {
-        run_.entry.name = run_.source_name;
-        if (list_.file_list(kListOpen, run_.source_dir, run_.entry) != 0) {
+        DirEntry list;
+        list.name = run_.source_name;
+        if (list_.file_list(kListOpen, run_.source_dir, list) != 0) {
             p_.console.show_msg("Input file list name not valid (%s)\n", run_.source_name.c_str());
             return Flow::kCommandError;
         }
@@ -185,7 +182,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     if (dirs_.prepare_target_dir(run_.target_dir, opt_.test) != 0) return Flow::kEndSpec;
     run_.target_base = run_.target_dir;
 
-    if (opt_.first_file_wait) {
+    if (selector_.waiting_for_first_file()) {
         p_.console.highlight_next = true;
         p_.console.report_line("Beginning with file %s\n", opt_.first_file.c_str());
     }
@@ -203,7 +200,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     run_.fill_state = 0;
     write_run_headers(p_, run_);
 
-    opt_.drive_index = 0;
+    scanner_.restart_drive_list();
     if (opt_.subdirs && !(item.size() > 1 && item[1] == ':') && !opt_.drive_list_given &&
         opt_.not_all_drives == 0) {
         opt_.drive_list = drives_.list_hard_disks();
@@ -236,12 +233,13 @@ MainRun::Flow MainRun::files() {
     for (;;) {
         scanner_.restart();
         for (;;) {
-            const bool from_fill = run_.fill_state == 4;
-            if (from_fill) {
-                if (!take_from_fill()) break;
+            FileJob job;
+            job.from_fill = run_.fill_state == 4;
+            if (job.from_fill) {
+                if (!take_from_fill(job)) break;
             } else {
                 const int found =
-                    scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
+                    scanner_.next_candidate(run_.source_dir, run_.source_name, job.entry);
                 if (found == kListUnusable) {
                     p_.exit_code = 1;
                     return Flow::kEndSpec;
@@ -255,9 +253,9 @@ MainRun::Flow MainRun::files() {
                     break;
                 }
             }
-            Flow flow = file_step(from_fill);
+            Flow flow = file_step(job);
             if (flow == Flow::kAfterFile) {
-                after_file();
+                after_file(job);
                 flow = Flow::kNextFile;
             }
             if (flow != Flow::kNextFile) return flow;
@@ -280,7 +278,7 @@ MainRun::Flow MainRun::files() {
 
 // The next held-back file for the room left on the target; false when the
 // list is empty (the scan counts as over).
-bool MainRun::take_from_fill() {
+bool MainRun::take_from_fill(FileJob& job) {
     run_.fill_capacity = drive_free_bytes(p_.dos(), run_.target_drive);
     FillItem item;
     FillTake taken = fill_.take(run_.fill_capacity, item);
@@ -294,7 +292,7 @@ bool MainRun::take_from_fill() {
         return false;
     }
     run_.source_dir = std::move(item.dir);
-    run_.entry = std::move(item.entry);
+    job.entry = std::move(item.entry);
     return true;
 }
 
@@ -324,7 +322,7 @@ void MainRun::restart_for_real() {
     p_.console.more_line_count = 0;
     RunTotals& totals = p_.totals;
     totals.files_found = totals.chars_found = totals.files_done = totals.chars_done = 0;
-    opt_.first_file_wait = opt_.first_file_given;
+    selector_.wait_for_first_file();
     opt_.log_active = opt_.log_given;
     dirs_.forget_last_prepared();
     if (opt_.windows == 1) p_.run_screen.clear_for_new_pass();

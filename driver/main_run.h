@@ -14,6 +14,7 @@
 #include "disk/mount.h"
 #include "disk/sync_delete.h"
 #include "disk/target_dir.h"
+#include "driver/file_job.h"
 #include "driver/program.h"
 #include "driver/run_state.h"
 #include "select/drives.h"
@@ -50,7 +51,7 @@ class MainRun {
     Flow specification(std::string item, bool more_specs);
     Flow resolve_target();
     Flow files();
-    bool take_from_fill();
+    bool take_from_fill(FileJob& job);
     // After the whole pass: a complete test pass asks whether to do it for
     // real; one cut short says so and stays a test.
     bool end_of_test_pass(bool cut_short);
@@ -61,27 +62,27 @@ class MainRun {
     Flow sync_start();
 
     // The file step and what follows it.
-    Flow file_step(bool from_fill);
-    std::string target_name_in(const std::string& dir);
-    std::string split_input_name();
-    void show_file_on_panel();
-    Flow stop_conditions();
-    Flow copy_onto_itself();
-    Flow pause_question();
-    void after_file();
+    Flow file_step(FileJob& job);
+    std::string target_name_in(const FileJob& job, const std::string& dir);
+    std::string split_input_name(FileJob& job);
+    void show_file_on_panel(const FileJob& job);
+    Flow stop_conditions(const FileJob& job);
+    Flow copy_onto_itself(FileJob& job);
+    Flow pause_question(FileJob& job);
+    void after_file(FileJob& job);
 
     // The transfer of one file.
-    Flow transfer();
-    Flow room_on_target();
-    Flow split_room(std::uint64_t& room, bool& split_mode_set);
-    bool part_target(const std::string& part_path);
-    void start_activity_line();
-    Flow move_by_rename(bool& renamed);
+    Flow transfer(FileJob& job);
+    Flow room_on_target(FileJob& job);
+    Flow split_room(FileJob& job, std::uint64_t& room, bool& split_mode_set);
+    bool part_target(FileJob& job, const std::string& part_path);
+    void start_activity_line(const FileJob& job);
+    Flow move_by_rename(FileJob& job, bool& renamed);
     bool links_stay_links(char target_drive) const;
-    Flow copy_link();
-    Flow copy();
-    Flow after_good_copy(bool source_gone);
-    void result_line();
+    Flow copy_link(FileJob& job);
+    Flow copy(FileJob& job);
+    Flow after_good_copy(FileJob& job, bool source_gone);
+    void result_line(FileJob& job);
 
     // Volume label check of the target disk.
     Flow volume_check();
@@ -107,7 +108,6 @@ class MainRun {
     DiskMounter mounter_;
     SyncDeleter sync_;
     bool sync_stopped_ = false;  // Esc stopped a synchronisation: the run ends
-    int save_dups_ = 0;          // 2 when S was answered for the current file
 };
 
 }  // namespace zefra

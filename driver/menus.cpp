@@ -64,11 +64,11 @@ void run_option_menus(Program& p) {
         .color_set = p.options.color_set,
         .current_directory = [&p] { return current_directory(p); },
         .start_run = [&p](const ProfileRecord& profile) { return apply_menu_options(p, profile); },
-        .on_break = [] { platform::end_process(kBreakExit); },
+        .on_break = [] { platform::end_program(kBreakExit); },
         .save_failed =
             [](const std::string& path) {
                 platform::write_stdout("ZEFRA QVWRITDT error writing " + path + "\n");
-                platform::end_process(kWriteErrorExit);
+                platform::end_program(kWriteErrorExit);
             },
     };
     OptionMenus menus(p.display.windows(), p.keys, p.help, profiles, std::move(hooks));

@@ -37,11 +37,6 @@ struct StartupState {
     bool network_present = false;   // never on the host: there is no network
     int installed_window_default = 1;
     int menus_state = 0;  // 1 menus running or left with Esc, 2 menus confirmed
-    // Per-file defaults: the existing-target question and the split decision
-    // change these options for one file only.
-    int default_split_mode = 0;
-    int default_append_mode = 0;
-    bool default_replace = false;
     // Copies of the specifications kept to restart after a /TF test pass.
     std::string pass_source_spec;
     std::string pass_target_spec;
@@ -53,11 +48,14 @@ struct Program {
         keys.set_hot_keys([this](int key) { return hot_keys.serve(key); });
         keys.set_before_key([this] { (void)host.dos->flush_buffers(); });
         keys.set_after_key([this] { host.dos->disk_reset(); });
-        platform::set_exit_flush([this] { (void)host.dos->flush_buffers(); });
     }
+    // The way out has flushed the drives already, asking what a failure
+    // needs; whatever that left is tried once more without a question, as
+    // nothing is left to answer it.
     ~Program() {
-        platform::set_exit_flush(nullptr);
-        if (host.dos) (void)host.dos->flush_buffers();
+        if (!host.dos) return;
+        host.dos->set_critical_handler(nullptr);
+        (void)host.dos->flush_buffers();
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -81,7 +79,8 @@ struct Program {
     std::optional<CriticalErrorHandler> critical;  // window mode's own handler
     int critical_last_error =
         0;  // what function 59h reports  // the exclude file, made once the program's path is known
-    int exit_code = 0;  // the program's exit code
+    bool critical_aborted = false;  // A was answered to a critical error: no more questions
+    int exit_code = 0;              // the program's exit code
 };
 
 }  // namespace zefra

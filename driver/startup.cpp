@@ -56,12 +56,6 @@ void load_exclude_file(Program& p) {
     if (p.options.exclude_on) p.exclude->exclude_test("X.X");
 }
 
-void take_per_file_defaults(Program& p) {
-    p.start.default_split_mode = p.options.split_mode;
-    p.start.default_append_mode = p.options.append_mode;
-    p.start.default_replace = p.options.replace;
-}
-
 }  // namespace
 
 SplitCommand split_arguments(const std::vector<std::string>& args) {
@@ -89,14 +83,10 @@ std::string make_command_echo(const std::vector<std::string>& args) {
     return folded(echo);
 }
 
-int run_program(int argc, char** argv) {
-    std::string error;
-    platform::HostSetup setup = platform::set_up_host(error);
-    if (!setup.dos) {
-        platform::write_stdout("ZEFRA ERROR --- " + error + "\n");
-        return 1;
-    }
-    Program p(std::move(setup));
+namespace {
+
+// Start-up and the passes; the run always ends through end_program.
+[[noreturn]] void start_and_run(Program& p, int argc, char** argv) {
     StartupState& start = p.start;
     CopyOptions& opt = p.options;
 
@@ -130,13 +120,13 @@ int run_program(int argc, char** argv) {
     if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
         start.source_spec.empty()) {
         startup_help(p.display, p.help);
-        platform::end_process(0);
+        platform::end_program(0);
     }
     // Without a terminal to show them on, the menus would leave the user
     // with nothing to answer; say how to run a copy instead.
     if (start.source_spec.empty() && !menus_possible()) {
         platform::write_stdout(kMenusUsage);
-        platform::end_process(1);
+        platform::end_program(1);
     }
 
     if (parse_command_switches(p) != 0) command_error_exit(p);
@@ -153,9 +143,8 @@ int run_program(int argc, char** argv) {
         p.keys.wait_key();
         p.console.show_msg("\n\n");
     }
-    take_per_file_defaults(p);
     p.exclude.emplace(p.dos(), p.console, p.options, start.program_path,
-                      ExcludeHooks{.fatal_exit = [](int code) { platform::end_process(code); }});
+                      ExcludeHooks{.fatal_exit = [](int code) { platform::end_program(code); }});
     load_exclude_file(p);
 
     if (opt.windows != 0) p.run_screen.video_init();
@@ -170,8 +159,7 @@ int run_program(int argc, char** argv) {
     if (opt.windows == 1 && !platform::stdout_is_window_terminal()) opt.windows = 0;
     if (start.source_spec.empty()) {
         run_option_menus(p);
-        // The menus may have changed all three, and turned on the exclude file.
-        take_per_file_defaults(p);
+        // The menus may have turned on the exclude file.
         load_exclude_file(p);
     } else {
         if (opt.windows == 1) p.run_screen.set_up();
@@ -181,7 +169,34 @@ int run_program(int argc, char** argv) {
     start.pass_source_spec = start.source_spec;
     start.pass_target_spec = start.target_spec;
     run_passes(p);
-    return p.exit_code;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv) {
+    std::string error;
+    platform::HostSetup setup = platform::set_up_host(error);
+    if (!setup.dos) {
+        platform::write_stdout("ZEFRA ERROR --- " + error + "\n");
+        return 1;
+    }
+    int code = 0;
+    {
+        Program p(std::move(setup));
+        try {
+            start_and_run(p, argc, argv);
+        } catch (const platform::ProgramEnd& end) {
+            code = end.code;
+        }
+        // What the drives hold back goes out while the program's screen is
+        // still up for a question; an abort answered there is the end.
+        try {
+            (void)p.dos().flush_buffers();
+        } catch (const platform::ProgramEnd& end) {
+            code = end.code;
+        }
+    }  // the user's screen is given back as the display goes
+    return code;
 }
 
 }  // namespace zefra

@@ -22,7 +22,8 @@ SplitCommand split_arguments(const std::vector<std::string>& args);
 // " ZEFRA " and each argument followed by a blank, upper-cased and folded.
 std::string make_command_echo(const std::vector<std::string>& args);
 
-// The whole program: returns (or ends the process with) the exit code.
+// The whole program: the exit code, once the drives are flushed and the
+// terminal is given back.
 int run_program(int argc, char** argv);
 
 }  // namespace zefra

@@ -32,7 +32,7 @@ SwitchContext make_switch_context(Program& p) {
                 platform::make_program_directory(p.host);
                 return p.console.open_log(p.dos(), path);
             },
-        .end_program = [](int code) { platform::end_process(code); },
+        .end_program = [](int code) { platform::end_program(code); },
         .program_path = p.start.program_path,
         .dates = DateContext(today_dos_date),
     };

@@ -27,57 +27,57 @@ platform::Status delete_file(platform::Dos& dos, const std::string& path) {
 
 }  // namespace
 
-MainRun::Flow MainRun::transfer() {
-    if (!opt_.test && !run_.merge_delete) {
-        if (const Flow f = room_on_target(); f != Flow::kNextFile) return f;
+MainRun::Flow MainRun::transfer(FileJob& job) {
+    if (!opt_.test && !job.merge_delete) {
+        if (const Flow f = room_on_target(job); f != Flow::kNextFile) return f;
     }
-    start_activity_line();
+    start_activity_line(job);
 
-    if (run_.target_exists && (opt_.save_dups || save_dups_ == 2)) {
+    if (job.target_exists && (opt_.save_dups || job.save_dups == 2)) {
         std::string saved;
-        if (targets_.save_old_copy(run_.target_file, saved) != 0) return Flow::kAfterFile;
-        run_.words.state_word = "Saved old";
-        run_.target_exists = false;
+        if (targets_.save_old_copy(job.target_file, saved) != 0) return Flow::kAfterFile;
+        job.words.state_word = "Saved old";
+        job.target_exists = false;
     }
     if (p_.console.stop_requested) return Flow::kEnding;
     if (opt_.test) {
-        result_line();
+        result_line(job);
         return Flow::kAfterFile;
     }
     // Parts are joined or written by the copy: a rename would only move one.
-    const bool whole_file = !run_.split.join && run_.split.first_part_bytes == 0;
-    if (run_.target_drive == run_.source_drive && opt_.copy_mode != 1 && !run_.merge_delete &&
+    const bool whole_file = !job.split.join && job.split.first_part_bytes == 0;
+    if (job.target_drive == job.source_drive && opt_.copy_mode != 1 && !job.merge_delete &&
         whole_file) {
         bool renamed = false;
-        if (const Flow f = move_by_rename(renamed); f != Flow::kNextFile) return f;
-        if (renamed) return after_good_copy(true);
+        if (const Flow f = move_by_rename(job, renamed); f != Flow::kNextFile) return f;
+        if (renamed) return after_good_copy(job, true);
     }
-    if (platform::is_link(run_.entry.kind) && !run_.merge_delete &&
-        links_stay_links(run_.target_drive)) {
-        return copy_link();
+    if (platform::is_link(job.entry.kind) && !job.merge_delete &&
+        links_stay_links(job.target_drive)) {
+        return copy_link(job);
     }
-    return copy();
+    return copy(job);
 }
 
-MainRun::Flow MainRun::room_on_target() {
+MainRun::Flow MainRun::room_on_target(FileJob& job) {
     platform::Dos& dos = p_.dos();
     RunTotals& totals = p_.totals;
     engine_.state().split_countdown = 0;
-    run_.split.first_part_bytes = 0;
-    run_.split.single_part_takes_name = false;
-    totals.free_bytes = drive_free_bytes(dos, run_.target_drive);
-    if (run_.target_exists && !(opt_.save_dups || save_dups_ == 2)) {
+    job.split.first_part_bytes = 0;
+    job.split.single_part_takes_name = false;
+    totals.free_bytes = drive_free_bytes(dos, job.target_drive);
+    if (job.target_exists && !(opt_.save_dups || job.save_dups == 2)) {
         // The old copy's clusters come free when it is replaced.
-        const auto space = dos.disk_space(run_.target_drive - 'A');
+        const auto space = dos.disk_space(job.target_drive - 'A');
         const std::uint64_t cluster = space.ok() ? space->cluster_size : 0;
-        totals.free_bytes += round_up(run_.target_size, cluster);
+        totals.free_bytes += round_up(job.target_size, cluster);
     }
     std::uint64_t room = totals.free_bytes;
     bool split_mode_set = opt_.split_mode != 0;
-    if (const Flow f = split_room(room, split_mode_set); f != Flow::kNextFile) return f;
-    const DirEntry& entry = run_.entry;
+    if (const Flow f = split_room(job, room, split_mode_set); f != Flow::kNextFile) return f;
+    const DirEntry& entry = job.entry;
     if (entry.size <= room) return Flow::kNextFile;
-    if (opt_.copy_mode != 1 && run_.target_drive == run_.source_drive) return Flow::kNextFile;
+    if (opt_.copy_mode != 1 && job.target_drive == job.source_drive) return Flow::kNextFile;
 
     if (opt_.windows == 1) {
         p_.console.clear_message_window(0);
@@ -106,7 +106,7 @@ MainRun::Flow MainRun::room_on_target() {
             if (mounter_.mount_next_disk() != 0) return Flow::kEndSpec;
             return Flow::kRetryTarget;
         case 3:  // S: the first part takes the room there is
-            run_.split.first_part_bytes = room;
+            job.split.first_part_bytes = room;
             return Flow::kNextFile;
         default:  // T or Esc
             p_.console.report_line("%s skipped-insufficient space\n", entry.name.c_str());
@@ -118,13 +118,13 @@ MainRun::Flow MainRun::room_on_target() {
 // The split decision before the room check: `room` becomes the size of the
 // first part where a split point is given, and `split_mode_set` tells the
 // room check to split (or ask for a disk) without asking.
-MainRun::Flow MainRun::split_room(std::uint64_t& room, bool& split_mode_set) {
+MainRun::Flow MainRun::split_room(FileJob& job, std::uint64_t& room, bool& split_mode_set) {
     // A split file read back onto a diskette is written as parts again if
     // it does not all fit; when it does, it keeps its joined name.
-    if (run_.split.join && opt_.split_mode < 2 &&
-        p_.dos().drive_kind(run_.target_drive - 'A') == platform::DriveKind::kImage) {
-        run_.split.first_part_bytes = room;
-        run_.split.single_part_takes_name = true;
+    if (job.split.join && opt_.split_mode < 2 &&
+        p_.dos().drive_kind(job.target_drive - 'A') == platform::DriveKind::kImage) {
+        job.split.first_part_bytes = room;
+        job.split.single_part_takes_name = true;
         split_mode_set = true;
         return Flow::kNextFile;
     }
@@ -132,8 +132,8 @@ MainRun::Flow MainRun::split_room(std::uint64_t& room, bool& split_mode_set) {
         room = static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.split_at, 0));
     } else if (opt_.split_mode == 3) {
         std::uint64_t offset = 0;
-        if (line_offset(p_.dos(), run_.source_file, opt_.split_at, offset) != kLineFound) {
-            run_.words.skip_reason = "Split error";
+        if (line_offset(p_.dos(), job.source_file, opt_.split_at, offset) != kLineFound) {
+            job.words.skip_reason = "Split error";
             return Flow::kAfterFile;
         }
         room = offset;
@@ -142,20 +142,20 @@ MainRun::Flow MainRun::split_room(std::uint64_t& room, bool& split_mode_set) {
     }
     // A split point of no bytes copies the file whole: it must never ask
     // for disk after disk.
-    if (room == 0) room = run_.entry.size;
+    if (room == 0) room = job.entry.size;
     return Flow::kNextFile;
 }
 
 // A part of a split file is written under a name of its own; an old file
 // of that name goes through the existing-target rules like any target.
-bool MainRun::part_target(const std::string& part_path) {
+bool MainRun::part_target(FileJob& job, const std::string& part_path) {
     if (!p_.dos().get_attributes(part_path).ok()) return true;
     FileWords words;
-    const TargetDecision decision = targets_.check(part_path, run_.entry, words);
-    if (decision.continuous_replace) p_.start.default_replace = true;
+    const TargetDecision decision = targets_.check(part_path, job.entry, words, job.modes);
+    if (decision.continuous_replace) run_.replace_all = true;
     if (decision.outcome != TargetOutcome::kGoOn || decision.merge_delete) {
         p_.console.show_msg("%s not replaced by a part of %s (%s)\n", part_path.c_str(),
-                            run_.source_file.c_str(),
+                            job.source_file.c_str(),
                             words.skip_reason.empty() ? "Esc" : words.skip_reason.c_str());
         return false;
     }
@@ -166,11 +166,11 @@ bool MainRun::part_target(const std::string& part_path) {
     return true;
 }
 
-void MainRun::start_activity_line() {
+void MainRun::start_activity_line(const FileJob& job) {
     RunTotals& totals = p_.totals;
-    const DirEntry& entry = run_.entry;
+    const DirEntry& entry = job.entry;
     ++totals.files_done;
-    const std::string& name = opt_.append_mode != 0 ? entry.name : run_.new_name;
+    const std::string& name = job.modes.append_mode != 0 ? entry.name : job.new_name;
     if (opt_.windows == 1 || opt_.short_lines) {
         p_.console.report_line("%-12s%8ld  ", name.c_str(), static_cast<long>(entry.size));
     } else {
@@ -197,32 +197,32 @@ void MainRun::start_activity_line() {
     totals.chars_done += static_cast<std::int64_t>(entry.size);
 }
 
-MainRun::Flow MainRun::move_by_rename(bool& renamed) {
+MainRun::Flow MainRun::move_by_rename(FileJob& job, bool& renamed) {
     platform::Dos& dos = p_.dos();
     renamed = false;
     if (opt_.copy_mode == 2) return Flow::kNextFile;
     platform::Status moved;
-    if (run_.target_exists && opt_.append_mode == 0) {
+    if (job.target_exists && job.modes.append_mode == 0) {
         // One step from the source to the target's place, so no moment
         // passes without either of them.
-        moved = dos.replace(run_.source_file, run_.target_file, run_.carried_name);
+        moved = dos.replace(job.source_file, job.target_file, job.carried_name);
         if (!moved.ok() && moved.error() == platform::kAccessDenied) {
-            dos.set_attributes(run_.target_file, 0);
-            moved = dos.replace(run_.source_file, run_.target_file, run_.carried_name);
+            dos.set_attributes(job.target_file, 0);
+            moved = dos.replace(job.source_file, job.target_file, job.carried_name);
         }
-    } else if (run_.target_exists) {
+    } else if (job.target_exists) {
         return Flow::kNextFile;  // appending goes through the copy
     } else {
-        moved = dos.rename(run_.source_file, run_.target_file, run_.carried_name);
+        moved = dos.rename(job.source_file, job.target_file, job.carried_name);
     }
     if (!moved.ok()) return Flow::kNextFile;
     renamed = true;
-    if (opt_.descriptions) descriptions_.keep_description(run_.source_file, run_.target_file);
-    if (!opt_.reset_target_attr && !(run_.entry.attr & platform::kAttrArchive)) {
-        run_.entry.attr |= platform::kAttrArchive;
-        const platform::Status set = dos.set_attributes(run_.target_file, run_.entry.attr);
+    if (opt_.descriptions) descriptions_.keep_description(job.source_file, job.target_file);
+    if (!opt_.reset_target_attr && !(job.entry.attr & platform::kAttrArchive)) {
+        job.entry.attr |= platform::kAttrArchive;
+        const platform::Status set = dos.set_attributes(job.target_file, job.entry.attr);
         if (!set.ok()) {
-            p_.console.show_msg("Set of attribute failed for %s (%d)\n", run_.target_file.c_str(),
+            p_.console.show_msg("Set of attribute failed for %s (%d)\n", job.target_file.c_str(),
                                 static_cast<int>(set.error()));
             if (!opt_.batch) p_.keys.wait_key();
             p_.exit_code = 1;
@@ -232,13 +232,16 @@ MainRun::Flow MainRun::move_by_rename(bool& renamed) {
     return Flow::kNextFile;
 }
 
-MainRun::Flow MainRun::copy() {
+MainRun::Flow MainRun::copy(FileJob& job) {
     for (;;) {
         int result = kCopyDone;
-        if (!run_.merge_delete) {
-            std::string source = run_.source_file;
-            result = engine_.copy_file(source, run_.target_file, run_.entry, run_.carried_name,
-                                       run_.split);
+        if (!job.merge_delete) {
+            std::string source = job.source_file;
+            engine_.split_hooks.part_target = [this, &job](const std::string& part) {
+                return part_target(job, part);
+            };
+            result = engine_.copy_file(source, job.target_file, job.entry, job.modes.append_mode,
+                                       job.carried_name, job.split);
         }
         if (result == kCopyDiskFull) result = kCopyNoEntry;
         if (result < 0) {
@@ -249,16 +252,16 @@ MainRun::Flow MainRun::copy() {
         }
         if (result == kCopyDone) {
             // Only a file that arrived takes its description along.
-            if (opt_.descriptions && !run_.merge_delete) {
-                descriptions_.keep_description(run_.source_file, run_.target_file);
+            if (opt_.descriptions && !job.merge_delete) {
+                descriptions_.keep_description(job.source_file, job.target_file);
             }
-            return after_good_copy(false);
+            return after_good_copy(job, false);
         }
         if (result == kCopyNoEntry) {
             p_.console.report_line("...\n");
             p_.console.clear_message_window(0);
             p_.console.show_msg("Insufficient directory space on disk or disk full. File %s\n",
-                                run_.new_name.c_str());
+                                job.new_name.c_str());
             const int answer =
                 p_.console.ask_choice("TD", "%s", "   <T>=terminate  <D>=Use another Disk : ");
             if (answer != 1) {
@@ -276,7 +279,7 @@ MainRun::Flow MainRun::copy() {
                     break;
             }
             p_.console.report_line(
-                "%s ... ", (opt_.append_mode != 0 ? run_.entry.name : run_.new_name).c_str());
+                "%s ... ", (job.modes.append_mode != 0 ? job.entry.name : job.new_name).c_str());
             continue;
         }
         // The engine has shown why; the run must not end as a success.
@@ -301,26 +304,26 @@ bool MainRun::links_stay_links(char target_drive) const {
 
 // A link goes over as a link, as cp -a and rsync -a copy it: what it points
 // at is never read, and a move removes only the link itself.
-MainRun::Flow MainRun::copy_link() {
+MainRun::Flow MainRun::copy_link(FileJob& job) {
     const platform::Status made =
-        p_.dos().copy_link(run_.source_file, run_.target_file, run_.carried_name);
-    if (made.ok()) return after_good_copy(false);
+        p_.dos().copy_link(job.source_file, job.target_file, job.carried_name);
+    if (made.ok()) return after_good_copy(job, false);
     const int err = made.error();
     p_.console.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
-                        run_.target_file.c_str());
+                        job.target_file.c_str());
     p_.exit_code = 1;
     p_.console.report_line("copy error!\n");
     return Flow::kAfterFile;
 }
 
-MainRun::Flow MainRun::after_good_copy(bool source_gone) {
+MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
     platform::Dos& dos = p_.dos();
     bool source_in_place = !source_gone;
-    if (!source_gone && (opt_.copy_mode == 0 || opt_.copy_mode == 2 || run_.merge_delete)) {
+    if (!source_gone && (opt_.copy_mode == 0 || opt_.copy_mode == 2 || job.merge_delete)) {
         bool remove = true;
         if (opt_.copy_mode == 2) {
             p_.console.show_msg("/PX specified.  Delete the source file %s?\n",
-                                run_.source_file.c_str());
+                                job.source_file.c_str());
             const int answer = p_.console.ask_choice(
                 "YNCO", "%s", "<Y>es  <N>o  <C>ont src del  Cont n<O> src del");
             remove = answer == 0 || answer == 2;
@@ -328,8 +331,8 @@ MainRun::Flow MainRun::after_good_copy(bool source_gone) {
             if (answer == 3) opt_.copy_mode = 1;
         }
         if (remove) {
-            if (!delete_file(dos, run_.source_file).ok()) {
-                p_.console.show_msg("DOS error deleting file %s\n", run_.source_file.c_str());
+            if (!delete_file(dos, job.source_file).ok()) {
+                p_.console.show_msg("DOS error deleting file %s\n", job.source_file.c_str());
                 p_.keys.wait_key();
                 p_.exit_code = 1;
                 return Flow::kEndSpec;
@@ -337,27 +340,27 @@ MainRun::Flow MainRun::after_good_copy(bool source_gone) {
             source_in_place = false;
         }
     }
-    if (opt_.reset_archive && source_in_place && (run_.entry.attr & platform::kAttrArchive)) {
-        run_.entry.attr &= static_cast<std::uint8_t>(~platform::kAttrArchive);
-        const platform::Status set = dos.set_attributes(run_.source_file, run_.entry.attr);
+    if (opt_.reset_archive && source_in_place && (job.entry.attr & platform::kAttrArchive)) {
+        job.entry.attr &= static_cast<std::uint8_t>(~platform::kAttrArchive);
+        const platform::Status set = dos.set_attributes(job.source_file, job.entry.attr);
         if (!set.ok()) {
             p_.console.show_msg("Reset of ARCHIVE attribute failed for %s (%d)\n",
-                                run_.source_file.c_str(), static_cast<int>(set.error()));
+                                job.source_file.c_str(), static_cast<int>(set.error()));
             p_.keys.wait_key();
             p_.exit_code = 1;
             return Flow::kEndSpec;
         }
     }
-    if (opt_.reset_target_attr) descriptions_.reset_attr(run_.target_file);
-    result_line();
+    if (opt_.reset_target_attr) descriptions_.reset_attr(job.target_file);
+    result_line(job);
     return Flow::kAfterFile;
 }
 
-void MainRun::result_line() {
-    std::string& result = run_.words.result_word;
+void MainRun::result_line(FileJob& job) {
+    std::string& result = job.words.result_word;
     result = opt_.test ? "*" : "";
-    result += run_.merge_delete ? "Deleted" : opt_.copy_mode == 0 ? "Moved" : "Copied";
-    p_.console.report_line("%s-%s\n", result.c_str(), run_.words.state_word.c_str());
+    result += job.merge_delete ? "Deleted" : opt_.copy_mode == 0 ? "Moved" : "Copied";
+    p_.console.report_line("%s-%s\n", result.c_str(), job.words.state_word.c_str());
 }
 
 }  // namespace zefra

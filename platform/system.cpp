@@ -11,7 +11,6 @@
 
 #include "platform/codepage.h"
 #include "platform/posix_io.h"
-#include "platform/terminal/keyboard.h"
 
 namespace zefra::platform {
 
@@ -96,33 +95,8 @@ void ring_bell() {
     retry_interrupted([&] { return ::write(STDOUT_FILENO, &bell, 1); });
 }
 
-namespace {
-std::vector<std::function<void()>>& exit_restores() {
-    static std::vector<std::function<void()>> steps;
-    return steps;
-}
-
-std::function<void()>& exit_flush() {
-    static std::function<void()> flush;
-    return flush;
-}
-}  // namespace
-
-void on_exit_restore(std::function<void()> restore) {
-    exit_restores().push_back(std::move(restore));
-}
-
-void set_exit_flush(std::function<void()> flush) {
-    exit_flush() = std::move(flush);
-}
-
-void end_process(int code) {
-    // A critical error while flushing may end the process from inside.
-    if (std::function<void()> flush = std::exchange(exit_flush(), nullptr)) flush();
-    for (auto it = exit_restores().rbegin(); it != exit_restores().rend(); ++it) (*it)();
-    restore_keyboard();
-    std::fflush(stdout);
-    std::exit(code);
+void end_program(int code) {
+    throw ProgramEnd{code};
 }
 
 }  // namespace zefra::platform

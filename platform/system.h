@@ -44,18 +44,14 @@ bool stdin_is_terminal();
 // output is not a terminal.
 void ring_bell();
 
-// Registers a step that gives the user's screen back; end_process runs the
-// registered steps, latest first, before anything else, so text printed on
-// the way out lands on the user's own screen.
-void on_exit_restore(std::function<void()> restore);
+// The end of the program, thrown by end_program and caught once, at the
+// entry point: the stack unwinds, so the drives' held-back writes are
+// flushed and the terminal is given back by the objects that own them.
+struct ProgramEnd {
+    int code = 0;  // the process's exit code
+};
 
-// What must be written before the process ends (the drives' held-back
-// writes); end_process runs it first, while the program's screen is still
-// up for any question it asks, and only once. Empty clears it.
-void set_exit_flush(std::function<void()> flush);
-
-// Ends the process with an exit code after flushing output and giving the
-// terminal back. Used for fatal conditions that end the program at once.
-[[noreturn]] void end_process(int code);
+// Ends the program with an exit code, for conditions that end it at once.
+[[noreturn]] void end_program(int code);
 
 }  // namespace zefra::platform

@@ -9,7 +9,7 @@ void fatal_screen_exit(platform::TerminalScreen& terminal, const std::string& te
     // lost with it.
     terminal.leave();
     platform::write_stdout(text);
-    platform::end_process(exit_code);
+    platform::end_program(exit_code);
 }
 
 Display::Display()

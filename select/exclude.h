@@ -43,7 +43,7 @@ struct ExcludeHooks {
     // be up when the file is loaded).
     std::function<void()> clear_screen = [] {};
     // Ends the program with the exit code; the program passes
-    // platform::end_process. When it returns (tests), loading stops and the
+    // platform::end_program. When it returns (tests), loading stops and the
     // file answers kExcludeKeep from then on.
     std::function<void(int code)> fatal_exit = [](int) {};
 };

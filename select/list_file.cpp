@@ -64,7 +64,7 @@ std::string list_line_spec(std::string_view line) {
     return dos_upper(spec);
 }
 
-ListReader::ListReader(platform::Dos& dos, Console& console, CopyOptions& options,
+ListReader::ListReader(platform::Dos& dos, Console& console, const CopyOptions& options,
                        SpecResolver& resolver)
     : dos_(dos), console_(console), options_(options), resolver_(resolver), search_(dos) {}
 
@@ -148,7 +148,7 @@ void ListReader::restart() {
         if (hooks.end_program) {
             hooks.end_program(2);
         } else {
-            platform::end_process(2);
+            platform::end_program(2);
         }
     }
 }

@@ -62,7 +62,8 @@ struct ListHooks {
 
 class ListReader {
   public:
-    ListReader(platform::Dos& dos, Console& console, CopyOptions& options, SpecResolver& resolver);
+    ListReader(platform::Dos& dos, Console& console, const CopyOptions& options,
+               SpecResolver& resolver);
 
     // The three modes in one call: kListOpen opens `directory` + entry.name;
     // kListNext delivers the next file into (directory, entry); kListRestart
@@ -100,7 +101,7 @@ class ListReader {
 
     platform::Dos& dos_;
     Console& console_;
-    CopyOptions& options_;
+    const CopyOptions& options_;
     SpecResolver& resolver_;
 
     std::unique_ptr<platform::File> file_;

@@ -11,11 +11,9 @@ namespace {
 constexpr int kTreeDone = 2;
 constexpr int kTreeStopped = 3;  // Esc, or a /DCA directory could not be made
 
-constexpr int kLastFileDone = 99;
-
 }  // namespace
 
-Scanner::Scanner(platform::Dos& dos, Console& console, CopyOptions& options)
+Scanner::Scanner(platform::Dos& dos, Console& console, const CopyOptions& options)
     : dos_(dos), console_(console), options_(options), dir_search_(dos), tree_search_(dos) {}
 
 void Scanner::set_source_base(const std::string& dir, bool named_dir) {
@@ -67,12 +65,12 @@ int Scanner::next_candidate(std::string& source_dir, const std::string& pattern,
         if (new_drive_ && options_.subdirs) {
             new_drive_ = false;
             if (drive_list_present() &&
-                options_.drive_index >= static_cast<int>(options_.drive_list.size())) {
+                drive_index_ >= static_cast<int>(options_.drive_list.size())) {
                 return kNoMoreCandidates;
             }
             start_drive(source_dir);
         }
-        if (options_.last_file_state == kLastFileDone) return kNoMoreCandidates;
+        if (last_file_met_) return kNoMoreCandidates;
 
         int result;
         if (options_.subdirs) {
@@ -95,13 +93,12 @@ int Scanner::next_candidate(std::string& source_dir, const std::string& pattern,
         if (result == kCandidate) {
             if (options_.last_file_state != 0 &&
                 match_name(entry.name, options_.last_file) == kNameMatches) {
-                options_.last_file_state = kLastFileDone;
+                last_file_met_ = true;
                 hooks.last_file_met();
             }
             return kCandidate;
         }
-        if (drive_list_present() &&
-            options_.drive_index < static_cast<int>(options_.drive_list.size())) {
+        if (drive_list_present() && drive_index_ < static_cast<int>(options_.drive_list.size())) {
             restart_ = true;
             continue;
         }
@@ -116,8 +113,8 @@ void Scanner::start_drive(std::string& source_dir) {
     tree_started_ = false;
     new_directory_ = true;
     if (drive_list_present()) {
-        const char letter = dos_upper(std::string(1, options_.drive_list[options_.drive_index]))[0];
-        ++options_.drive_index;
+        const char letter = dos_upper(std::string(1, options_.drive_list[drive_index_]))[0];
+        ++drive_index_;
         if (has_drive(source_dir)) source_dir[0] = letter;
         if (has_drive(base_dir_)) base_dir_[0] = letter;
     }

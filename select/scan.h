@@ -54,7 +54,7 @@ struct ScanHooks {
 
 class Scanner {
   public:
-    Scanner(platform::Dos& dos, Console& console, CopyOptions& options);
+    Scanner(platform::Dos& dos, Console& console, const CopyOptions& options);
 
     // The starting directory of a source item (its resolved directory) and
     // whether the item named a directory; under /S the tree starts there when
@@ -69,6 +69,10 @@ class Scanner {
 
     // Asks the next call to begin a new search (a new item, a new input disk).
     void restart() { restart_ = true; }
+    // The next tree starts on the first drive of the /DR: list again.
+    void restart_drive_list() { drive_index_ = 0; }
+    // Where the drive list stands: drives whose trees were started.
+    int drive_index() const { return drive_index_; }
 
     // kCandidate: `entry` is the next file and `source_dir` its directory
     // (each scan keeps its own place, so a best-fit take that changed
@@ -100,10 +104,12 @@ class Scanner {
 
     platform::Dos& dos_;
     Console& console_;
-    CopyOptions& options_;
+    const CopyOptions& options_;
 
     bool restart_ = true;
-    bool first_search_ = true;  // single-directory scan
+    int drive_index_ = 0;         // position in the /DR: list
+    bool last_file_met_ = false;  // the /L: file was delivered: nothing follows it
+    bool first_search_ = true;    // single-directory scan
     bool new_drive_ = true;
     bool new_directory_ = true;    // tree scan
     bool tree_started_ = false;    // the tree's first directory was handed out

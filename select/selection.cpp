@@ -59,8 +59,8 @@ const Selector::Test Selector::kTests[] = {
     &Selector::access_date_test, &Selector::program_test,  &Selector::time_test,
 };
 
-int Selector::select_file(const DirEntry& entry, const std::string& source_pattern,
-                          std::string& skip_reason) {
+SelectResult Selector::select_file(const DirEntry& entry, const std::string& source_pattern,
+                                   std::string& skip_reason) {
     const Candidate candidate{entry, source_pattern};
     for (const Test test : kTests) {
         const char* reason = (this->*test)(candidate);
@@ -101,9 +101,9 @@ const char* Selector::description_test(const Candidate& c) {
 }
 
 const char* Selector::first_file_test(const Candidate& c) {
-    if (!options_.first_file_wait) return nullptr;
+    if (!first_file_wait_) return nullptr;
     if (match_name(c.entry.name, options_.first_file) != kNameMatches) return "Before BEGFILE";
-    options_.first_file_wait = false;
+    first_file_wait_ = false;
     return nullptr;
 }
 

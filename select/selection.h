@@ -16,9 +16,8 @@
 namespace zefra {
 
 // Results of select_file.
-inline constexpr int kSelected = 0;
-inline constexpr int kRejected = 1;
-inline constexpr int kSelectEsc = 2;
+enum class SelectResult : int { kSelected = 0, kRejected = 1, kSelectEsc = 2 };
+using enum SelectResult;
 
 // What the tests ask of other modules. Every default lets them run alone.
 struct SelectorHooks {
@@ -37,16 +36,26 @@ struct SelectorHooks {
 
 class Selector {
   public:
-    Selector(platform::Dos& dos, Console& console, Keys& keys, CopyOptions& options,
+    Selector(platform::Dos& dos, Console& console, Keys& keys, const CopyOptions& options,
              RunTotals& totals)
-        : dos_(dos), console_(console), keys_(keys), options_(options), totals_(totals) {}
+        : dos_(dos),
+          console_(console),
+          keys_(keys),
+          options_(options),
+          totals_(totals),
+          first_file_wait_(options.first_file_given) {}
 
     // Applies the tests to `entry` (found with `source_pattern`, the item's
     // name pattern). kSelected; kRejected with `skip_reason` set; kSelectEsc
     // when Esc answered the interruption prompt (the run ends). Ends the wait
     // for the /F: file when that file is met.
-    int select_file(const DirEntry& entry, const std::string& source_pattern,
-                    std::string& skip_reason);
+    SelectResult select_file(const DirEntry& entry, const std::string& source_pattern,
+                             std::string& skip_reason);
+
+    // Whether files are still skipped until the /F: file; a new pass after
+    // a test pass waits for it again.
+    bool waiting_for_first_file() const { return first_file_wait_; }
+    void wait_for_first_file() { first_file_wait_ = options_.first_file_given; }
 
     SelectorHooks hooks;
 
@@ -79,8 +88,9 @@ class Selector {
     platform::Dos& dos_;
     Console& console_;
     Keys& keys_;
-    CopyOptions& options_;
+    const CopyOptions& options_;
     RunTotals& totals_;
+    bool first_file_wait_;  // the /F: file was not met yet
 };
 
 }  // namespace zefra

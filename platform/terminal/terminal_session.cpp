@@ -135,7 +135,6 @@ void TerminalScreen::enter() {
         static bool process_hooks = false;
         if (!process_hooks) {
             process_hooks = true;
-            on_exit_restore(leave_owner);
             set_stdout_hold(hold_for_owner);
             std::atexit(leave_owner);
             install_handlers();

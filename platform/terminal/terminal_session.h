@@ -1,7 +1,7 @@
 // The real terminal while the program owns the screen: video memory shown
 // on the alternate screen, redrawn at a bounded rate while work runs and at
 // once before every key wait, and the user's screen given back on every way
-// out (normal end, end_process, fatal signals, interrupt, hang-up,
+// out (the end of the program, fatal signals, interrupt, hang-up,
 // termination). A resize redraws; a terminal smaller than 80x25 shows what
 // fits and nothing is ever written past its edges.
 #pragma once

@@ -198,6 +198,34 @@ TEST_F(Diskettes, WriteProtectedDiskRetriedAfterItIsFixed) {
     EXPECT_TRUE(fsck_clean(disk(1)));
 }
 
+// "A" to DOS's question while the disk in A: still holds back what was
+// copied onto it: the run ends there with its exit code, and the disk keeps
+// every file copied before, sound.
+TEST_F(Diskettes, AbortWhileWritesAreHeldLeavesTheDiskSound) {
+    for (int i = 0; i < 2; ++i)
+        box_.write('C', "DATA/F" + std::to_string(i) + ".BIN", random_bytes(10000, i));
+    shell("mkfs.fat -C '" + disk(1).string() + "' 1440");
+    // The second specification is on an empty drive: DOS asks about it.
+    box_.set_env("ZEFRA_DRIVES", "C=" + box_.drive('C').string() +
+                                     ";A=" + (floppies_ / "DISK%02d.IMG").string() +
+                                     ",1440;B=" + (floppies_ / "NONE.IMG").string() + ",1440");
+    const RunResult r = box_.run({"C:\\DATA\\*.*,B:\\*.*", "A:", "/NN"}, "A");
+    EXPECT_EQ(r.out,
+              "From: C:\\DATA\\*.*\n"
+              "To:   A:\\\n"
+              "F0.BIN         10000  Copied-New\n"
+              "F1.BIN         10000  Copied-New\n"
+              "From: B:\\*.*\n"
+              "To:   A:\\\n"
+              "\nDrive not ready reading drive B\n"
+              "Abort, Retry, Fail?A\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(fsck_clean(disk(1)));
+    EXPECT_TRUE(mtype(disk(1), "F0.BIN") == random_bytes(10000, 0));
+    EXPECT_TRUE(mtype(disk(1), "F1.BIN") == random_bytes(10000, 1));
+}
+
 TEST_F(Diskettes, MissingDiskIsNotReady) {
     box_.write('C', "A.TXT", "x");
     const std::string missing = (floppies_ / "NONE.IMG").string();

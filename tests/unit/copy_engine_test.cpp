@@ -46,7 +46,7 @@ class CopyEngineTest : public copy_test::HostTree {
         CopyEngine engine(through, console_, options_);
         std::string from = "C:\\SRC\\" + name;
         return engine.copy_file(from, "C:\\DST\\" + (target_name.empty() ? name : target_name),
-                                entry);
+                                entry, options_.append_mode);
     }
     int copy(const std::string& name, DirEntry& entry) { return copy(dos(), name, entry); }
     // No temporary file is left in the target directory.
@@ -249,7 +249,7 @@ TEST_F(CopyEngineTest, LockedSourceOffersRetryUnlessBatch) {
     };
     std::string from = "C:\\SRC\\A.DAT";
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry), kCopyDone);
+    EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, 0), kCopyDone);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(prompts,
               std::vector<std::string>{"RN|Press <R> to retry file access, otherwise <N>? "});
@@ -350,7 +350,7 @@ TEST(CopyEngineFullDisk, RealFullDiskKeepsTheOldTarget) {
         entry.size = 900000;
         std::string from = "D:\\A.DAT";
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry), kCopyDiskFull);
+        EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, 0), kCopyDiskFull);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
                   "Insufficient space on target volume for file C:\\DST\\A.DAT\n");
         std::ifstream in(disk / "DST" / "A.DAT", std::ios::binary);

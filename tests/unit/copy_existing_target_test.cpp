@@ -137,13 +137,15 @@ TEST_F(ExistingTargetTest, DuplicateSwitches) {
         targets.ask = [&](const char*, const std::string&) { return ++asked, kChoiceEsc; };
         const DirEntry entry = prepare(c.target);
         FileWords words;
-        const TargetDecision d = targets.check("C:\\DST\\A.DAT", entry, words);
+        const FileModes modes{options_.append_mode, options_.replace};
+        const TargetDecision d = targets.check("C:\\DST\\A.DAT", entry, words, modes);
         EXPECT_EQ(d.outcome, c.outcome) << c.label;
         EXPECT_EQ(words.state_word, c.state_word) << c.label;
         EXPECT_EQ(words.skip_reason, c.skip_reason) << c.label;
         EXPECT_EQ(d.merge_delete, c.merge_delete) << c.label;
         EXPECT_EQ(d.target_exists, c.target != Target::kNone) << c.label;
-        EXPECT_EQ(options_.append_mode, c.append_after) << c.label;
+        EXPECT_EQ(d.modes.append_mode, c.append_after) << c.label;
+        EXPECT_EQ(options_.append_mode, modes.append_mode) << c.label;
         EXPECT_EQ(asked, 0) << c.label;
     }
 }
@@ -155,7 +157,7 @@ TEST_F(ExistingTargetTest, QuestionShowsBothCopiesAndTakesTheAnswer) {
     targets.ask = [&](const char* l, const std::string&) { return letters = l, kAnswerSave; };
     FileWords words;
     ::testing::internal::CaptureStdout();
-    const TargetDecision d = targets.check("C:\\DST\\A.DAT", entry, words);
+    const TargetDecision d = targets.check("C:\\DST\\A.DAT", entry, words, {});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Older copy of C:\\DST\\A.DAT already exists--\n"
               "     Exists: 15JUN01 12:00p (10)       Copy: 16JUN01 12:00p (10)\n");
@@ -183,18 +185,17 @@ TEST(ApplyAnswer, EachLetter) {
         {kChoiceEsc, TargetOutcome::kEndSpec, "Older", "", 0, 1, false},
     };
     for (const Case& c : cases) {
-        CopyOptions options;
-        options.append_mode = 1;
         FileWords words;
         words.state_word = "Older";
         TargetDecision d;
-        apply_answer(c.answer, options, words, d);
+        d.modes.append_mode = 1;
+        apply_answer(c.answer, words, d);
         EXPECT_EQ(d.outcome, c.outcome) << c.answer;
         EXPECT_EQ(words.state_word, c.state_word) << c.answer;
         EXPECT_EQ(words.skip_reason, c.skip_reason) << c.answer;
         EXPECT_EQ(d.save_dups, c.save_dups) << c.answer;
-        EXPECT_EQ(options.append_mode, c.append_after) << c.answer;
-        EXPECT_EQ(options.replace, c.replace_after) << c.answer;
+        EXPECT_EQ(d.modes.append_mode, c.append_after) << c.answer;
+        EXPECT_EQ(d.modes.replace, c.replace_after) << c.answer;
         EXPECT_EQ(d.continuous_replace, c.replace_after) << c.answer;
         EXPECT_TRUE(d.prompted) << c.answer;
     }
@@ -207,7 +208,7 @@ TEST_F(ExistingTargetTest, UnreadableTargetEndsTheSpecification) {
     ExistingTargets targets(dos(), console_, options_, RunTotals{});
     FileWords words;
     ::testing::internal::CaptureStdout();
-    const TargetDecision d = targets.check("C:\\DST\\A.DAT", entry, words);
+    const TargetDecision d = targets.check("C:\\DST\\A.DAT", entry, words, {});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "DOS error getting data for file C:\\DST\\A.DAT\n");
     EXPECT_EQ(d.outcome, TargetOutcome::kEndSpecError);

@@ -4,6 +4,7 @@
 
 #include "copy_host_tree.h"
 #include "disk/target_dir.h"
+#include "platform/system.h"
 
 namespace zefra {
 namespace {
@@ -172,7 +173,16 @@ TEST_F(TargetDirTest, CreateDirsMakesEveryLevelAndPassesExistingNames) {
 TEST_F(TargetDirTest, CreateDirsEndsTheProgramOnOtherErrors) {
     write("A/FILE", "x");
     TargetDirs dirs = make();
-    EXPECT_EXIT(dirs.create_dirs("C:\\A\\FILE\\SUB"), ::testing::ExitedWithCode(1), "");
+    std::string path = "C:\\A\\FILE\\SUB";
+    ::testing::internal::CaptureStdout();
+    try {
+        dirs.create_dirs(path);
+        ADD_FAILURE() << "the program went on";
+    } catch (const platform::ProgramEnd& end) {
+        EXPECT_EQ(end.code, 1);
+    }
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("creating directory C:\\A\\FILE"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -119,7 +119,6 @@ TEST_F(Scan, DriveListScansEachTreeInTurn) {
     options_.subdirs = true;
     options_.drive_list = "CD";
     options_.drive_list_given = true;
-    options_.drive_index = 0;
     const Paths found = run("C:\\", "*.TXT");
     EXPECT_EQ(result_, kNoMoreCandidates);
     ASSERT_EQ(found.size(), 9u);
@@ -129,7 +128,7 @@ TEST_F(Scan, DriveListScansEachTreeInTurn) {
     EXPECT_TRUE(
         std::all_of(first_d, found.end(), [](const std::string& p) { return p[0] == 'D'; }));
     EXPECT_EQ(sorted(Paths(first_d, found.end())), (Paths{"D:\\DD.TXT", "D:\\E\\E.TXT"}));
-    EXPECT_EQ(options_.drive_index, 2);
+    EXPECT_EQ(scanner_->drive_index(), 2);
 }
 
 TEST_F(Scan, LastFileEndsTheScanAfterIt) {
@@ -141,7 +140,6 @@ TEST_F(Scan, LastFileEndsTheScanAfterIt) {
     const Paths found = run("C:\\", "*.TXT");
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.back(), "C:\\A\\X.TXT");
-    EXPECT_EQ(options_.last_file_state, 99);
     EXPECT_EQ(met, 1);
     EXPECT_EQ(result_, kNoMoreCandidates);
 }

@@ -86,7 +86,7 @@ class Selection : public testing_tree::SelectTree {
     }
 
     // Runs one case on fresh options; returns the result and the reason.
-    int run(const Case& c, std::string& reason) {
+    SelectResult run(const Case& c, std::string& reason) {
         options_ = CopyOptions{};
         options_.windows = 0;
         options_.batch = true;
@@ -100,7 +100,7 @@ class Selection : public testing_tree::SelectTree {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " / " + c.entry.name);
             std::string reason;
-            const int result = run(c, reason);
+            const SelectResult result = run(c, reason);
             EXPECT_EQ(result, *c.reason ? kRejected : kSelected);
             EXPECT_EQ(reason, c.reason);
         }
@@ -333,7 +333,6 @@ TEST_F(Selection, FirstFileWaitEndsAtItsName) {
     options_.batch = true;
     options_.first_file = "REPORT.TXT";
     options_.first_file_given = true;
-    options_.first_file_wait = true;
     Selector selector(dos(), console_, keys_, options_, totals_);
     struct Step {
         const char* name;
@@ -348,10 +347,11 @@ TEST_F(Selection, FirstFileWaitEndsAtItsName) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         std::string reason;
-        EXPECT_EQ(selector.select_file(entry_of(s.name), "*.*", reason), *s.reason ? 1 : 0);
+        EXPECT_EQ(selector.select_file(entry_of(s.name), "*.*", reason),
+                  *s.reason ? kRejected : kSelected);
         EXPECT_EQ(reason, s.reason);
     }
-    EXPECT_FALSE(options_.first_file_wait);
+    EXPECT_FALSE(selector.waiting_for_first_file());
 }
 
 TEST_F(Selection, SplitPartsAlreadyProcessed) {
@@ -363,11 +363,12 @@ TEST_F(Selection, SplitPartsAlreadyProcessed) {
     selector.hooks.split_processed = [](const std::string& name) { return name == "BIG.002"; };
     std::string reason;
     // Before every other test, a hidden part included.
-    EXPECT_EQ(selector.select_file(entry_of("BIG.002", kToday, 0, 100, kHidden), "*.*", reason), 1);
+    EXPECT_EQ(selector.select_file(entry_of("BIG.002", kToday, 0, 100, kHidden), "*.*", reason),
+              kRejected);
     EXPECT_EQ(reason, "Processed as split");
     EXPECT_EQ(totals_.files_found, 4);
     reason.clear();
-    EXPECT_EQ(selector.select_file(entry_of("BIG.003"), "*.*", reason), 0);
+    EXPECT_EQ(selector.select_file(entry_of("BIG.003"), "*.*", reason), kSelected);
     EXPECT_EQ(totals_.files_found, 4);
 }
 
@@ -377,7 +378,7 @@ TEST_F(Selection, InterruptionPrompt) {
         bool batch;
         int key_mode;
         int key;
-        int expected;
+        SelectResult expected;
         int prompts;
     };
     const Case cases[] = {
@@ -406,7 +407,7 @@ TEST_F(Selection, InterruptionPrompt) {
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(selector.select_file(entry_of("A.TMP"), "*.*", reason), kRejected);
         EXPECT_EQ(asked, 0);
-        const int result = selector.select_file(entry_of("A.TXT"), "*.*", reason = "");
+        const SelectResult result = selector.select_file(entry_of("A.TXT"), "*.*", reason = "");
         const std::string shown = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(asked, c.prompts);
