@@ -8,18 +8,29 @@
 #include "driver/new_name.h"
 #include "driver/target_path.h"
 #include "select/dos_path.h"
+#include "select/match.h"
 
 namespace zefra {
 MainRun::Flow MainRun::file_step() {
     RunTotals& totals = p_.totals;
-    DirEntry& entry = run_.entry;
+    const DirEntry& entry = run_.entry;
     ++totals.files_found;
     totals.chars_found += static_cast<std::int64_t>(entry.size);
+    return candidate_step();
+}
+
+// A member taken later from an open archive starts here: counted once with
+// its archive, but a file of its own for everything else.
+MainRun::Flow MainRun::candidate_step() {
+    DirEntry& entry = run_.entry;
     run_.prompted = false;
     opt_.split_mode = p_.start.default_split_mode;
     opt_.replace = p_.start.default_replace;
     opt_.append_mode = p_.start.default_append_mode;
     run_.words = FileWords{};
+    if (opt_.in_zips) {
+        if (const Flow f = zip_member_step(); f != Flow::kNextFile) return f;
+    }
 
     switch (selector_.select_file(entry, run_.source_name, run_.words.skip_reason)) {
         case kRejected:
@@ -97,13 +108,83 @@ MainRun::Flow MainRun::file_step() {
             case TargetOutcome::kGoOn:
                 break;
         }
-        if (opt_.command_on) {
-            unavailable("Running a command for each file (/CD:)");
-            return Flow::kCommandError;
-        }
+        if (opt_.command_on) return command_step();
         if (const Flow f = pause_question(); f != Flow::kNextFile) return f;
         const Flow f = transfer();
         if (f != Flow::kRetryTarget) return f;
+    }
+}
+
+MainRun::Flow MainRun::zip_member_step() {
+    DirEntry& entry = run_.entry;
+    run_.is_member = false;
+    if (!run_.in_zip) {
+        if (match_name(entry.name, "*.ZIP") != kNameMatches) return Flow::kNextFile;
+        run_.zip_path = run_.source_dir;
+        add_backslash(run_.zip_path);
+        run_.zip_path += entry.name;
+        if (zip_.open(run_.zip_path) != kZipDone) {
+            p_.console.show_msg("Error reading zip contents of %s\n", run_.zip_path.c_str());
+            return Flow::kCommandError;
+        }
+        run_.in_zip = true;
+    }
+    platform::ZipMember& member = run_.zip_member;
+    for (;;) {
+        const int read = zip_.next(member);
+        if (read != kZipDone) {
+            // The archive itself is never processed as a file.
+            if (read == kZipFailed) p_.exit_code = 1;
+            close_zip();
+            return Flow::kAfterFile;
+        }
+        if (match_name(member.dos_name, run_.source_name) == kNameMatches) break;
+    }
+    run_.is_member = true;
+    entry.name = member.dos_name;
+    entry.host_name = member.host_name;
+    entry.date = member.date;
+    entry.time = member.time;
+    entry.size = member.size;
+    entry.access_date = 0;
+    entry.kind = platform::EntryKind::kRegular;
+    if (!platform::zip_member_name_is_safe(member.stored_name)) {
+        p_.console.show_msg(
+            "Member %s of %s refused: its name leads out of the directory it is extracted to\n",
+            member.stored_name.c_str(), run_.zip_path.c_str());
+        p_.exit_code = 1;
+        run_.words.skip_reason = "Unsafe name";
+        return Flow::kAfterFile;
+    }
+    return Flow::kNextFile;
+}
+
+void MainRun::close_zip() {
+    if (run_.in_zip) zip_.close();
+    run_.in_zip = false;
+}
+
+MainRun::Flow MainRun::command_step() {
+    CommandSubject subject;
+    subject.source_dir = run_.source_dir;
+    subject.name = run_.entry.name;
+    subject.target_file = run_.target_file;
+    subject.size = run_.entry.size;
+    if (run_.is_member) {
+        subject.zip_path = &run_.zip_path;
+        subject.member = &run_.zip_member;
+    }
+    switch (command_step_.command_mode_file(subject)) {
+        case kCommandDone:
+            ++p_.totals.files_done;
+            p_.totals.chars_done += static_cast<std::int64_t>(run_.entry.size);
+            return Flow::kAfterFile;
+        case kCommandFailed:
+            return Flow::kCommandError;
+        default:
+            // Not done, so not counted; the run goes on.
+            p_.exit_code = 1;
+            return Flow::kAfterFile;
     }
 }
 
@@ -169,6 +250,8 @@ MainRun::Flow MainRun::copy_onto_itself() {
         return Flow::kNextFile;
     const auto target_true = dos.true_name(run_.target_file);
     const auto source_true = dos.true_name(run_.source_file);
+    // A member is inside its archive: no file at the target is the member.
+    if (run_.is_member) return Flow::kNextFile;
     if (!target_true.ok() || !source_true.ok() || target_true.value() != source_true.value() ||
         opt_.command_on) {
         return Flow::kNextFile;

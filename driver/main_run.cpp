@@ -31,7 +31,11 @@ MainRun::MainRun(Program& p)
       dirs_(p.dos(), p.console, p.options, p.totals, p.exit_code),
       formatter_(p.dos(), p.console, p.options),
       eraser_(p.dos(), p.console, p.options),
-      mounter_(p.dos(), p.console, p.options, p.totals, formatter_, eraser_) {
+      mounter_(p.dos(), p.console, p.options, p.totals, formatter_, eraser_),
+      zip_(p.dos(), p.console),
+      zip_work_(p.dos(), p.console, p.commands, p.options, p.start.program_path),
+      command_step_(p.dos(), p.console, p.commands, p.options, zip_work_) {
+    zip_work_.make_program_dir = [this] { (void)platform::make_program_directory(p_.host); };
     resolver_.hooks.target_drive_check = [this](char letter) {
         formatter_.record_target_drive(letter);
         return formatter_.prepare_target_disk(letter);
@@ -129,7 +133,16 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
 
     p_.start.saved_current_dir = current_dir_text(dos, dos.current_drive());
     ResolvedSpec source;
-    if (resolver_.resolve(kind, item, source) != 0 && !opt_.in_zips) return Flow::kCommandError;
+    if (resolver_.resolve(kind, item, source) != 0) {
+        if (!opt_.in_zips) return Flow::kCommandError;
+        // The name may be only a member's: the specification is split as typed.
+        source = ResolvedSpec{};
+        std::string dir;
+        if (split_by_chdir(dos, item, dir, source.name) == 0) {
+            source.dir = dir;
+            add_backslash(source.dir);
+        }
+    }
     run_.source_dir = source.dir;
     run_.source_name = source.name;
     run_.source_is_dir = source.is_dir;
@@ -199,6 +212,9 @@ MainRun::Flow MainRun::resolve_target() {
 MainRun::Flow MainRun::files() {
     for (;;) {
         scanner_.restart();
+        // Archives are found whatever the pattern: the scan reads every file
+        // and the members are matched against the pattern.
+        if (opt_.in_zips) opt_.pattern_scan = true;
         for (;;) {
             const int found =
                 scanner_.next_candidate(run_.source_dir, run_.source_name, run_.entry);
@@ -208,11 +224,19 @@ MainRun::Flow MainRun::files() {
             }
             if (found != kCandidate) break;
             Flow flow = file_step();
-            if (flow == Flow::kAfterFile) {
-                after_file();
-                flow = Flow::kNextFile;
+            for (;;) {
+                if (flow == Flow::kAfterFile) {
+                    after_file();
+                    flow = Flow::kNextFile;
+                }
+                // An open archive hands out its next member first.
+                if (flow != Flow::kNextFile || !run_.in_zip) break;
+                flow = candidate_step();
             }
-            if (flow != Flow::kNextFile) return flow;
+            if (flow != Flow::kNextFile) {
+                close_zip();
+                return flow;
+            }
         }
         if (!opt_.multi_disk_input) return Flow::kEndSpec;
         p_.console.clear_message_window(0);

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "archive/command_step.h"
 #include "archive/descriptions.h"
+#include "archive/zip_members.h"
+#include "archive/zip_work.h"
 #include "copy/copy_engine.h"
 #include "copy/existing_target.h"
 #include "disk/erase.h"
@@ -52,6 +55,12 @@ class MainRun {
 
     // The file step and what follows it.
     Flow file_step();
+    Flow candidate_step();
+    // /IZ: opens an archive the scan delivered and puts its next member
+    // matching the pattern in the entry; kAfterFile when there is none.
+    Flow zip_member_step();
+    void close_zip();
+    Flow command_step();
     std::string target_name_in(const std::string& dir);
     void show_file_on_panel();
     Flow stop_conditions();
@@ -67,8 +76,10 @@ class MainRun {
     bool links_stay_links(char target_drive) const;
     Flow copy_link();
     Flow copy();
+    int copy_member(std::string& source);
     Flow after_good_copy(bool source_gone);
-    void result_line();
+    // `member_kept`: a moved member could not be deleted from its archive.
+    void result_line(bool member_kept = false);
 
     // Volume label check of the target disk.
     Flow volume_check();
@@ -91,6 +102,9 @@ class MainRun {
     DiskFormatter formatter_;
     DriveEraser eraser_;
     DiskMounter mounter_;
+    ZipMembers zip_;
+    ZipWork zip_work_;
+    CommandStep command_step_;
     int save_dups_ = 0;  // 2 when S was answered for the current file
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "options/file_words.h"
+#include "platform/command/zip_directory.h"
 #include "select/dir_entry.h"
 
 namespace zefra {
@@ -28,10 +29,12 @@ struct RunState {
     FileWords words;             // skip reason, state and result words of the current file
     bool list_input = false;     // the specification names an input list ('@')
     bool source_is_dir = false;  // the specification named a directory
-    // ZIP member delivery under /IZ.
+    // ZIP member delivery under /IZ: an archive is open, and the entry is
+    // its member `zip_member` while `is_member` holds.
     bool in_zip = false;
+    bool is_member = false;
     std::string zip_path;
-    std::string zip_member;
+    platform::ZipMember zip_member;
     // Best-fit deferral under /FI, /SN, /SO: 0 off, 1 collecting, 4 taking.
     int fill_state = 0;
     std::uint64_t fill_capacity = 0;

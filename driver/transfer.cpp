@@ -28,6 +28,11 @@ platform::Status delete_file(platform::Dos& dos, const std::string& path) {
 MainRun::Flow MainRun::transfer() {
     if (!opt_.test && !run_.merge_delete) {
         if (const Flow f = room_on_target(); f != Flow::kNextFile) return f;
+        // A member that cannot be extracted is not done: it is not counted.
+        if (run_.is_member && !zip_work_.prepare(run_.entry.size)) {
+            p_.exit_code = 1;
+            return Flow::kAfterFile;
+        }
     }
     start_activity_line();
 
@@ -42,12 +47,13 @@ MainRun::Flow MainRun::transfer() {
         result_line();
         return Flow::kAfterFile;
     }
-    if (run_.target_drive == run_.source_drive && opt_.copy_mode != 1 && !run_.merge_delete) {
+    if (run_.target_drive == run_.source_drive && opt_.copy_mode != 1 && !run_.merge_delete &&
+        !run_.is_member) {
         bool renamed = false;
         if (const Flow f = move_by_rename(renamed); f != Flow::kNextFile) return f;
         if (renamed) return after_good_copy(true);
     }
-    if (platform::is_link(run_.entry.kind) && !run_.merge_delete &&
+    if (platform::is_link(run_.entry.kind) && !run_.merge_delete && !run_.is_member &&
         links_stay_links(run_.target_drive)) {
         return copy_link();
     }
@@ -175,7 +181,10 @@ MainRun::Flow MainRun::move_by_rename(bool& renamed) {
 MainRun::Flow MainRun::copy() {
     for (;;) {
         int result = kCopyDone;
-        if (!run_.merge_delete) {
+        if (run_.is_member && !run_.merge_delete) {
+            std::string source;
+            result = copy_member(source);
+        } else if (!run_.merge_delete) {
             std::string source = run_.source_file;
             result = engine_.copy_file(source, run_.target_file, run_.entry, run_.carried_name);
         }
@@ -227,6 +236,17 @@ MainRun::Flow MainRun::copy() {
     }
 }
 
+// A member is copied from the copy the archiver extracts, which is removed
+// again whatever the copy's outcome.
+int MainRun::copy_member(std::string& source) {
+    const auto extracted = zip_work_.extract(run_.zip_path, run_.zip_member);
+    if (!extracted) return kCopyFailed;
+    source = *extracted;
+    const int result = engine_.copy_file(source, run_.target_file, run_.entry, run_.carried_name);
+    zip_work_.remove_copy(*extracted);
+    return result;
+}
+
 // Links only ever come from host drives; they stay links where the target
 // is one too.
 bool MainRun::links_stay_links(char target_drive) const {
@@ -250,18 +270,31 @@ MainRun::Flow MainRun::copy_link() {
 MainRun::Flow MainRun::after_good_copy(bool source_gone) {
     platform::Dos& dos = p_.dos();
     bool source_in_place = !source_gone;
+    bool member_kept = false;
     if (!source_gone && (opt_.copy_mode == 0 || opt_.copy_mode == 2 || run_.merge_delete)) {
         bool remove = true;
         if (opt_.copy_mode == 2) {
-            p_.console.show_msg("/PX specified.  Delete the source file %s?\n",
-                                run_.source_file.c_str());
+            if (run_.is_member) {
+                p_.console.show_msg("/PX specified.  Delete the source file in the .ZIP file?\n");
+            } else {
+                p_.console.show_msg("/PX specified.  Delete the source file %s?\n",
+                                    run_.source_file.c_str());
+            }
             const int answer = p_.console.ask_choice(
                 "YNCO", "%s", "<Y>es  <N>o  <C>ont src del  Cont n<O> src del");
             remove = answer == 0 || answer == 2;
             if (answer == 2) opt_.copy_mode = 0;
             if (answer == 3) opt_.copy_mode = 1;
         }
-        if (remove) {
+        if (remove && run_.is_member) {
+            // A member that stays in its archive was copied, not moved.
+            if (zip_work_.delete_member(run_.zip_path, run_.zip_member)) {
+                source_in_place = false;
+            } else {
+                p_.exit_code = 1;
+                member_kept = true;
+            }
+        } else if (remove) {
             if (!delete_file(dos, run_.source_file).ok()) {
                 p_.console.show_msg("DOS error deleting file %s\n", run_.source_file.c_str());
                 p_.keys.wait_key();
@@ -271,7 +304,8 @@ MainRun::Flow MainRun::after_good_copy(bool source_gone) {
             source_in_place = false;
         }
     }
-    if (opt_.reset_archive && source_in_place && (run_.entry.attr & platform::kAttrArchive)) {
+    if (opt_.reset_archive && source_in_place && !run_.is_member &&
+        (run_.entry.attr & platform::kAttrArchive)) {
         run_.entry.attr &= static_cast<std::uint8_t>(~platform::kAttrArchive);
         const platform::Status set = dos.set_attributes(run_.source_file, run_.entry.attr);
         if (!set.ok()) {
@@ -283,15 +317,22 @@ MainRun::Flow MainRun::after_good_copy(bool source_gone) {
         }
     }
     if (opt_.reset_target_attr) descriptions_.reset_attr(run_.target_file);
-    result_line();
+    result_line(member_kept);
     return Flow::kAfterFile;
 }
 
-void MainRun::result_line() {
+void MainRun::result_line(bool member_kept) {
     std::string& result = run_.words.result_word;
     result = opt_.test ? "*" : "";
-    result += run_.merge_delete ? "Deleted" : opt_.copy_mode == 0 ? "Moved" : "Copied";
+    result += member_kept           ? "Copied"
+              : run_.merge_delete   ? "Deleted"
+              : opt_.copy_mode == 0 ? "Moved"
+                                    : "Copied";
     p_.console.report_line("%s-%s\n", result.c_str(), run_.words.state_word.c_str());
+    if (run_.is_member) {
+        p_.console.highlight_next = true;
+        p_.console.report_line(" In ZIP %s\n", run_.zip_path.c_str());
+    }
 }
 
 }  // namespace zefra
