@@ -32,6 +32,13 @@ void python(const fs::path& dir, const std::string& script) {
     fs::remove(file);
 }
 
+// The start of a short activity line: name and size.
+std::string activity(const char* name, long size) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%-12s%8ld  ", name, size);
+    return text;
+}
+
 // What `unzip -l` lists of an archive: the member names, sorted.
 std::vector<std::string> listed(const fs::path& archive) {
     std::vector<std::string> names;
@@ -54,6 +61,7 @@ class Zip : public ::testing::Test {
     void SetUp() override {
         if (!have("zip") || !have("unzip") || !have("python3"))
             GTEST_SKIP() << "zip, unzip and python3 are needed";
+        box.drive('E');
     }
 
     // D:\ZZ\TEST.ZIP made by Info-ZIP zip from A.TXT, B.DOC and DOCS\C.TXT,
@@ -72,13 +80,15 @@ class Zip : public ::testing::Test {
 
 TEST_F(Zip, MembersMatchingThePatternAreCopiedAndTheArchiveIsNot) {
     make_test_zip();
+    fs::create_directories(box.drive('E') / "ZZ");
+    fs::create_directories(box.drive('D') / "ALL");
     const RunResult r = box.run({"D:\\ZZ\\*.TXT", "E:\\ZZ\\", "/IZ", "/NN", "/BA"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(box.tree('E'),
               (std::vector<std::string>{"ZZ/", "ZZ/A.TXT", "ZZ/C.TXT", "ZZ/PLAIN.TXT"}));
     EXPECT_EQ(box.read('E', "ZZ/A.TXT"), "member a\n");
     EXPECT_EQ(box.read('E', "ZZ/C.TXT"), "member c, in a folder\n");
-    EXPECT_TRUE(has(r.out, "A.TXT              9  Copied-New\n In ZIP D:\\ZZ\\TEST.ZIP\n"))
+    EXPECT_TRUE(has(r.out, activity("A.TXT", 9) + "Copied-New\n In ZIP D:\\ZZ\\TEST.ZIP\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, "Selected 3 files containing 37 characters\n")) << r.out;
     // The work directory is gone again and the archive is as it was.
@@ -103,28 +113,34 @@ z.writestr(zipfile.ZipInfo('BIG.TXT', (2020, 5, 6, 7, 8, 10)), 'b' * 5000)
 z.close()
 )");
     const RunResult r =
-        box.run({"D:\\*.TXT", "E:\\", "/IZ", "/D:)15JUN94", "/SZ:1000", "/NN", "/BA", "/WH"});
+        box.run({"D:\\*.TXT", "E:\\", "/IZ", "/D:)15JUN94", "/SZ:1000", "/BA", "/WH"});
     EXPECT_EQ(box.tree('E'), (std::vector<std::string>{"NEW.TXT"})) << r.out;
     EXPECT_TRUE(has(r.out, "OLD.TXT")) << r.out;
     EXPECT_TRUE(has(r.out, "skipped-Too Old")) << r.out;
     EXPECT_TRUE(has(r.out, "skipped-Too Large")) << r.out;
     // The member keeps its date and time.
-    EXPECT_TRUE(has(r.out, "NEW.TXT             10   5-06-20  7:08a")) << r.out;
+    EXPECT_TRUE(has(r.out, activity("NEW.TXT", 10) + " 6MAY20  7:08a  Copied-New\n")) << r.out;
 }
 
 // A member written to a pipe has its sizes only after its data and in the
-// central directory; every member after it must still be found.
-TEST_F(Zip, StreamedArchiveListsEveryMemberWithItsSize) {
+// central directory, a ZIP64 member only in its extra fields; every member
+// after one must still be found.
+TEST_F(Zip, StreamedAndZip64ArchivesListEveryMemberWithItsSize) {
     box.write('D', "PACK/ONE.TXT", "first member\n");
     box.write('D', "PACK/TWO.TXT", std::string(3000, '2'));
     box.write('D', "PACK/THREE.TXT", "third\n");
+    box.write('D', "PACK/FOUR.TXT", "fourth\n");
+    box.write('D', "PACK/FIVE.TXT", "fifth member\n");
     ASSERT_EQ(shell(box.drive('D') / "PACK", "zip -q - ONE.TXT TWO.TXT THREE.TXT | cat > ../P.ZIP"),
               0);
+    ASSERT_EQ(shell(box.drive('D') / "PACK", "zip -q -fz ../Z64.ZIP FOUR.TXT FIVE.TXT"), 0);
     fs::remove_all(box.drive('D') / "PACK");
     const RunResult r = box.run({"D:\\*.TXT", "E:\\", "/IZ", "/NN", "/BA"});
-    EXPECT_EQ(box.tree('E'), (std::vector<std::string>{"ONE.TXT", "THREE.TXT", "TWO.TXT"}))
+    EXPECT_EQ(box.tree('E'),
+              (std::vector<std::string>{"FIVE.TXT", "FOUR.TXT", "ONE.TXT", "THREE.TXT", "TWO.TXT"}))
         << r.out;
-    EXPECT_TRUE(has(r.out, "TWO.TXT          3000  Copied-New\n")) << r.out;
+    EXPECT_EQ(box.read('E', "FIVE.TXT"), "fifth member\n");
+    EXPECT_TRUE(has(r.out, activity("TWO.TXT", 3000) + "Copied-New\n")) << r.out;
     EXPECT_EQ(box.read('E', "TWO.TXT"), std::string(3000, '2'));
 }
 
@@ -160,6 +176,7 @@ open('SFX.ZIP', 'wb').write(b'MZ' + b'\x90' * 510 + data)
 
     // A self-extracting archive, whose first bytes are program code, and an
     // empty one list nothing.
+    fs::create_directories(box.drive('E') / "SFX");
     const RunResult sfx = box.run({"D:\\SFX\\*.*", "E:\\SFX\\", "/IZ", "/NN", "/BA"});
     EXPECT_FALSE(box.exists('E', "SFX/STORED.TXT")) << sfx.out;
     EXPECT_TRUE(has(sfx.out, "No files") || has(sfx.out, "Selected 0 files")) << sfx.out;
@@ -172,6 +189,7 @@ z.writestr('../x', 'escaped')
 z.writestr('GOOD.TXT', 'good')
 z.close()
 )");
+    fs::create_directories(box.drive('E') / "IN");
     const RunResult r = box.run({"D:\\*.*", "E:\\IN\\", "/IZ", "/NN", "/BA"});
     EXPECT_TRUE(has(r.out, "Member ../x of D:\\BAD.ZIP refused")) << r.out;
     EXPECT_EQ(box.tree('E'), (std::vector<std::string>{"IN/", "IN/GOOD.TXT"}));
@@ -189,7 +207,7 @@ z.writestr('KEEP.DOC', 'kept')
 z.close()
 )");
     const RunResult r = box.run({"D:\\*.TXT", "E:\\", "/IZ", "/X", "/D:)15JUN94", "/NN", "/BA"});
-    EXPECT_TRUE(has(r.out, "README.TXT          8  Moved-New\n In ZIP D:\\M.ZIP\n")) << r.out;
+    EXPECT_TRUE(has(r.out, activity("README.TXT", 8) + "Moved-New\n In ZIP D:\\M.ZIP\n")) << r.out;
     EXPECT_EQ(box.read('E', "README.TXT"), "new docs");
     EXPECT_EQ(listed(box.drive('D') / "M.ZIP"),
               (std::vector<std::string>{"KEEP.DOC", "OLD/README.TXT"}));

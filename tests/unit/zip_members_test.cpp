@@ -27,7 +27,7 @@ void put32(std::string& out, std::uint32_t v) {
 struct Local {
     std::string name;
     std::string data;
-    std::string extra;
+    std::string extra = {};
     unsigned flags = 0;
     std::uint32_t size_field = 0;  // 0: the data's own size
 };
