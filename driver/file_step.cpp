@@ -248,10 +248,10 @@ MainRun::Flow MainRun::copy_onto_itself() {
     };
     if (source_drive != target_drive && (on_image(source_drive) || on_image(target_drive)))
         return Flow::kNextFile;
-    const auto target_true = dos.true_name(run_.target_file);
-    const auto source_true = dos.true_name(run_.source_file);
     // A member is inside its archive: no file at the target is the member.
     if (run_.is_member) return Flow::kNextFile;
+    const auto target_true = dos.true_name(run_.target_file);
+    const auto source_true = dos.true_name(run_.source_file);
     if (!target_true.ok() || !source_true.ok() || target_true.value() != source_true.value() ||
         opt_.command_on) {
         return Flow::kNextFile;

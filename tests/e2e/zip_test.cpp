@@ -92,7 +92,7 @@ TEST_F(Zip, MembersMatchingThePatternAreCopiedAndTheArchiveIsNot) {
         << r.out;
     EXPECT_TRUE(has(r.out, "Selected 3 files containing 37 characters\n")) << r.out;
     // The work directory is gone again and the archive is as it was.
-    EXPECT_FALSE(box.exists('C', "ZEFRA.TMP"));
+    EXPECT_EQ(box.tree('C'), std::vector<std::string>{});
     EXPECT_EQ(listed(box.drive('D') / "ZZ/TEST.ZIP"),
               (std::vector<std::string>{"A.TXT", "B.DOC", "DOCS/", "DOCS/C.TXT"}));
 
@@ -239,9 +239,14 @@ TEST_F(Zip, TestModeExtractsAndMovesNothing) {
 TEST_F(Zip, StaleWorkFileIsReplaced) {
     make_test_zip();
     box.write('C', "ZEFRA.TMP/A.TXT", "stale, from an earlier run");
-    const RunResult r = box.run({"D:\\ZZ\\A.TXT", "E:\\", "/IZ", "/NN", "/BA"});
+    const RunResult r = box.run({"D:\\ZZ\\A.TXT", "E:\\", "/IZ", "/X", "/NN", "/BA", "/DZ"});
     EXPECT_EQ(box.read('E', "A.TXT"), "member a\n") << r.out;
     EXPECT_FALSE(box.exists('C', "ZEFRA.TMP"));
+    // Under /DZ the archivers' output goes beside the program, never into
+    // the current directory.
+    EXPECT_TRUE(fs::exists(box.home() / "RPT1"));
+    EXPECT_TRUE(fs::exists(box.home() / "RTP2"));
+    EXPECT_EQ(box.tree('C'), std::vector<std::string>{});
 }
 
 TEST_F(Zip, FailedExtractionFailsTheFile) {
