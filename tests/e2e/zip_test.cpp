@@ -187,11 +187,15 @@ TEST_F(Zip, MemberClimbingOutIsRefused) {
 z = zipfile.ZipFile('BAD.ZIP', 'w')
 z.writestr('../x', 'escaped')
 z.writestr('GOOD.TXT', 'good')
+z.writestr('SAY"HI".TXT', 'quoted')
 z.close()
 )");
     fs::create_directories(box.drive('E') / "IN");
     const RunResult r = box.run({"D:\\*.*", "E:\\IN\\", "/IZ", "/NN", "/BA"});
     EXPECT_TRUE(has(r.out, "Member ../x of D:\\BAD.ZIP refused")) << r.out;
+    // No quoting carries a double quote: such a member is not named on a
+    // command line at all.
+    EXPECT_TRUE(has(r.out, "Name SAY\"HI\".TXT cannot be passed to a command\n")) << r.out;
     EXPECT_EQ(box.tree('E'), (std::vector<std::string>{"IN/", "IN/GOOD.TXT"}));
     EXPECT_FALSE(box.exists('E', "x"));
     EXPECT_FALSE(fs::exists(box.drive('C').parent_path() / "x"));
