@@ -4,7 +4,7 @@
 zefra_install_deps() {
     pkgs="cmake g++ make pkg-config libgtest-dev libzip-dev"
     if [ "$1" = test ]; then
-        pkgs="$pkgs attr dosfstools mtools zip unzip libvterm-dev clang-format"
+        pkgs="$pkgs attr dosfstools mtools zip unzip python3 libvterm-dev clang-format"
     fi
     missing=""
     for p in $pkgs; do

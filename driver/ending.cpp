@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "archive/zip_work.h"
 #include "console/messages.h"
 #include "disk/free_space.h"
 #include "platform/system.h"
@@ -52,7 +53,7 @@ void window_summary(Program& p, const std::string& summary) {
 
 void run_summary(Program& p) {
     const CopyOptions& opt = p.options;
-    if (opt.in_zips) p.dos().remove_directory("\\ZEFRA.TMP");
+    if (opt.in_zips) remove_zip_work_dirs(p.dos(), p.start.program_path);
     const std::string summary = summary_text(p.totals);
     // An end with a code of its own keeps it.
     if (p.totals.files_done == 0 && p.exit_code == 0) p.exit_code = 1;

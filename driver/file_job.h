@@ -9,6 +9,7 @@
 #include "copy/copy_engine.h"
 #include "copy/existing_target.h"
 #include "options/file_words.h"
+#include "platform/command/zip_directory.h"
 #include "select/dir_entry.h"
 
 namespace zefra {
@@ -34,6 +35,9 @@ struct FileJob {
     int save_dups = 0;          // 1 /SA in force, 2 chosen by S for this file
     SplitJob split;             // how the file is split or joined
     bool from_fill = false;     // taken from the held-back fill list
+    // A member of the open archive (/IZ), delivered under the entry.
+    bool is_member = false;
+    platform::ZipMember zip_member;
 };
 
 }  // namespace zefra

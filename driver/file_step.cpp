@@ -8,14 +8,25 @@
 #include "driver/new_name.h"
 #include "driver/target_path.h"
 #include "select/dos_path.h"
+#include "select/match.h"
 
 namespace zefra {
 MainRun::Flow MainRun::file_step(FileJob& job) {
     RunTotals& totals = p_.totals;
-    DirEntry& entry = job.entry;
     ++totals.files_found;
-    totals.chars_found += static_cast<std::int64_t>(entry.size);
+    totals.chars_found += static_cast<std::int64_t>(job.entry.size);
+    return candidate_step(job);
+}
+
+// A member taken later from an open archive starts here: counted once with
+// its archive, but a file of its own for everything else.
+MainRun::Flow MainRun::candidate_step(FileJob& job) {
+    RunTotals& totals = p_.totals;
+    DirEntry& entry = job.entry;
     job.modes = FileModes{opt_.append_mode, opt_.replace || run_.replace_all};
+    if (opt_.in_zips) {
+        if (const Flow f = zip_member_step(job); f != Flow::kNextFile) return f;
+    }
 
     switch (selector_.select_file(entry, run_.source_name, job.words.skip_reason)) {
         case kRejected:
@@ -116,10 +127,7 @@ MainRun::Flow MainRun::file_step(FileJob& job) {
             case TargetOutcome::kGoOn:
                 break;
         }
-        if (opt_.command_on) {
-            unavailable("Running a command for each file (/CD:)");
-            return Flow::kCommandError;
-        }
+        if (opt_.command_on) return command_step(job);
         if (const Flow f = pause_question(job); f != Flow::kNextFile) return f;
         const Flow f = transfer(job);
         if (f != Flow::kRetryTarget) return f;
@@ -137,6 +145,80 @@ std::string MainRun::split_input_name(FileJob& job) {
     if (!in_name || !in_path) return entry.name;
     job.split.join = in_path;
     return joined_name(entry.name, *in_name);
+}
+
+MainRun::Flow MainRun::zip_member_step(FileJob& job) {
+    DirEntry& entry = job.entry;
+    job.is_member = false;
+    if (!run_.in_zip) {
+        if (match_name(entry.name, "*.ZIP") != kNameMatches) return Flow::kNextFile;
+        run_.zip_path = run_.source_dir;
+        add_backslash(run_.zip_path);
+        run_.zip_path += entry.name;
+        if (zip_.open(run_.zip_path) != kZipDone) {
+            p_.console.show_msg("Error reading zip contents of %s\n", run_.zip_path.c_str());
+            return Flow::kCommandError;
+        }
+        run_.in_zip = true;
+        run_.zip_entry = entry;
+    }
+    platform::ZipMember& member = job.zip_member;
+    for (;;) {
+        const int read = zip_.next(member);
+        if (read != kZipDone) {
+            // The archive itself is never processed as a file.
+            if (read == kZipFailed) p_.exit_code = 1;
+            close_zip();
+            return Flow::kAfterFile;
+        }
+        if (match_name(member.dos_name, run_.source_name) == kNameMatches) break;
+    }
+    job.is_member = true;
+    entry.name = member.dos_name;
+    entry.host_name = member.host_name;
+    entry.date = member.date;
+    entry.time = member.time;
+    entry.size = member.size;
+    entry.access_date = 0;
+    entry.kind = platform::EntryKind::kRegular;
+    if (!platform::zip_member_name_is_safe(member.stored_name)) {
+        p_.console.show_msg(
+            "Member %s of %s refused: its name leads out of the directory it is extracted to\n",
+            member.stored_name.c_str(), run_.zip_path.c_str());
+        p_.exit_code = 1;
+        job.words.skip_reason = "Unsafe name";
+        return Flow::kAfterFile;
+    }
+    return Flow::kNextFile;
+}
+
+void MainRun::close_zip() {
+    if (run_.in_zip) zip_.close();
+    run_.in_zip = false;
+}
+
+MainRun::Flow MainRun::command_step(FileJob& job) {
+    CommandSubject subject;
+    subject.source_dir = run_.source_dir;
+    subject.name = job.entry.name;
+    subject.target_file = job.target_file;
+    subject.size = job.entry.size;
+    if (job.is_member) {
+        subject.zip_path = &run_.zip_path;
+        subject.member = &job.zip_member;
+    }
+    switch (command_step_.command_mode_file(subject)) {
+        case kCommandDone:
+            ++p_.totals.files_done;
+            p_.totals.chars_done += static_cast<std::int64_t>(job.entry.size);
+            return Flow::kAfterFile;
+        case kCommandFailed:
+            return Flow::kCommandError;
+        default:
+            // Not done, so not counted; the run goes on.
+            p_.exit_code = 1;
+            return Flow::kAfterFile;
+    }
 }
 
 // The target is the entry that carries the source's own name, never a
@@ -199,6 +281,8 @@ MainRun::Flow MainRun::copy_onto_itself(FileJob& job) {
     };
     if (source_drive != target_drive && (on_image(source_drive) || on_image(target_drive)))
         return Flow::kNextFile;
+    // A member is inside its archive: no file at the target is the member.
+    if (job.is_member) return Flow::kNextFile;
     const auto target_true = dos.true_name(job.target_file);
     const auto source_true = dos.true_name(job.source_file);
     if (!target_true.ok() || !source_true.ok() || target_true.value() != source_true.value() ||

@@ -36,7 +36,11 @@ MainRun::MainRun(Program& p)
       formatter_(p.dos(), p.console, p.options),
       eraser_(p.dos(), p.console, p.options),
       mounter_(p.dos(), p.console, p.options, p.totals, formatter_, eraser_),
-      sync_(p.dos(), p.console, p.options, eraser_, p.exit_code) {
+      sync_(p.dos(), p.console, p.options, eraser_, p.exit_code),
+      zip_(p.dos(), p.console),
+      zip_work_(p.dos(), p.console, p.commands, p.options, p.start.program_path),
+      command_step_(p.dos(), p.console, p.commands, p.options, zip_work_) {
+    zip_work_.make_program_dir = [this] { (void)platform::make_program_directory(p_.host); };
     resolver_.hooks.target_drive_check = [this](char letter) {
         formatter_.record_target_drive(letter);
         return formatter_.prepare_target_disk(letter);
@@ -155,7 +159,16 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
 
     p_.start.saved_current_dir = current_dir_text(dos, dos.current_drive());
     ResolvedSpec source;
-    if (resolver_.resolve(kind, item, source) != 0 && !opt_.in_zips) return Flow::kCommandError;
+    if (resolver_.resolve(kind, item, source) != 0) {
+        if (!opt_.in_zips) return Flow::kCommandError;
+        // The name may be only a member's: the specification is split as typed.
+        source = ResolvedSpec{};
+        std::string dir;
+        if (split_by_chdir(dos, item, dir, source.name) == 0) {
+            source.dir = dir;
+            add_backslash(source.dir);
+        }
+    }
     run_.source_dir = source.dir;
     run_.source_name = source.name;
     run_.source_is_dir = source.is_dir;
@@ -232,6 +245,9 @@ MainRun::Flow MainRun::resolve_target() {
 MainRun::Flow MainRun::files() {
     for (;;) {
         scanner_.restart();
+        // Archives are found whatever the pattern: the scan reads every file
+        // and the members are matched against the pattern.
+        if (opt_.in_zips) opt_.pattern_scan = true;
         for (;;) {
             FileJob job;
             job.from_fill = run_.fill_state == 4;
@@ -254,11 +270,21 @@ MainRun::Flow MainRun::files() {
                 }
             }
             Flow flow = file_step(job);
-            if (flow == Flow::kAfterFile) {
-                after_file(job);
-                flow = Flow::kNextFile;
+            for (;;) {
+                if (flow == Flow::kAfterFile) {
+                    after_file(job);
+                    flow = Flow::kNextFile;
+                }
+                // An open archive hands out its next member first.
+                if (flow != Flow::kNextFile || !run_.in_zip) break;
+                job = FileJob{};
+                job.entry = run_.zip_entry;
+                flow = candidate_step(job);
             }
-            if (flow != Flow::kNextFile) return flow;
+            if (flow != Flow::kNextFile) {
+                close_zip();
+                return flow;
+            }
         }
         if (sync_stopped_) return Flow::kEnding;
         if (!opt_.multi_disk_input) return Flow::kSpecDone;

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "archive/command_step.h"
 #include "archive/descriptions.h"
+#include "archive/zip_members.h"
+#include "archive/zip_work.h"
 #include "copy/copy_engine.h"
 #include "copy/existing_target.h"
 #include "copy/fill_list.h"
@@ -63,6 +66,12 @@ class MainRun {
 
     // The file step and what follows it.
     Flow file_step(FileJob& job);
+    Flow candidate_step(FileJob& job);
+    // /IZ: opens an archive the scan delivered and puts its next member
+    // matching the pattern in the job's entry; kAfterFile when there is none.
+    Flow zip_member_step(FileJob& job);
+    void close_zip();
+    Flow command_step(FileJob& job);
     std::string target_name_in(const FileJob& job, const std::string& dir);
     std::string split_input_name(FileJob& job);
     void show_file_on_panel(const FileJob& job);
@@ -81,8 +90,10 @@ class MainRun {
     bool links_stay_links(char target_drive) const;
     Flow copy_link(FileJob& job);
     Flow copy(FileJob& job);
+    int copy_member(FileJob& job, std::string& source);
     Flow after_good_copy(FileJob& job, bool source_gone);
-    void result_line(FileJob& job);
+    // `member_kept`: a moved member could not be deleted from its archive.
+    void result_line(FileJob& job, bool member_kept = false);
 
     // Volume label check of the target disk.
     Flow volume_check();
@@ -108,6 +119,9 @@ class MainRun {
     DiskMounter mounter_;
     SyncDeleter sync_;
     bool sync_stopped_ = false;  // Esc stopped a synchronisation: the run ends
+    ZipMembers zip_;
+    ZipWork zip_work_;
+    CommandStep command_step_;
 };
 
 }  // namespace zefra

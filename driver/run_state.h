@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/command/zip_directory.h"
+#include "select/dir_entry.h"
+
 namespace zefra {
 
 struct RunState {
@@ -21,6 +24,11 @@ struct RunState {
     bool erase_done = false;         // the /D- erase has been done
     bool continuous_errors = false;  // copy errors no longer pause
     bool replace_all = false;        // C answered: every later target is replaced
+    // ZIP member delivery under /IZ: an archive is open; its members come
+    // as files of their own, each starting from the archive's entry.
+    bool in_zip = false;
+    std::string zip_path;
+    DirEntry zip_entry;
     // Best-fit deferral under /FI, /SN, /SO: 0 off, 1 collecting, 4 taking.
     int fill_state = 0;
     std::uint64_t fill_capacity = 0;

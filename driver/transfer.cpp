@@ -30,6 +30,11 @@ platform::Status delete_file(platform::Dos& dos, const std::string& path) {
 MainRun::Flow MainRun::transfer(FileJob& job) {
     if (!opt_.test && !job.merge_delete) {
         if (const Flow f = room_on_target(job); f != Flow::kNextFile) return f;
+        // A member that cannot be extracted is not done: it is not counted.
+        if (job.is_member && !zip_work_.prepare(job.entry.size)) {
+            p_.exit_code = 1;
+            return Flow::kAfterFile;
+        }
     }
     start_activity_line(job);
 
@@ -47,12 +52,12 @@ MainRun::Flow MainRun::transfer(FileJob& job) {
     // Parts are joined or written by the copy: a rename would only move one.
     const bool whole_file = !job.split.join && job.split.first_part_bytes == 0;
     if (job.target_drive == job.source_drive && opt_.copy_mode != 1 && !job.merge_delete &&
-        whole_file) {
+        whole_file && !job.is_member) {
         bool renamed = false;
         if (const Flow f = move_by_rename(job, renamed); f != Flow::kNextFile) return f;
         if (renamed) return after_good_copy(job, true);
     }
-    if (platform::is_link(job.entry.kind) && !job.merge_delete &&
+    if (platform::is_link(job.entry.kind) && !job.merge_delete && !job.is_member &&
         links_stay_links(job.target_drive)) {
         return copy_link(job);
     }
@@ -235,7 +240,10 @@ MainRun::Flow MainRun::move_by_rename(FileJob& job, bool& renamed) {
 MainRun::Flow MainRun::copy(FileJob& job) {
     for (;;) {
         int result = kCopyDone;
-        if (!job.merge_delete) {
+        if (job.is_member && !job.merge_delete) {
+            std::string source;
+            result = copy_member(job, source);
+        } else if (!job.merge_delete) {
             std::string source = job.source_file;
             engine_.split_hooks.part_target = [this, &job](const std::string& part) {
                 return part_target(job, part);
@@ -296,6 +304,18 @@ MainRun::Flow MainRun::copy(FileJob& job) {
     }
 }
 
+// A member is copied from the copy the archiver extracts, which is removed
+// again whatever the copy's outcome.
+int MainRun::copy_member(FileJob& job, std::string& source) {
+    const auto extracted = zip_work_.extract(run_.zip_path, job.zip_member);
+    if (!extracted) return kCopyFailed;
+    source = *extracted;
+    const int result = engine_.copy_file(source, job.target_file, job.entry, job.modes.append_mode,
+                                         job.carried_name);
+    zip_work_.remove_copy(*extracted);
+    return result;
+}
+
 // Links only ever come from host drives; they stay links where the target
 // is one too.
 bool MainRun::links_stay_links(char target_drive) const {
@@ -319,18 +339,31 @@ MainRun::Flow MainRun::copy_link(FileJob& job) {
 MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
     platform::Dos& dos = p_.dos();
     bool source_in_place = !source_gone;
+    bool member_kept = false;
     if (!source_gone && (opt_.copy_mode == 0 || opt_.copy_mode == 2 || job.merge_delete)) {
         bool remove = true;
         if (opt_.copy_mode == 2) {
-            p_.console.show_msg("/PX specified.  Delete the source file %s?\n",
-                                job.source_file.c_str());
+            if (job.is_member) {
+                p_.console.show_msg("/PX specified.  Delete the source file in the .ZIP file?\n");
+            } else {
+                p_.console.show_msg("/PX specified.  Delete the source file %s?\n",
+                                    job.source_file.c_str());
+            }
             const int answer = p_.console.ask_choice(
                 "YNCO", "%s", "<Y>es  <N>o  <C>ont src del  Cont n<O> src del");
             remove = answer == 0 || answer == 2;
             if (answer == 2) opt_.copy_mode = 0;
             if (answer == 3) opt_.copy_mode = 1;
         }
-        if (remove) {
+        if (remove && job.is_member) {
+            // A member that stays in its archive was copied, not moved.
+            if (zip_work_.delete_member(run_.zip_path, job.zip_member)) {
+                source_in_place = false;
+            } else {
+                p_.exit_code = 1;
+                member_kept = true;
+            }
+        } else if (remove) {
             if (!delete_file(dos, job.source_file).ok()) {
                 p_.console.show_msg("DOS error deleting file %s\n", job.source_file.c_str());
                 p_.keys.wait_key();
@@ -340,7 +373,8 @@ MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
             source_in_place = false;
         }
     }
-    if (opt_.reset_archive && source_in_place && (job.entry.attr & platform::kAttrArchive)) {
+    if (opt_.reset_archive && source_in_place && !job.is_member &&
+        (job.entry.attr & platform::kAttrArchive)) {
         job.entry.attr &= static_cast<std::uint8_t>(~platform::kAttrArchive);
         const platform::Status set = dos.set_attributes(job.source_file, job.entry.attr);
         if (!set.ok()) {
@@ -352,15 +386,22 @@ MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
         }
     }
     if (opt_.reset_target_attr) descriptions_.reset_attr(job.target_file);
-    result_line(job);
+    result_line(job, member_kept);
     return Flow::kAfterFile;
 }
 
-void MainRun::result_line(FileJob& job) {
+void MainRun::result_line(FileJob& job, bool member_kept) {
     std::string& result = job.words.result_word;
     result = opt_.test ? "*" : "";
-    result += job.merge_delete ? "Deleted" : opt_.copy_mode == 0 ? "Moved" : "Copied";
+    result += member_kept           ? "Copied"
+              : job.merge_delete    ? "Deleted"
+              : opt_.copy_mode == 0 ? "Moved"
+                                    : "Copied";
     p_.console.report_line("%s-%s\n", result.c_str(), job.words.state_word.c_str());
+    if (job.is_member) {
+        p_.console.highlight_next = true;
+        p_.console.report_line(" In ZIP %s\n", run_.zip_path.c_str());
+    }
 }
 
 }  // namespace zefra

@@ -369,6 +369,32 @@ bool matches_any(const std::vector<std::string>& specs, std::string_view name) {
     return false;
 }
 
+// The members a command's words name. A word that is a member's whole stored
+// name names that member alone, so DOCS/README.TXT never takes OLD/README.TXT
+// along; any other word is a pattern for the names without their paths.
+class MemberChoice {
+  public:
+    MemberChoice(const ZipLibrary& zl, zip_t* zip, const std::vector<std::string>& words) {
+        const zip_int64_t count = zl.zip_get_num_entries(zip, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* raw = zl.zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            if (raw != nullptr && std::find(words.begin(), words.end(), raw) != words.end())
+                exact_.emplace_back(raw);
+        }
+        for (const std::string& word : words)
+            if (std::find(exact_.begin(), exact_.end(), word) == exact_.end())
+                patterns_.push_back(word);
+    }
+    bool takes(std::string_view stored) const {
+        return std::find(exact_.begin(), exact_.end(), stored) != exact_.end() ||
+               matches_any(patterns_, base_name(stored));
+    }
+
+  private:
+    std::vector<std::string> exact_;
+    std::vector<std::string> patterns_;
+};
+
 int unzip(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
     ArchiverWords w = archiver_words(line.tail);
     for (const std::string& option : w.options) {
@@ -401,6 +427,7 @@ int unzip(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
         c.out.text("Cannot open " + path + ": " + archive.message() + "\n");
         return 1;
     }
+    const MemberChoice choice(zl, archive.get(), w.members);
     int status = 0;
     int matched = 0;
     const zip_int64_t count = zl.zip_get_num_entries(archive.get(), 0);
@@ -410,8 +437,8 @@ int unzip(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
         if (raw == nullptr) continue;
         const std::string name(raw);
         if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a directory
+        if (!choice.takes(name)) continue;
         const std::string base = base_name(name);
-        if (!matches_any(w.members, base)) continue;
         ++matched;
         if (!safe_member_name(name)) {
             c.out.text("Refused: the member name " + name + " leaves the target directory\n");
@@ -455,12 +482,13 @@ int delete_members(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
         c.out.text("Cannot open " + path + ": " + archive.message() + "\n");
         return 1;
     }
+    const MemberChoice choice(zl, archive.get(), w.members);
     int deleted = 0;
     const zip_int64_t count = zl.zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* raw = zl.zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
-        if (raw == nullptr || !matches_any(w.members, base_name(raw))) continue;
+        if (raw == nullptr || !choice.takes(raw)) continue;
         if (zl.zip_delete(archive.get(), index) == 0) {
             c.out.text(std::string(" Deleting: ") + raw + "\n");
             ++deleted;

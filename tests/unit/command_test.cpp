@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/command/command_parts.h"
+#include "platform/command/zip_directory.h"
 #include "platform/setup.h"
 #include "tests/support/temp_dir.h"
 
@@ -290,6 +291,66 @@ TEST_F(CommandTest, ExtractAndDeleteArchiveMembers) {
     EXPECT_EQ(host("unzip -tq " + path("c/arc.zip") + " > /dev/null"), 0);
     EXPECT_EQ(run("PKZIP ARC.ZIP TWO.TXT"), 1);  // only -d is carried out
     EXPECT_EQ(run("PKZIP ARC.ZIP NONE.TXT -d"), 1);
+}
+
+// A member's whole stored name names it alone: the member a listing gave is
+// the one extracted or deleted, never another of the same last name.
+TEST_F(CommandTest, WholeStoredNameNamesOneMember) {
+    for (const char* d : {"work/DOCS", "work/OLD"}) fs::create_directory(path(d));
+    write("work/DOCS/README.TXT", "new docs");
+    write("work/OLD/README.TXT", "old docs");
+    ASSERT_EQ(host("cd " + path("work") + " && zip -q " + path("c/arc.zip") +
+                   " DOCS/README.TXT OLD/README.TXT"),
+              0);
+    EXPECT_EQ(run("MD OUT"), 0);
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP \"OLD/README.TXT\" OUT > NUL"), 0);
+    EXPECT_EQ(read("c/OUT/README.TXT"), "old docs");
+    EXPECT_EQ(run("PKZIP ARC.ZIP DOCS/README.TXT -d > NUL"), 0);
+    const std::string listing = path("work/list.txt");
+    ASSERT_EQ(host("unzip -Z1 " + path("c/arc.zip") + " > " + listing), 0);
+    EXPECT_EQ(read("work/list.txt"), "OLD/README.TXT\n");
+    // A bare name is still a pattern for the names without their paths.
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP README.* OUT"), 0);
+    EXPECT_EQ(console_, " Extracting: README.TXT\n");
+}
+
+// The member list of /IZ: sizes from the central directory, so a member
+// written to a pipe is listed with its size and the ones after it too.
+TEST_F(CommandTest, ZipMembersAreListedFromTheCentralDirectory) {
+    write("work/one.txt", "first");
+    write("work/Two Long Name.txt", std::string(2000, 't'));
+    write("work/three.txt", "third");
+    ASSERT_EQ(
+        host("cd " + path("work") + " && zip -q - one.txt 'Two Long Name.txt' three.txt | cat > " +
+             path("c/piped.zip")),
+        0);
+    auto listed = list_zip_members(*dos_, "C:\\PIPED.ZIP");
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->members.size(), 3u);
+    EXPECT_EQ(listed->members[1].stored_name, "Two Long Name.txt");
+    EXPECT_EQ(listed->members[1].size, 2000u);
+    EXPECT_EQ(listed->members[1].dos_name.substr(0, 5), "TWOL~");
+    EXPECT_EQ(listed->members[2].dos_name, "THREE.TXT");
+    EXPECT_EQ(listed->members[2].size, 5u);
+
+    // Program code in front: nothing. No central directory: the local
+    // headers as far as they go, the cut one marked.
+    const std::string zip = read("c/piped.zip");
+    write("c/sfx.zip", "MZ" + std::string(100, '\x90') + zip);
+    ASSERT_TRUE(list_zip_members(*dos_, "C:\\SFX.ZIP").ok());
+    EXPECT_TRUE(list_zip_members(*dos_, "C:\\SFX.ZIP")->members.empty());
+    write("work/a.txt", "aaaa");
+    write("work/b.txt", "bbbb");
+    ASSERT_EQ(host("cd " + path("work") + " && zip -q -0 " + path("work/ab.zip") + " a.txt b.txt"),
+              0);
+    const std::string ab = read("work/ab.zip");
+    write("c/cut.zip", ab.substr(0, ab.find("b.txt") + 2));
+    auto cut = list_zip_members(*dos_, "C:\\CUT.ZIP");
+    ASSERT_TRUE(cut.ok());
+    ASSERT_EQ(cut->members.size(), 1u);
+    EXPECT_EQ(cut->members[0].stored_name, "a.txt");
+    EXPECT_TRUE(cut->damaged);
+    EXPECT_FALSE(list_zip_members(*dos_, "C:\\NONE.ZIP").ok());
 }
 
 // Member names that climb out of the target directory or start at a root
