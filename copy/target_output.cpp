@@ -66,6 +66,8 @@ TargetOutput::Kind TargetOutput::plan_for(const std::string& name, bool append,
 DosError TargetOutput::open(const std::string& name, bool append, bool protection_lifted,
                             std::string_view host_name) {
     abandon();
+    const bool give_old_up = give_old_up_;
+    give_old_up_ = false;
     host_name_ = host_name;
     const platform::Result<std::uint8_t> attr = dos_.get_attributes(name);
     kind_ = plan_for(name, append, attr);
@@ -100,6 +102,9 @@ DosError TargetOutput::open(const std::string& name, bool append, bool protectio
     if (!opened.ok()) return opened.error();
     file_ = std::move(opened.value());
     active_ = true;
+    if (give_old_up && kind_ == Kind::kInPlace && attr.ok()) {
+        if (const Status cut = file_->truncate(0); !cut.ok()) return cut.error();
+    }
     if (kind_ == Kind::kAppend) {
         const auto stamp = file_->get_date_time();
         if (stamp.ok()) old_stamp_ = stamp.value();
@@ -190,6 +195,11 @@ void TargetOutput::abandon() {
         return;
     }
     if (kind_ != Kind::kAppend) {
+        // A target made over an old one that is still there keeps it.
+        if (!closed_ && file_ && file_->discard()) {
+            reset();
+            return;
+        }
         close();
         // Removed while still held, so no other run takes it for left over.
         remove_file(dos_, written_);

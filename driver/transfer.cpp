@@ -59,6 +59,7 @@ MainRun::Flow MainRun::room_on_target() {
     RunTotals& totals = p_.totals;
     engine_.state().split_countdown = 0;
     totals.free_bytes = drive_free_bytes(dos, run_.target_drive);
+    const std::uint64_t free_beside_old = totals.free_bytes;
     if (run_.target_exists && !(opt_.save_dups || save_dups_ == 2)) {
         // The old copy's clusters come free when it is replaced.
         const auto space = dos.disk_space(run_.target_drive - 'A');
@@ -66,7 +67,18 @@ MainRun::Flow MainRun::room_on_target() {
         totals.free_bytes += round_up(run_.target_size, cluster);
     }
     const DirEntry& entry = run_.entry;
-    if (entry.size <= totals.free_bytes) return Flow::kNextFile;
+    if (entry.size <= totals.free_bytes) {
+        if (entry.size > free_beside_old && opt_.append_mode == 0 &&
+            dos.drive_kind(run_.target_drive - 'A') == platform::DriveKind::kImage) {
+            // An image replace keeps the old copy until the new one is whole;
+            // without room for both, the old one must go first.
+            p_.console.show_msg(
+                "No room for %s beside its old copy: the old copy is replaced in place\n",
+                entry.name.c_str());
+            engine_.state().target.give_old_up_first();
+        }
+        return Flow::kNextFile;
+    }
     if (opt_.copy_mode != 1 && run_.target_drive == run_.source_drive) return Flow::kNextFile;
 
     if (opt_.windows == 1) {

@@ -132,6 +132,10 @@ class File {
     // For a work file another run may have left: true when no other handle
     // anywhere holds the file, which this handle then holds alone.
     virtual bool held_by_no_one_else() { return false; }
+    // Ends a file created over an old one without putting it in the old
+    // one's place, which stays as it was; the handle is then closed. False
+    // where the old file is already gone (the caller closes and removes).
+    virtual bool discard() { return false; }
 
     // One chunk of a file copy: up to `size` bytes from `source`'s position to
     // this file's position. `buffer` (at least `size` bytes) carries the data

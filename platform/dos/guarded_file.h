@@ -38,6 +38,7 @@ class GuardedFile final : public File {
     Status set_exact_time(const ExactTime& time) override { return inner_->set_exact_time(time); }
     bool hold_as_work_file() override { return inner_->hold_as_work_file(); }
     bool held_by_no_one_else() override { return inner_->held_by_no_one_else(); }
+    bool discard() override { return inner_->discard(); }
     Transfer copy_from(File& source, void* buffer, std::size_t size) override {
         File& from = unwrap(source);
         return guard_transfer([&] { return inner_->copy_from(from, buffer, size); });
