@@ -15,6 +15,8 @@ platform::CriticalAnswer plain_question(Program& p, platform::DosError error, in
     const std::string text(critical_code_text(word & 0xFF));
     p.console.printf("\n%s %s drive %c\n", text.c_str(), writing ? "writing" : "reading",
                      'A' + drive);
+    if (p.dos().in_use_elsewhere(drive))
+        p.console.printf("Drive %c in use by another program\n", 'A' + drive);
     for (;;) {
         p.console.print("Abort, Retry, Fail?");
         const int key = p.keys.get_key();
@@ -58,6 +60,8 @@ void install_critical_handler(Program& p) {
     p.critical->set_critical_handler(1);
     p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {
         p.critical_last_error = error;
+        if (p.dos().in_use_elsewhere(drive))
+            p.console.show_msg("Drive %c in use by another program\n", 'A' + drive);
         const int answer = p.critical->critical_error_handler(critical_error_word(error),
                                                               critical_ax(drive, writing));
         if (answer == kCriticalAbort) platform::end_process(kCriticalAbortExitCode);

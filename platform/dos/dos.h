@@ -307,6 +307,12 @@ class Dos {
     // have swapped, changed or write-protected an image: after each key it
     // reads and each program it runs.
     virtual void disk_reset() {}
+    // Whether another program holds the drive's image: the reason the
+    // drive was last found not ready.
+    virtual bool in_use_elsewhere(int drive) const {
+        (void)drive;
+        return false;
+    }
     // Writes out what the drives hold back (image drives keep what only
     // adds to a disk until the next pause). The program flushes before it
     // waits for a key, runs a program or ends; the machine itself before

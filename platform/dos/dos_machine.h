@@ -57,6 +57,10 @@ class DosMachine final : public Dos {
 
     Result<DiskSpace> disk_space(int drive) const override;
     Result<BlockDevice*> block_device(int drive) override;
+    bool in_use_elsewhere(int drive_number) const override {
+        const Drive* d = drive(drive_number);
+        return d != nullptr && d->in_use_elsewhere();
+    }
 
     void set_critical_handler(CriticalHandler handler) override { critical_ = std::move(handler); }
 
