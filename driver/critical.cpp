@@ -23,6 +23,7 @@ platform::CriticalAnswer plain_question(Program& p, platform::DosError error, in
         const char c = static_cast<char>(platform::ascii_upper(key));
         if (c == 'A') {
             p.console.print("A\n");
+            if (p.closing) p.name_unwritten();
             platform::end_process(kCriticalAbortExitCode);
         }
         if (c == 'R') {
@@ -64,7 +65,10 @@ void install_critical_handler(Program& p) {
             p.console.show_msg("Drive %c in use by another program\n", 'A' + drive);
         const int answer = p.critical->critical_error_handler(critical_error_word(error),
                                                               critical_ax(drive, writing));
-        if (answer == kCriticalAbort) platform::end_process(kCriticalAbortExitCode);
+        if (answer == kCriticalAbort) {
+            if (p.closing) p.name_unwritten();
+            platform::end_process(kCriticalAbortExitCode);
+        }
         return answer == kCriticalRetry ? platform::CriticalAnswer::kRetry
                                         : platform::CriticalAnswer::kFail;
     });

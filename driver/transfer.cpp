@@ -187,10 +187,14 @@ MainRun::Flow MainRun::move_by_rename(bool& renamed) {
 MainRun::Flow MainRun::copy() {
     for (;;) {
         int result = kCopyDone;
+        // Files done earlier whose held data has gone out since are safe.
+        if (!p_.dos().holds_changes()) p_.held_files.clear();
         if (!run_.merge_delete) {
             std::string source = run_.source_file;
             result = engine_.copy_file(source, run_.target_file, run_.entry, run_.carried_name);
         }
+        if (result == kCopyDone && !run_.merge_delete && p_.dos().holds_changes())
+            p_.held_files.push_back(run_.target_file);
         if (result == kCopyDiskFull) result = kCopyNoEntry;
         if (result < 0) return Flow::kEnding;
         if (result == kCopyDone) {

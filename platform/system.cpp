@@ -98,8 +98,8 @@ std::vector<std::function<void()>>& exit_restores() {
     return steps;
 }
 
-std::function<void()>& exit_flush() {
-    static std::function<void()> flush;
+std::function<bool()>& exit_flush() {
+    static std::function<bool()> flush;
     return flush;
 }
 }  // namespace
@@ -108,13 +108,15 @@ void on_exit_restore(std::function<void()> restore) {
     exit_restores().push_back(std::move(restore));
 }
 
-void set_exit_flush(std::function<void()> flush) {
+void set_exit_flush(std::function<bool()> flush) {
     exit_flush() = std::move(flush);
 }
 
 void end_process(int code) {
     // A critical error while flushing may end the process from inside.
-    if (std::function<void()> flush = std::exchange(exit_flush(), nullptr)) flush();
+    if (std::function<bool()> flush = std::exchange(exit_flush(), nullptr)) {
+        if (!flush() && code == 0) code = 1;
+    }
     for (auto it = exit_restores().rbegin(); it != exit_restores().rend(); ++it) (*it)();
     restore_keyboard();
     std::fflush(stdout);

@@ -49,8 +49,10 @@ void on_exit_restore(std::function<void()> restore);
 
 // What must be written before the process ends (the drives' held-back
 // writes); end_process runs it first, while the program's screen is still
-// up for any question it asks, and only once. Empty clears it.
-void set_exit_flush(std::function<void()> flush);
+// up for any question it asks, and only once. Empty clears it. It answers
+// false when what was held did not go out: the process then ends with exit
+// code 1 at least.
+void set_exit_flush(std::function<bool()> flush);
 
 // Ends the process with an exit code after flushing output and giving the
 // terminal back. Used for fatal conditions that end the program at once.

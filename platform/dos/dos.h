@@ -319,6 +319,8 @@ class Dos {
     // deleting, renaming or changing attributes anywhere and before
     // writing on a host drive.
     virtual Status flush_buffers() { return {}; }
+    // Whether any drive still holds writes back.
+    virtual bool holds_changes() const { return false; }
 
     // --- Critical errors (none installed: the error is returned at once) ---
     virtual void set_critical_handler(CriticalHandler handler) { (void)handler; }

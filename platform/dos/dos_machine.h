@@ -72,6 +72,7 @@ class DosMachine final : public Dos {
             if (drive != nullptr) drive->disk_reset();
     }
     Status flush_buffers() override;
+    bool holds_changes() const override { return others_hold_changes(-1); }
     int version() const override { return 622; }
 
   private:
