@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "select/match.h"
+
 namespace zefra {
 namespace {
 
@@ -33,15 +35,6 @@ void remove_file(platform::Dos& dos, const std::string& path) {
 }
 
 constexpr int kTemporaryNames = 100000;
-
-// Whether a name is one temporary_name gives.
-bool is_temporary_name(const std::string& name) {
-    if (name.size() != 12 || name.compare(0, 3, "ZFR") != 0 || name.compare(8, 4, ".$$$") != 0)
-        return false;
-    for (std::size_t i = 3; i < 8; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
 
 }  // namespace
 
@@ -140,7 +133,7 @@ void TargetOutput::sweep(const std::string& dir) {
     for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
         // Only the program's own names, as it makes them on the host.
         if (e->kind == platform::EntryKind::kRegular && (e->attr & platform::kAttrDirectory) == 0 &&
-            is_temporary_name(e->name) && e->host_name == e->name)
+            is_work_file_name(e->name) && e->host_name == e->name)
             left.push_back(e->name);
     }
     for (const std::string& name : left) {

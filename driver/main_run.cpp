@@ -82,6 +82,10 @@ MainRun::MainRun(Program& p)
     };
     scanner_.hooks.list_reset = [this] { list_.restart(); };
     scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
+    scanner_.hooks.unreadable_directory = [this](const std::string& dir) {
+        p_.console.report_line("Cannot read directory %s: its files are left out\n", dir.c_str());
+        p_.exit_code = 1;
+    };
     scanner_.hooks.directory_entered = [this](const std::string&) {
         run_.sync_done = false;
         dirs_.reset_test_report();

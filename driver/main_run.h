@@ -68,7 +68,9 @@ class MainRun {
     Flow copy_link();
     Flow copy();
     Flow after_good_copy(bool source_gone);
-    void result_line();
+    // `kept_source`: a move that left its source in place.
+    void result_line(bool kept_source = false);
+    bool source_changed_since_copy();
 
     // Volume label check of the target disk.
     Flow volume_check();

@@ -277,6 +277,13 @@ MainRun::Flow MainRun::after_good_copy(bool source_gone) {
             if (answer == 2) opt_.copy_mode = 0;
             if (answer == 3) opt_.copy_mode = 1;
         }
+        if (remove && source_changed_since_copy()) {
+            p_.console.show_msg("%s changed while it was copied: it is kept\n",
+                                run_.source_file.c_str());
+            p_.exit_code = 1;
+            result_line(true);
+            return Flow::kAfterFile;
+        }
         if (remove) {
             if (!delete_file(dos, run_.source_file).ok()) {
                 p_.console.show_msg("DOS error deleting file %s\n", run_.source_file.c_str());
@@ -303,10 +310,31 @@ MainRun::Flow MainRun::after_good_copy(bool source_gone) {
     return Flow::kAfterFile;
 }
 
-void MainRun::result_line() {
+// A source written to while it was copied holds data the copy lacks (an
+// append, a rewrite): it must not be removed. Only the copy engine's own
+// copies are looked at; a link or a merge deletion read no data.
+bool MainRun::source_changed_since_copy() {
+    if (run_.merge_delete || platform::is_link(run_.entry.kind)) return false;
+    const CopyState& copied = engine_.state();
+    if (copied.split_output || copied.split_input_counter != 0) return false;
+    auto file = p_.dos().open(run_.source_file, platform::OpenMode::kRead);
+    if (!file.ok()) return false;  // the removal reports what is wrong
+    const auto size = (*file)->seek(0, platform::File::Whence::kEnd);
+    if (!size.ok() || *size != copied.source_bytes_read) return true;
+    const auto exact = (*file)->exact_time();
+    if (exact && copied.source_exact_time)
+        return exact->seconds != copied.source_exact_time->seconds ||
+               exact->nanoseconds != copied.source_exact_time->nanoseconds;
+    const auto stamp = (*file)->get_date_time();
+    return !stamp.ok() || *stamp != copied.source_stamp;
+}
+
+void MainRun::result_line(bool kept_source) {
     std::string& result = run_.words.result_word;
     result = opt_.test ? "*" : "";
-    result += run_.merge_delete ? "Deleted" : opt_.copy_mode == 0 ? "Moved" : "Copied";
+    result += run_.merge_delete                     ? "Deleted"
+              : opt_.copy_mode == 0 && !kept_source ? "Moved"
+                                                    : "Copied";
     p_.console.report_line("%s-%s\n", result.c_str(), run_.words.state_word.c_str());
 }
 

@@ -279,6 +279,13 @@ class Dos {
         (void)path;
         return std::nullopt;
     }
+    // Whether two existing files are one however each is reached (a bind
+    // mount, a hard link): the same device and inode on host drives.
+    virtual bool same_file(const std::string& a, const std::string& b) const {
+        (void)a;
+        (void)b;
+        return false;
+    }
     // Makes `to` a symbolic link with the same target as the link `from`,
     // taking the place of an existing `to`: host-directory drives only
     // (kInvalidFunction elsewhere). The link is read, never followed.

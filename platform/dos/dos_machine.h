@@ -52,6 +52,7 @@ class DosMachine final : public Dos {
                                      const std::string& dos_name) override;
     Result<std::string> host_name(const std::string& path) const override;
     std::optional<std::string> host_path(const std::string& path) const override;
+    bool same_file(const std::string& a, const std::string& b) const override;
     Status copy_link(const std::string& from, const std::string& to,
                      std::string_view host_name = {}) override;
 
