@@ -45,9 +45,10 @@ class TargetOutput {
     platform::DosError open(const std::string& name, bool append, bool protection_lifted,
                             std::string_view host_name = {});
 
-    // The next open of an existing target gives the old file up at once and
-    // writes in its room: for a disk that cannot hold both. Lasts one open.
-    void give_old_up_first() { give_old_up_ = true; }
+    // Whether the next open of an existing target gives the old file up at
+    // once and writes in its room: for a disk that cannot hold both. Lasts
+    // one open.
+    void give_old_up_first(bool on) { give_old_up_ = on; }
 
     // /RO and /SF, before opening again with the protection lifted: in place
     // the attributes are cleared now, as DOS needs; a temporary file leaves

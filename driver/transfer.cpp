@@ -67,18 +67,19 @@ MainRun::Flow MainRun::room_on_target() {
         totals.free_bytes += round_up(run_.target_size, cluster);
     }
     const DirEntry& entry = run_.entry;
-    if (entry.size <= totals.free_bytes) {
-        if (entry.size > free_beside_old && opt_.append_mode == 0 &&
-            dos.drive_kind(run_.target_drive - 'A') == platform::DriveKind::kImage) {
-            // An image replace keeps the old copy until the new one is whole;
-            // without room for both, the old one must go first.
-            p_.console.show_msg(
-                "No room for %s beside its old copy: the old copy is replaced in place\n",
-                entry.name.c_str());
-            engine_.state().target.give_old_up_first();
-        }
-        return Flow::kNextFile;
+    // An image replace keeps the old copy until the new one is whole; without
+    // room for both, the old one must go first (a move by renaming needs none).
+    const bool renames = opt_.copy_mode != 1 && run_.target_drive == run_.source_drive;
+    const bool in_place = entry.size <= totals.free_bytes && entry.size > free_beside_old &&
+                          opt_.append_mode == 0 && !renames &&
+                          dos.drive_kind(run_.target_drive - 'A') == platform::DriveKind::kImage;
+    engine_.state().target.give_old_up_first(in_place);
+    if (in_place) {
+        p_.console.show_msg(
+            "No room for %s beside its old copy: the old copy is replaced in place\n",
+            entry.name.c_str());
     }
+    if (entry.size <= totals.free_bytes) return Flow::kNextFile;
     if (opt_.copy_mode != 1 && run_.target_drive == run_.source_drive) return Flow::kNextFile;
 
     if (opt_.windows == 1) {
