@@ -76,6 +76,9 @@ int CopyEngine::copy_file(std::string& source_path, const std::string& target_pa
         return fail(kCopyFailed);
     }
     const auto [date, time] = stamp.value();
+    state_.source_stamp = stamp.value();
+    state_.source_exact_time = state_.source->exact_time();
+    state_.source_bytes_read = 0;
 
     if (const int opened = open_target(target_path, append_mode, host_name); opened != kCopyDone)
         return fail(opened);
@@ -205,6 +208,7 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
             return kCopyFailed;
         }
         if (t.read == 0) break;
+        state_.source_bytes_read += t.read;
         const bool short_write = t.write_error == platform::kOk && t.written < t.read;
         if (t.write_error == platform::kDiskFull || short_write) {
             console_.show_msg("Insufficient space on target volume for file %s\n",

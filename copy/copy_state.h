@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "copy/target_output.h"
@@ -29,6 +31,11 @@ struct CopyState {
     std::unique_ptr<platform::File> source;  // the open source of the current copy
     TargetOutput target;                     // the open target of the current copy
     char progress_shown = ' ';  // ' ' progress field blank, 'x' once a full chunk was read
+    // The source of the last copy as it was opened, and the bytes read
+    // from it: a move checks them before it removes the source.
+    std::uint64_t source_bytes_read = 0;
+    std::optional<platform::ExactTime> source_exact_time;
+    std::pair<std::uint16_t, std::uint16_t> source_stamp{0, 0};
 
     // Split output and input, set and counted by the split routines.
     std::uint64_t split_countdown = 0;  // bytes the current part may still take; 0 none pending

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "select/match.h"
+
 namespace zefra {
 namespace {
 
@@ -34,15 +36,6 @@ void remove_file(platform::Dos& dos, const std::string& path) {
 
 constexpr int kTemporaryNames = 100000;
 
-// Whether a name is one temporary_name gives.
-bool is_temporary_name(const std::string& name) {
-    if (name.size() != 12 || name.compare(0, 3, "ZFR") != 0 || name.compare(8, 4, ".$$$") != 0)
-        return false;
-    for (std::size_t i = 3; i < 8; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
-
 }  // namespace
 
 std::string temporary_name(const std::string& directory, int number) {
@@ -66,6 +59,8 @@ TargetOutput::Kind TargetOutput::plan_for(const std::string& name, bool append,
 DosError TargetOutput::open(const std::string& name, bool append, bool protection_lifted,
                             std::string_view host_name) {
     abandon();
+    const bool give_old_up = give_old_up_;
+    give_old_up_ = false;
     host_name_ = host_name;
     const platform::Result<std::uint8_t> attr = dos_.get_attributes(name);
     kind_ = plan_for(name, append, attr);
@@ -100,6 +95,9 @@ DosError TargetOutput::open(const std::string& name, bool append, bool protectio
     if (!opened.ok()) return opened.error();
     file_ = std::move(opened.value());
     active_ = true;
+    if (give_old_up && kind_ == Kind::kInPlace && attr.ok()) {
+        if (const Status cut = file_->truncate(0); !cut.ok()) return cut.error();
+    }
     if (kind_ == Kind::kAppend) {
         const auto stamp = file_->get_date_time();
         if (stamp.ok()) old_stamp_ = stamp.value();
@@ -135,7 +133,7 @@ void TargetOutput::sweep(const std::string& dir) {
     for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
         // Only the program's own names, as it makes them on the host.
         if (e->kind == platform::EntryKind::kRegular && (e->attr & platform::kAttrDirectory) == 0 &&
-            is_temporary_name(e->name) && e->host_name == e->name)
+            is_work_file_name(e->name) && e->host_name == e->name)
             left.push_back(e->name);
     }
     for (const std::string& name : left) {
@@ -190,6 +188,11 @@ void TargetOutput::abandon() {
         return;
     }
     if (kind_ != Kind::kAppend) {
+        // A target made over an old one that is still there keeps it.
+        if (!closed_ && file_ && file_->discard()) {
+            reset();
+            return;
+        }
         close();
         // Removed while still held, so no other run takes it for left over.
         remove_file(dos_, written_);

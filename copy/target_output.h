@@ -2,10 +2,11 @@
 // leaves a partial target and never destroys the old one before the new one
 // is complete: on host-directory drives the data goes to a temporary file in
 // the target directory that replaces the target only when it is finished;
-// image drives write in place; appending writes in place and is rolled back
-// on failure. A temporary file is held as a work file while it lives (locked,
-// and removed if a signal ends the program), and work files that killed
-// runs left in a directory are removed when a copy first writes there.
+// image drives write new clusters that take the old file's place at close
+// (in place only when asked, for a disk without room for both); appending
+// writes in place and is rolled back on failure. A temporary file is held as a work file while it
+// lives (locked, and removed if a signal ends the program), and work files that killed runs left in
+// a directory are removed when a copy first writes there.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,11 @@ class TargetOutput {
     // A new target is made under `host_name` when given (see Dos::create).
     platform::DosError open(const std::string& name, bool append, bool protection_lifted,
                             std::string_view host_name = {});
+
+    // Whether the next open of an existing target gives the old file up at
+    // once and writes in its room: for a disk that cannot hold both. Lasts
+    // one open.
+    void give_old_up_first(bool on) { give_old_up_ = on; }
 
     // /RO and /SF, before opening again with the protection lifted: in place
     // the attributes are cleared now, as DOS needs; a temporary file leaves
@@ -92,6 +98,7 @@ class TargetOutput {
     std::string written_;    // where the data goes
     std::string host_name_;  // the own name a new target is made under, if any
     bool protection_lifted_ = false;
+    bool give_old_up_ = false;                   // see give_old_up_first
     std::optional<std::uint64_t> append_start_;  // unknown: nothing to roll back
     bool over_ctrl_z_ = false;
     std::optional<std::pair<std::uint16_t, std::uint16_t>>

@@ -26,6 +26,26 @@ bool valid_boot_sector(const std::vector<std::uint8_t>& sector) {
                        [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+// Whether a disk's boot sector and the start of each FAT copy check out: a
+// disk whose format was cut short, or whose system area is damaged, is as
+// good as unformatted.
+bool sound_system_area(platform::BlockDevice& device) {
+    std::vector<std::uint8_t> sector(platform::kSectorSize);
+    if (!device.read_sectors(0, 1, sector.data()).ok() || !valid_boot_sector(sector)) return false;
+    const platform::Bpb bpb = platform::read_bpb(sector.data());
+    const platform::Result<platform::FatGeometry> shape = platform::fat_geometry(bpb);
+    if (!shape.ok()) return false;
+    // Each copy opens with the media byte and two 0xFF bytes (FAT16's
+    // fourth byte may carry the dirty flag).
+    for (std::uint32_t k = 0; k < shape->fat_count; ++k) {
+        if (!device.read_sectors(shape->fat_start + k * shape->fat_sectors, 1, sector.data()).ok())
+            return false;
+        if (sector[0] != bpb.media) return false;
+        if (sector[1] != 0xFF || sector[2] != 0xFF) return false;
+    }
+    return true;
+}
+
 // Sets the saved device parameters back whatever the outcome.
 class RestoreParams {
   public:
@@ -89,8 +109,10 @@ int DiskFormatter::disk_is_formatted(char letter) {
     platform::DeviceParams params;
     const int kind = get_drive_kind(letter, params);
     if (kind < 0) return kind;
-    std::vector<std::uint8_t> sector(std::max<std::size_t>(params.bpb.bytes_per_sector, 512));
-    return device_of(letter)->read_sectors(0, 1, sector.data()).ok() ? 1 : 0;
+    if (sound_system_area(*device_of(letter))) return 1;
+    // A disk another program holds is no disk to format: the file system's
+    // calls meet it as a drive not ready, and the user is asked there.
+    return dos_.in_use_elsewhere(platform::ascii_upper(letter) - 'A') ? 1 : 0;
 }
 
 int DiskFormatter::FormatDisk(char letter, bool high_density, const Progress& progress, int& total,
@@ -131,9 +153,12 @@ int DiskFormatter::FormatDisk(char letter, bool high_density, const Progress& pr
     }
     if (result < 0) return result;
 
+    // The boot sector goes last: a format cut short leaves a disk that
+    // plainly is not formatted, never one whose boot sector promises FATs
+    // and a root that are not there.
     const auto serial = static_cast<std::uint32_t>(platform::calendar_time());
     const std::vector<std::uint8_t> boot = boot_sector(bpb, serial);
-    platform::Status wrote = device.write_sectors(0, 1, boot.data());
+    platform::Status wrote;
     for (unsigned k = 0; wrote.ok() && k < bpb.fat_count; ++k) {
         wrote = device.write_sectors(bpb.reserved_sectors + k * bpb.sectors_per_fat,
                                      bpb.sectors_per_fat, fat.data());
@@ -143,6 +168,7 @@ int DiskFormatter::FormatDisk(char letter, bool high_density, const Progress& pr
             bpb.reserved_sectors + std::uint32_t{bpb.fat_count} * bpb.sectors_per_fat;
         wrote = device.write_sectors(root_start, (bpb.root_entries + 15) / 16, root.data());
     }
+    if (wrote.ok()) wrote = device.write_sectors(0, 1, boot.data());
     if (!wrote.ok()) return disk_io_result(wrote.error());
 
     total = static_cast<int>(data_sectors(bpb));

@@ -18,6 +18,7 @@ bool ending(const Program& p) {
 
 [[noreturn]] void abort_run(Program& p) {
     p.critical_aborted = true;
+    if (p.closing) p.name_unwritten();
     platform::end_program(kCriticalAbortExitCode);
 }
 
@@ -29,6 +30,8 @@ platform::CriticalAnswer plain_question(Program& p, platform::DosError error, in
     const std::string text(critical_code_text(word & 0xFF));
     p.console.printf("\n%s %s drive %c\n", text.c_str(), writing ? "writing" : "reading",
                      'A' + drive);
+    if (p.dos().in_use_elsewhere(drive))
+        p.console.printf("Drive %c in use by another program\n", 'A' + drive);
     for (;;) {
         p.console.print("Abort, Retry, Fail?");
         const int key = p.keys.get_key();
@@ -74,6 +77,8 @@ void install_critical_handler(Program& p) {
     p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {
         if (ending(p)) return platform::CriticalAnswer::kFail;
         p.critical_last_error = error;
+        if (p.dos().in_use_elsewhere(drive))
+            p.console.show_msg("Drive %c in use by another program\n", 'A' + drive);
         const int answer = p.critical->critical_error_handler(critical_error_word(error),
                                                               critical_ax(drive, writing));
         if (answer == kCriticalAbort) abort_run(p);

@@ -285,8 +285,11 @@ MainRun::Flow MainRun::copy_onto_itself(FileJob& job) {
     if (job.is_member) return Flow::kNextFile;
     const auto target_true = dos.true_name(job.target_file);
     const auto source_true = dos.true_name(job.source_file);
-    if (!target_true.ok() || !source_true.ok() || target_true.value() != source_true.value() ||
-        opt_.command_on) {
+    if (!target_true.ok() || !source_true.ok() || opt_.command_on) return Flow::kNextFile;
+    // Another name of the same file (a hard link, a bind mount) is the
+    // file itself, as much as its own name is.
+    if (target_true.value() != source_true.value() &&
+        !dos.same_file(job.source_file, job.target_file)) {
         return Flow::kNextFile;
     }
     if (!opt_.subdirs) {

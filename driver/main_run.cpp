@@ -103,6 +103,10 @@ MainRun::MainRun(Program& p)
         return list_.file_list(kListNext, dir, entry);
     };
     scanner_.hooks.list_reset = [this] { list_.restart(); };
+    scanner_.hooks.unreadable_directory = [this](const std::string& dir) {
+        p_.console.report_line("Cannot read directory %s: its files are left out\n", dir.c_str());
+        p_.exit_code = 1;
+    };
     // The /L: file ends the collection: the held-back files go after it.
     scanner_.hooks.last_file_met = [this] {
         if (opt_.fill && run_.fill_state > 0) run_.fill_state = 4;

@@ -92,8 +92,10 @@ class MainRun {
     Flow copy(FileJob& job);
     int copy_member(FileJob& job, std::string& source);
     Flow after_good_copy(FileJob& job, bool source_gone);
-    // `member_kept`: a moved member could not be deleted from its archive.
-    void result_line(FileJob& job, bool member_kept = false);
+    // `kept_source`: a move that left its source in place (a member its
+    // archive kept, a source changed while it was copied).
+    void result_line(FileJob& job, bool kept_source = false);
+    bool source_changed_since_copy(const FileJob& job);
 
     // Volume label check of the target disk.
     Flow volume_check();

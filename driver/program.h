@@ -2,8 +2,10 @@
 // to each step of the run.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/critical_error.h"
 #include "console/keys.h"
@@ -16,6 +18,7 @@
 #include "platform/command/command.h"
 #include "platform/setup.h"
 #include "platform/system.h"
+#include "platform/terminal/keyboard.h"
 #include "screen/display.h"
 #include "screen/run_screen.h"
 #include "select/exclude.h"
@@ -48,11 +51,18 @@ struct Program {
         keys.set_hot_keys([this](int key) { return hot_keys.serve(key); });
         keys.set_before_key([this] { (void)host.dos->flush_buffers(); });
         keys.set_after_key([this] { host.dos->disk_reset(); });
+        platform::set_input_failure([this](int error) {
+            console.printf("\nError reading the answers on standard input: %s\n",
+                           std::strerror(error));
+            exit_code = 1;
+            platform::end_program(exit_code);
+        });
     }
     // The way out has flushed the drives already, asking what a failure
     // needs; whatever that left is tried once more without a question, as
     // nothing is left to answer it.
     ~Program() {
+        platform::set_input_failure(nullptr);
         if (!host.dos) return;
         host.dos->set_critical_handler(nullptr);
         (void)host.dos->flush_buffers();
@@ -61,6 +71,21 @@ struct Program {
     Program& operator=(const Program&) = delete;
 
     platform::Dos& dos() { return *host.dos; }
+
+    // The flush on the way out. Files reported done whose data it fails to
+    // write are failures after all: each is named.
+    bool closing_flush() {
+        closing = true;
+        if (host.dos->flush_buffers().ok()) return true;
+        name_unwritten();
+        return false;
+    }
+    void name_unwritten() {
+        for (const std::string& name : held_files)
+            console.printf("%s not written: the disk did not take its data\n", name.c_str());
+        if (!held_files.empty()) exit_code = 1;
+        held_files.clear();
+    }
 
     platform::HostSetup host;
     CopyOptions options;
@@ -81,6 +106,9 @@ struct Program {
         0;  // what function 59h reports  // the exclude file, made once the program's path is known
     bool critical_aborted = false;  // A was answered to a critical error: no more questions
     int exit_code = 0;              // the program's exit code
+    // Targets reported done whose data a drive still held back at the time.
+    std::vector<std::string> held_files;
+    bool closing = false;  // the closing flush has begun
 };
 
 }  // namespace zefra

@@ -191,7 +191,7 @@ int run_program(int argc, char** argv) {
         // What the drives hold back goes out while the program's screen is
         // still up for a question; an abort answered there is the end.
         try {
-            (void)p.dos().flush_buffers();
+            if (!p.closing_flush() && code == 0) code = 1;
         } catch (const platform::ProgramEnd& end) {
             code = end.code;
         }

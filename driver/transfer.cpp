@@ -71,6 +71,7 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
     job.split.first_part_bytes = 0;
     job.split.single_part_takes_name = false;
     totals.free_bytes = drive_free_bytes(dos, job.target_drive);
+    const std::uint64_t free_beside_old = totals.free_bytes;
     if (job.target_exists && !(opt_.save_dups || job.save_dups == 2)) {
         // The old copy's clusters come free when it is replaced.
         const auto space = dos.disk_space(job.target_drive - 'A');
@@ -81,6 +82,19 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
     bool split_mode_set = opt_.split_mode != 0;
     if (const Flow f = split_room(job, room, split_mode_set); f != Flow::kNextFile) return f;
     const DirEntry& entry = job.entry;
+    // An image replace keeps the old copy until the new one is whole; without
+    // room for both, the old one must go first (a move by renaming needs none).
+    const bool renames = opt_.copy_mode != 1 && job.target_drive == job.source_drive;
+    const bool in_place = entry.size <= room && entry.size > free_beside_old &&
+                          job.modes.append_mode == 0 && !renames && !job.split.join &&
+                          job.split.first_part_bytes == 0 &&
+                          dos.drive_kind(job.target_drive - 'A') == platform::DriveKind::kImage;
+    engine_.state().target.give_old_up_first(in_place);
+    if (in_place) {
+        p_.console.show_msg(
+            "No room for %s beside its old copy: the old copy is replaced in place\n",
+            entry.name.c_str());
+    }
     if (entry.size <= room) return Flow::kNextFile;
     if (opt_.copy_mode != 1 && job.target_drive == job.source_drive) return Flow::kNextFile;
 
@@ -240,6 +254,8 @@ MainRun::Flow MainRun::move_by_rename(FileJob& job, bool& renamed) {
 MainRun::Flow MainRun::copy(FileJob& job) {
     for (;;) {
         int result = kCopyDone;
+        // Files done earlier whose held data has gone out since are safe.
+        if (!p_.dos().holds_changes()) p_.held_files.clear();
         if (job.is_member && !job.merge_delete) {
             std::string source;
             result = copy_member(job, source);
@@ -251,6 +267,8 @@ MainRun::Flow MainRun::copy(FileJob& job) {
             result = engine_.copy_file(source, job.target_file, job.entry, job.modes.append_mode,
                                        job.carried_name, job.split);
         }
+        if (result == kCopyDone && !job.merge_delete && p_.dos().holds_changes())
+            p_.held_files.push_back(job.target_file);
         if (result == kCopyDiskFull) result = kCopyNoEntry;
         if (result < 0) {
             // The run ends on a fatal copy (a tenth part, no memory): never as
@@ -355,6 +373,13 @@ MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
             if (answer == 2) opt_.copy_mode = 0;
             if (answer == 3) opt_.copy_mode = 1;
         }
+        if (remove && !job.is_member && source_changed_since_copy(job)) {
+            p_.console.show_msg("%s changed while it was copied: it is kept\n",
+                                job.source_file.c_str());
+            p_.exit_code = 1;
+            result_line(job, true);
+            return Flow::kAfterFile;
+        }
         if (remove && job.is_member) {
             // A member that stays in its archive was copied, not moved.
             if (zip_work_.delete_member(run_.zip_path, job.zip_member)) {
@@ -390,13 +415,31 @@ MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
     return Flow::kAfterFile;
 }
 
-void MainRun::result_line(FileJob& job, bool member_kept) {
+// A source written to while it was copied holds data the copy lacks (an
+// append, a rewrite): it must not be removed. Only the copy engine's own
+// copies are looked at; a link or a merge deletion read no data.
+bool MainRun::source_changed_since_copy(const FileJob& job) {
+    if (job.merge_delete || platform::is_link(job.entry.kind)) return false;
+    const CopyState& copied = engine_.state();
+    if (copied.split_output || copied.split_input_counter != 0) return false;
+    auto file = p_.dos().open(job.source_file, platform::OpenMode::kRead);
+    if (!file.ok()) return false;  // the removal reports what is wrong
+    const auto size = (*file)->seek(0, platform::File::Whence::kEnd);
+    if (!size.ok() || *size != copied.source_bytes_read) return true;
+    const auto exact = (*file)->exact_time();
+    if (exact && copied.source_exact_time)
+        return exact->seconds != copied.source_exact_time->seconds ||
+               exact->nanoseconds != copied.source_exact_time->nanoseconds;
+    const auto stamp = (*file)->get_date_time();
+    return !stamp.ok() || *stamp != copied.source_stamp;
+}
+
+void MainRun::result_line(FileJob& job, bool kept_source) {
     std::string& result = job.words.result_word;
     result = opt_.test ? "*" : "";
-    result += member_kept           ? "Copied"
-              : job.merge_delete    ? "Deleted"
-              : opt_.copy_mode == 0 ? "Moved"
-                                    : "Copied";
+    result += job.merge_delete                      ? "Deleted"
+              : opt_.copy_mode == 0 && !kept_source ? "Moved"
+                                                    : "Copied";
     p_.console.report_line("%s-%s\n", result.c_str(), job.words.state_word.c_str());
     if (job.is_member) {
         p_.console.highlight_next = true;

@@ -11,6 +11,12 @@ namespace {
 constexpr int kTreeDone = 2;
 constexpr int kTreeStopped = 3;  // Esc, or a /DCA directory could not be made
 
+// A work file of a copy in progress, or one a killed run left behind: never
+// a file to select.
+bool own_work_file(const DirEntry& entry) {
+    return is_work_file_name(entry.name) && entry.host_name == entry.name;
+}
+
 }  // namespace
 
 Scanner::Scanner(platform::Dos& dos, Console& console, const CopyOptions& options)
@@ -154,6 +160,7 @@ int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEn
             return kNoMoreCandidates;
         }
         if (entry.attr & platform::kAttrDirectory) continue;
+        if (own_work_file(entry)) continue;
         // Excluded files stay out whatever else would take them in.
         if (options_.exclude_on && hooks.exclude(scan_dir_ + entry.name) != 0) continue;
         const bool every_file = options_.omit_on && options_.omit_list.empty();
@@ -197,12 +204,14 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
             return kTreeStopped;
         }
         int found;
+        const bool first_read = tree_first_read_;
         if (tree_first_read_) {
             tree_first_read_ = false;
             found = tree_search_.find_first(tree_dir_ + "*.*", kSearchFilesAndDirs, entry);
         } else {
             found = tree_search_.find_next(entry);
         }
+        if (first_read && found == kSearchNoDirectory) hooks.unreadable_directory(tree_dir_);
         if (found != 0) {
             // Exhausted or unreadable: on with the next stored directory.
             new_directory_ = true;
@@ -213,6 +222,7 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
                 store_.add(tree_dir_ + entry.name);
             continue;
         }
+        if (own_work_file(entry)) continue;
         if (options_.exclude_on) {
             const int excluded = hooks.exclude(tree_dir_ + entry.name);
             if (excluded == 1) continue;

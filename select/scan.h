@@ -45,6 +45,9 @@ struct ScanHooks {
     std::function<int(const std::string& source_dir)> enter_directory = [](const std::string&) {
         return 0;
     };
+    // A directory of the tree that cannot be read: its files are lost to
+    // the run, which must say so and fail.
+    std::function<void(const std::string& dir)> unreadable_directory = [](const std::string&) {};
     // Every source directory the scan enters, before its first file.
     std::function<void(const std::string& source_dir)> directory_entered = [](const std::string&) {
     };

@@ -132,6 +132,10 @@ class File {
     // For a work file another run may have left: true when no other handle
     // anywhere holds the file, which this handle then holds alone.
     virtual bool held_by_no_one_else() { return false; }
+    // Ends a file created over an old one without putting it in the old
+    // one's place, which stays as it was; the handle is then closed. False
+    // where the old file is already gone (the caller closes and removes).
+    virtual bool discard() { return false; }
 
     // One chunk of a file copy: up to `size` bytes from `source`'s position to
     // this file's position. `buffer` (at least `size` bytes) carries the data
@@ -275,6 +279,13 @@ class Dos {
         (void)path;
         return std::nullopt;
     }
+    // Whether two existing files are one however each is reached (a bind
+    // mount, a hard link): the same device and inode on host drives.
+    virtual bool same_file(const std::string& a, const std::string& b) const {
+        (void)a;
+        (void)b;
+        return false;
+    }
     // Makes `to` a symbolic link with the same target as the link `from`,
     // taking the place of an existing `to`: host-directory drives only
     // (kInvalidFunction elsewhere). The link is read, never followed.
@@ -303,12 +314,20 @@ class Dos {
     // have swapped, changed or write-protected an image: after each key it
     // reads and each program it runs.
     virtual void disk_reset() {}
+    // Whether another program holds the drive's image: the reason the
+    // drive was last found not ready.
+    virtual bool in_use_elsewhere(int drive) const {
+        (void)drive;
+        return false;
+    }
     // Writes out what the drives hold back (image drives keep what only
     // adds to a disk until the next pause). The program flushes before it
     // waits for a key, runs a program or ends; the machine itself before
     // deleting, renaming or changing attributes anywhere and before
     // writing on a host drive.
     virtual Status flush_buffers() { return {}; }
+    // Whether any drive still holds writes back.
+    virtual bool holds_changes() const { return false; }
 
     // --- Critical errors (none installed: the error is returned at once) ---
     virtual void set_critical_handler(CriticalHandler handler) { (void)handler; }

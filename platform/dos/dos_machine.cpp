@@ -1,5 +1,7 @@
 #include "platform/dos/dos_machine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -329,6 +331,16 @@ std::optional<std::string> DosMachine::host_path(const std::string& path) const 
     auto name = where->drive->true_name(where->path);
     if (!name.ok()) return std::nullopt;
     return name->resolved_host_path;
+}
+
+bool DosMachine::same_file(const std::string& a, const std::string& b) const {
+    const std::optional<std::string> first = host_path(a);
+    const std::optional<std::string> second = host_path(b);
+    if (!first || !second) return false;
+    struct stat one {
+    }, other{};
+    if (::stat(first->c_str(), &one) != 0 || ::stat(second->c_str(), &other) != 0) return false;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 // Links cross between host drives: read on one, made on the other.

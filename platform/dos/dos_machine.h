@@ -52,11 +52,16 @@ class DosMachine final : public Dos {
                                      const std::string& dos_name) override;
     Result<std::string> host_name(const std::string& path) const override;
     std::optional<std::string> host_path(const std::string& path) const override;
+    bool same_file(const std::string& a, const std::string& b) const override;
     Status copy_link(const std::string& from, const std::string& to,
                      std::string_view host_name = {}) override;
 
     Result<DiskSpace> disk_space(int drive) const override;
     Result<BlockDevice*> block_device(int drive) override;
+    bool in_use_elsewhere(int drive_number) const override {
+        const Drive* d = drive(drive_number);
+        return d != nullptr && d->in_use_elsewhere();
+    }
 
     void set_critical_handler(CriticalHandler handler) override { critical_ = std::move(handler); }
 
@@ -68,6 +73,7 @@ class DosMachine final : public Dos {
             if (drive != nullptr) drive->disk_reset();
     }
     Status flush_buffers() override;
+    bool holds_changes() const override { return others_hold_changes(-1); }
     int version() const override { return 622; }
 
   private:

@@ -104,6 +104,8 @@ class Drive {
     virtual BlockDevice* block_device() { return nullptr; }
     // The disk may have changed: look at it afresh at the next use.
     virtual void disk_reset() {}
+    // Another program holds the disk (an image it has locked).
+    virtual bool in_use_elsewhere() const { return false; }
     // Writes out what the drive holds back (an image drive's write-behind).
     virtual Status commit() { return {}; }
     virtual bool holds_changes() const { return false; }

@@ -38,13 +38,14 @@ class GuardedFile final : public File {
     Status set_exact_time(const ExactTime& time) override { return inner_->set_exact_time(time); }
     bool hold_as_work_file() override { return inner_->hold_as_work_file(); }
     bool held_by_no_one_else() override { return inner_->held_by_no_one_else(); }
+    bool discard() override { return inner_->discard(); }
     Transfer copy_from(File& source, void* buffer, std::size_t size) override {
         File& from = unwrap(source);
-        return guard_transfer([&] { return inner_->copy_from(from, buffer, size); });
+        return guard_transfer(source, [&] { return inner_->copy_from(from, buffer, size); });
     }
     Transfer copy_many(File& source, void* buffer, std::size_t chunk, std::uint64_t size) override {
         File& from = unwrap(source);
-        return guard_transfer([&] { return inner_->copy_many(from, buffer, chunk, size); });
+        return guard_transfer(source, [&] { return inner_->copy_many(from, buffer, chunk, size); });
     }
 
   private:
@@ -66,15 +67,19 @@ class GuardedFile final : public File {
         }
     }
 
+    // A read error belongs to the source's drive, not to this one.
     template <class Call>
-    Transfer guard_transfer(Call call) {
+    Transfer guard_transfer(File& source, Call call) {
+        const auto* guarded = dynamic_cast<GuardedFile*>(&source);
+        const int source_drive = guarded != nullptr ? guarded->drive_ : drive_;
         for (;;) {
             Transfer t = call();
             const bool writing = t.write_error != kOk;
             const DosError e = writing ? t.write_error : t.read_error;
+            const int drive = writing ? drive_ : source_drive;
             // Only a call that moved nothing can simply be made again.
             if (e == kOk || t.read != 0 || t.written != 0 || !is_critical_error(e) || !handler_ ||
-                handler_(e, drive_, writing) != CriticalAnswer::kRetry) {
+                handler_(e, drive, writing) != CriticalAnswer::kRetry) {
                 return t;
             }
         }

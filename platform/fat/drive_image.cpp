@@ -73,6 +73,7 @@ class ImageDrive final : public Drive, public BlockDevice {
 
     DriveKind kind() const override { return DriveKind::kImage; }
     void disk_reset() override { media_->disk_reset(); }
+    bool in_use_elsewhere() const override { return media_->in_use_elsewhere(); }
     Status commit() override {
         if (volume_ != nullptr) {
             if (Status s = volume_->commit(); !s.ok()) return s;

@@ -60,6 +60,12 @@ class FatFile final : public File {
     Status truncate(std::uint64_t size) override {
         if (Status s = can_write(); !s.ok()) return s;
         if (size > kMaxFileSize) return kDiskFull;
+        // Cutting a file made over an old one gives the old one up at once:
+        // the way to write in place where there is no room for both.
+        if (node_->replacing) {
+            if (Status s = volume_->update_entry(*node_, true, nullptr); !s.ok()) return s;
+            written_ = true;
+        }
         if (size > node_->size) return put(node_->size, nullptr, size - node_->size);
         if (size == node_->size) return {};
         const std::uint32_t cb = volume_->cluster_bytes();
@@ -105,6 +111,15 @@ class FatFile final : public File {
                             deny_write_);
         node_.reset();
         return status;
+    }
+
+    bool discard() override {
+        if (node_ == nullptr || !node_->replacing) return false;
+        volume_->drop_replacement(*node_);
+        volume_->close_node(node_, mode_ != OpenMode::kWrite, mode_ != OpenMode::kRead, deny_read_,
+                            deny_write_);
+        node_.reset();
+        return true;
     }
 
   private:

@@ -610,26 +610,13 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
     auto where = locate(path);
     if (!where.ok()) return where.error();
     EntryRef ref;
-    bool fresh = false;
+    std::optional<RawEntry> old;
     if (where->exists) {
-        const RawEntry old = where->entry;
-        if (old.is_directory() || (old.attr() & kAttrReadOnly) != 0) return kAccessDenied;
+        old = where->entry;
+        if (old->is_directory() || (old->attr() & kAttrReadOnly) != 0) return kAccessDenied;
         if (is_open(where->ref)) return kSharingViolation;
         if (Status s = writable(); !s.ok()) return s.error();
-        const WriteThrough through(*this);
-        if (!through.status().ok()) return through.status().error();
-        // The entry lets go of the chain before the chain is freed.
-        RawEntry e = old;
-        e.set_attr(attr | kAttrArchive);
-        e.set_first_cluster(0);
-        e.set_size(0);
-        const EntryStamp stamp = now_stamp();
-        e.set_date(stamp.date);
-        e.set_time(stamp.time);
-        auto dir = load_dir(where->ref.dir);
-        if (!dir.ok()) return dir.error();
-        if (Status s = write_slot(**dir, where->ref.index, e); !s.ok()) return s.error();
-        if (Status s = let_go(old.first_cluster()); !s.ok()) return s.error();
+        // Nothing is written yet: the old file stays whole until close.
         ref = where->ref;
     } else {
         auto dir = load_dir(where->parent);
@@ -644,7 +631,6 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
         if (!dir.ok()) return dir.error();
         const RawEntry entry = fresh_entry(name->name11, attr | kAttrArchive, 0, now_stamp());
         ref = {where->parent, *slot + n};
-        fresh = true;
         if (n == 0) {
             // A new empty entry needs no write of its own: close writes it
             // with the file's chain, and until then another write to its
@@ -661,8 +647,13 @@ Result<std::unique_ptr<File>> FatVolume::create(const DosPath& path, std::uint8_
         }
     }
     auto node = std::make_shared<FileNode>();
-    node->entry_pending = fresh;
+    node->entry_pending = true;  // close writes the entry, new or switched
     node->ref = ref;
+    if (old) {
+        node->replacing = true;
+        node->replaces = old->first_cluster();
+        node->new_attr = attr | kAttrArchive;
+    }
     node->readers = node->writers = 1;
     nodes_[ref.key()] = node;
     return make_fat_file(shared_from_this(), node, OpenMode::kReadWrite, false, false);
@@ -814,6 +805,7 @@ DiskSpace FatVolume::space() const {
 
 Status FatVolume::update_entry(FileNode& node, bool archive, const EntryStamp* stamp) {
     if (Status s = writable(); !s.ok()) return s;
+    if (node.replacing) return switch_entry(node, stamp);
     auto dir = load_dir(node.ref.dir);
     if (!dir.ok()) return dir.error();
     RawEntry e = (*dir)->entry(node.ref.index);
@@ -828,6 +820,38 @@ Status FatVolume::update_entry(FileNode& node, bool archive, const EntryStamp* s
     node.disk_first = e.first_cluster();
     node.entry_pending = false;
     return {};
+}
+
+// The new data and its chain are on disk before the entry names them, and
+// the old chain goes free only once the entry has let it go: a kill in
+// between leaves at worst clusters no entry uses.
+Status FatVolume::switch_entry(FileNode& node, const EntryStamp* stamp) {
+    const WriteThrough through(*this);
+    if (!through.status().ok()) return through.status();
+    if (Status s = flush_fat(); !s.ok()) return s;
+    auto dir = load_dir(node.ref.dir);
+    if (!dir.ok()) return dir.error();
+    RawEntry e = (*dir)->entry(node.ref.index);
+    e.set_first_cluster(node.chain.empty() ? 0 : node.chain.front());
+    e.set_size(node.size);
+    e.set_attr(node.new_attr);
+    const EntryStamp now = stamp != nullptr ? *stamp : now_stamp();
+    e.set_date(now.date);
+    e.set_time(now.time);
+    if (Status s = write_slot(**dir, node.ref.index, e); !s.ok()) return s;
+    node.disk_first = e.first_cluster();
+    node.entry_pending = false;
+    node.replacing = false;
+    return let_go(node.replaces);
+}
+
+Status FatVolume::drop_replacement(FileNode& node) {
+    if (!node.replacing) return {};
+    cut(node.chain, 0);
+    node.size = 0;
+    node.replacing = false;
+    node.entry_pending = false;
+    return flush_fat();
 }
 
 Result<std::pair<std::uint16_t, std::uint16_t>> FatVolume::entry_date_time(const EntryRef& ref) {

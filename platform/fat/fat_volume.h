@@ -3,6 +3,9 @@
 //
 // Crash safety: data goes out first, then the FAT copies, then the
 // directory entry; shrinking and deleting write the directory entry first.
+// A file created over an old one gets new clusters; its entry keeps the old
+// chain until close switches it in one write, and the old chain is freed
+// after, so a kill leaves the old file or the new one, never a cut one.
 // A kill between any two writes leaves at worst clusters no entry uses.
 // VFAT long-name slots are placed in sectors lying side by side with their
 // entry and go out in the same write as it, made or deleted, so a kill
@@ -91,6 +94,12 @@ struct FileNode {
     bool damaged = false;              // the chain broke off or joins another
     std::uint32_t disk_first = 0;      // the first cluster the entry on disk holds
     bool entry_pending = false;        // made in memory only: close writes the entry
+    // Made over an old file: the entry on disk keeps the old chain (from
+    // `replaces`) until the new data is complete, then names the new chain
+    // with `new_attr`; the old chain is freed after that.
+    bool replacing = false;
+    std::uint32_t replaces = 0;
+    std::uint8_t new_attr = 0;
     int readers = 0, writers = 0, deny_read = 0, deny_write = 0;
 };
 
@@ -175,8 +184,11 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
         Status status_;
     };
     // Rewrites a file's entry: first cluster, size, and when given the
-    // archive bit and the stamp.
+    // archive bit and the stamp. A replacing node's entry switches to the
+    // new chain here, and the old chain goes free.
     Status update_entry(FileNode& node, bool archive, const EntryStamp* stamp);
+    // Drops a replacing node's new chain: the old file stays as it was.
+    Status drop_replacement(FileNode& node);
     Result<std::pair<std::uint16_t, std::uint16_t>> entry_date_time(const EntryRef& ref);
     // The local time now as a directory entry stores it.
     EntryStamp now_stamp();
@@ -244,6 +256,7 @@ class FatVolume : public std::enable_shared_from_this<FatVolume> {
     Status check_new_name(const Located& where) const;
     bool is_open(const EntryRef& ref) const;
     Status free_chain(std::uint32_t first);
+    Status switch_entry(FileNode& node, const EntryStamp* stamp);
     // Whether more than one entry on the disk starts at `first` (a damage no
     // FAT walk can see). The census of first clusters is taken once per
     // mount, when something first needs it.

@@ -66,6 +66,19 @@ bool write_all(int fd, std::span<const iovec> parts, off_t offset, int& err) {
     }
 }
 
+// Two programs writing one image would each trust a FAT the other changes
+// beneath it: the drive holds the image alone while it uses it (a reader of
+// a write-protected one shares it with other readers). An open-file lock,
+// which flock(2) users such as mtools never meet, so they can still look
+// at the image while the program waits. False only when another holds it.
+bool lock_image(int fd, bool writing) {
+    struct flock lock {};
+    lock.l_type = writing ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (retry_interrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
 // A sidecar larger than this is read only this far: far more lines than
 // any diskette has sectors.
 constexpr std::size_t kSidecarLimit = 1 << 20;
@@ -144,7 +157,9 @@ Status ImageMedia::make_blank(const std::string& path) const {
 }
 
 void ImageMedia::check() {
-    if (!changed_) return;
+    // An image another program holds is looked at again each time: it may
+    // have let it go.
+    if (!changed_ && !in_use_elsewhere_) return;
     changed_ = false;
     // The first disk of a numbered series is a fresh diskette until written.
     if (numbered_ && !looked_) make_blank(path_);
@@ -208,7 +223,8 @@ void ImageMedia::open_image() {
         fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd_ < 0) return;
     }
-    if (::fstat(fd_, &st) != 0) {
+    in_use_elsewhere_ = !lock_image(fd_, !write_protected_);
+    if (in_use_elsewhere_ || ::fstat(fd_, &st) != 0) {
         close_image();
         return;
     }
@@ -225,11 +241,14 @@ void ImageMedia::open_image() {
     }
     // An empty or all-zero image is a diskette that was never formatted; a
     // formatted one shows it in its boot sector, so that is read first.
+    // Only the part the drive kind can use is read: a huge zero image
+    // answers as soon as a diskette would.
+    const std::uint64_t usable = std::min<std::uint64_t>(size_, std::uint64_t(kind_kb_) * 1024);
     bool blank = true;
     std::vector<std::uint8_t> chunk(512);
-    for (std::uint64_t at = 0; at < size_ && blank;) {
+    for (std::uint64_t at = 0; at < usable && blank;) {
         const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size_ - at));
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), usable - at));
         int err = 0;
         if (!io_all(fd_, chunk.data(), n, static_cast<off_t>(at), false, err)) break;
         blank = std::all_of(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n),

@@ -43,6 +43,8 @@ class ImageMedia {
     std::uint64_t generation() const { return generation_; }
     MediaState state() const { return state_; }
     bool write_protected() const { return write_protected_; }
+    // Another program holds the image (its lock): the drive is not ready.
+    bool in_use_elsewhere() const { return in_use_elsewhere_; }
     int disk_number() const { return numbered_ ? number_ : 0; }
     const std::string& path() const { return path_; }
     std::uint64_t sector_count() const { return size_ / 512; }
@@ -88,6 +90,7 @@ class ImageMedia {
     int fd_ = -1;
     MediaState state_ = MediaState::kNoDisk;
     bool write_protected_ = false;
+    bool in_use_elsewhere_ = false;
     std::uint64_t size_ = 0;
     std::uint64_t generation_ = 1;
     bool looked_ = false;

@@ -35,6 +35,7 @@ struct Keyboard {
     bool hooks_installed = false;
     bool input_ended = false;  // answers exhausted: every key is Esc
     void (*volatile cleanup)() = nullptr;
+    std::function<void(int)> input_failure;
 };
 
 Keyboard& keyboard() {
@@ -160,6 +161,10 @@ int next_byte(int timeout_ms, bool show) {
             if (show) present_screen();
             continue;
         }
+        if (n < 0) {
+            const int error = errno;
+            if (keyboard().input_failure) keyboard().input_failure(error);
+        }
         return -1;
     }
 }
@@ -187,6 +192,10 @@ std::uint16_t decode_next(bool terminal) {
 }
 
 }  // namespace
+
+void set_input_failure(std::function<void(int error)> on_failure) {
+    keyboard().input_failure = std::move(on_failure);
+}
 
 std::uint16_t read_key() {
     Keyboard& k = keyboard();

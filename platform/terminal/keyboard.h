@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace zefra::platform {
 
@@ -24,5 +25,9 @@ void restore_keyboard();
 // keyboard is given back (for the screen to leave its alternate screen). It
 // runs inside a signal handler: only async-signal-safe calls (write(2)).
 void set_terminal_cleanup(void (*cleanup)());
+// What a read error on standard input (not its end) does: the failure is no
+// answer, least of all Esc, so `on_failure` (given errno) ends the program.
+// Without one the error reads as the end of input. Empty clears it.
+void set_input_failure(std::function<void(int error)> on_failure);
 
 }  // namespace zefra::platform

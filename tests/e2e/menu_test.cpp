@@ -146,19 +146,25 @@ TEST_F(Menus, SelectionMenuItemsHotLettersAndWrapAround) {
 
     // Up from the first wraps to the last; Down from the last to the first.
     // Every key read rings first, and a wrong letter rings once more.
+    // The bell comes as the key is read, the bar after it: wait for both.
+    const auto bar_on = [&](int item) {
+        return [&, item](const PtyTerminal& t) {
+            return t.colour_at(kPickRow + item, kPickColumn + 47) == bar;
+        };
+    };
     press(term, kUp, 2);
-    EXPECT_EQ(term.colour_at(kPickRow + 2, kPickColumn + 47), bar);
+    EXPECT_TRUE(term.wait_for(bar_on(2))) << term.screen();
     EXPECT_NE(term.colour_at(kPickRow, kPickColumn + 47), bar);
     press(term, kDown, 3);
-    EXPECT_EQ(term.colour_at(kPickRow, kPickColumn + 47), bar);
+    EXPECT_TRUE(term.wait_for(bar_on(0))) << term.screen();
     press(term, "z", 5);
 
     // h opens the help at once; back from it, the bar stands on Help.
     term.send_keys("h");
     ASSERT_TRUE(term.wait_for_text("HELP  1 of")) << term.screen();
     press(term, kEsc, 6);
-    EXPECT_EQ(term.colour_at(kPickRow + 1, kPickColumn + 47), bar) << term.screen();
-    EXPECT_TRUE(term.screen_contains(kHeading));
+    EXPECT_TRUE(term.wait_for_text(kHeading)) << term.screen();
+    EXPECT_TRUE(term.wait_for(bar_on(1))) << term.screen();
 
     // E is Exit to DOS: nothing run, exit code 1.
     term.send_keys("e");

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <sstream>
 
 #include "disk/format.h"
@@ -359,6 +360,8 @@ TEST_F(DiskFormatTest, QuickFormatOfACleanDiskIsLogged) {
     expect_clean(image(1));
 }
 
+// The quick format itself never trusts such a boot sector; before it is
+// asked to, the disk counts as unformatted and gets a full format.
 TEST_F(DiskFormatTest, QuickFormatRefusesABootSectorItCannotTrust) {
     const struct {
         std::size_t at;
@@ -375,10 +378,44 @@ TEST_F(DiskFormatTest, QuickFormatRefusesABootSectorItCannotTrust) {
         patch(image(1), c.at, c.value);
         if (c.at == 11) patch(image(1), 12, 0);
         const std::vector<std::uint8_t> before = bytes(image(1));
-        options_.quick_format = true;
-        EXPECT_EQ(prepare(out), -1);
-        EXPECT_EQ(out, "Diskette is unusable. Verify correct density diskette!\n");
+        int total = 0, flawed = 0;
+        EXPECT_EQ(formatter().quick_format_disk('A', total, flawed), kFormatUnusable);
         EXPECT_EQ(bytes(image(1)), before);
+        options_.quick_format = true;
+        EXPECT_EQ(prepare(out), 0);
+        EXPECT_TRUE(has(out, "Disk in A: successfully formatted \n")) << out;
+        expect_clean(image(1));
+    }
+}
+
+// A format cut short, or a damaged boot sector or FAT copy, leaves a disk
+// that is formatted again instead of being taken for a usable one.
+TEST_F(DiskFormatTest, DiskWhoseSystemAreaDoesNotCheckOutIsFormattedAgain) {
+    struct Case {
+        const char* part;
+        std::size_t sector;
+    };
+    const std::vector<Case> cases = {{"boot sector", 0}, {"first FAT", 1}, {"second FAT", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        mount(1440);
+        std::string out;
+        ASSERT_EQ(prepare(out), 0);
+        ASSERT_EQ(formatter().disk_is_formatted('A'), 1);
+        {
+            // What a cut-short format leaves there: the fill of a fresh track.
+            std::fstream disk(image(1), std::ios::in | std::ios::out | std::ios::binary);
+            disk.seekp(static_cast<std::streamoff>(c.sector * 512));
+            const std::string fill(512, '\xF6');
+            disk.write(fill.data(), fill.size());
+        }
+        dos().disk_reset();
+        EXPECT_EQ(formatter().disk_is_formatted('A'), 0);
+        ASSERT_EQ(prepare(out), 0);
+        EXPECT_TRUE(has(out, "Disk in A: successfully formatted \n")) << out;
+        expect_clean(image(1));
+        formatter_.reset();
+        std::filesystem::remove(image(1));
     }
 }
 

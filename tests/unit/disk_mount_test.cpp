@@ -91,13 +91,15 @@ TEST_F(DiskMountTest, EscAtThePromptGivesUpWithTheDiskCounted) {
 }
 
 TEST_F(DiskMountTest, AnUnusableDiskAsksForAnotherWithoutCountingIt) {
-    // Disk 2 carries a boot sector the quick format refuses.
+    // Disk 2 has a bad sector inside its first FAT, which the quick format
+    // cannot get past. (A boot sector beyond trust makes a disk unformatted:
+    // that one is formatted in full.)
     options_.quick_format = true;
     std::ofstream(image(2)) << std::string(1474560, '\0');
     int rc = 0;
     run("mkfs.fat " + q(image(2)), &rc);
     ASSERT_EQ(rc, 0);
-    patch(image(2), 0, 0x00);
+    std::ofstream(image(2) + ".bad") << "5\n";
     keys_ = {'x', 'x'};
     int result = -1;
     const std::string out = captured([&] { result = mounter_->mount_next_disk(); });
