@@ -7,6 +7,7 @@
 #include "driver/program.h"
 #include "driver/run.h"
 #include "driver/switch_wiring.h"
+#include "driver/usage.h"
 #include "options/text.h"
 #include "platform/ascii.h"
 #include "platform/system.h"
@@ -83,6 +84,14 @@ std::string make_command_echo(const std::vector<std::string>& args) {
 }
 
 int run_program(int argc, char** argv) {
+    // Answered before the drives are set up: these are the host's habits,
+    // and help must not depend on a working drive map.
+    const std::vector<std::string> host_args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (auto answer = info_request_answer(host_args)) {
+        platform::write_stdout(*answer);
+        platform::flush_stdout();
+        return 0;
+    }
     std::string error;
     platform::HostSetup setup = platform::set_up_host(error);
     if (!setup.dos) {
@@ -100,6 +109,10 @@ int run_program(int argc, char** argv) {
     const std::vector<std::string> all_args = platform::arguments(argc, argv);
     const std::vector<std::string> args(all_args.begin() + (all_args.empty() ? 0 : 1),
                                         all_args.end());
+    if (auto notice = host_path_notice(host_args, p.host)) {
+        p.console.print(*notice);
+        platform::end_process(1);
+    }
     const std::optional<std::string> variable = platform::environment("ZEFRA");
     start.command_echo = make_command_echo(args);
 
@@ -118,6 +131,7 @@ int run_program(int argc, char** argv) {
     if (variable) {
         platform::ascii_upper_in_place(start.switch_text);
         start.switch_text += *variable;
+        start.variable_length = variable->size();
     }
     platform::ascii_upper_in_place(start.switch_text);
     if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
@@ -151,7 +165,11 @@ int run_program(int argc, char** argv) {
     }
     // The full-screen display needs a terminal of at least 80x25 on
     // standard output; everywhere else the run shows plain lines.
-    if (opt.windows == 1 && !platform::stdout_is_window_terminal()) opt.windows = 0;
+    if (opt.windows == 1 && !platform::stdout_is_window_terminal()) {
+        opt.windows = 0;
+        if (platform::stdout_is_terminal())
+            p.console.print("The terminal is smaller than 80x25; plain lines are shown instead.\n");
+    }
     if (opt.windows == 1) p.run_screen.set_up();
     install_critical_handler(p);
 
