@@ -60,7 +60,7 @@ MainRun::Flow MainRun::file_step() {
         if (!run_.target_label.empty()) panel.target_label(run_.target_label);
     }
     if (volume_check() != Flow::kNextFile) return Flow::kCommandError;
-    if (!opt_.test && opt_.erase_target && !run_.erase_done) {
+    if (opt_.erase_target && !run_.erase_done) {
         run_.erase_done = true;
         if (!(opt_.erase_later_disks && p_.totals.disk_count == 1)) {
             erase_target(run_.target_drive, false);
@@ -137,14 +137,14 @@ MainRun::Flow MainRun::stop_conditions() {
     const RunTotals& totals = p_.totals;
     if (opt_.stop_target_free &&
         drive_free_bytes(p_.dos(), run_.target_drive) <=
-            static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_target_bytes, 0))) {
+            static_cast<std::uint64_t>(std::max<std::int64_t>(opt_.stop_target_bytes, 0))) {
         p_.console.highlight_next = true;
         p_.console.report_line("Stopped--target free space limit.\n");
         return Flow::kEndSpec;
     }
     if (opt_.stop_source_free &&
         drive_free_bytes(p_.dos(), run_.source_drive) >=
-            static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_source_bytes, 0))) {
+            static_cast<std::uint64_t>(std::max<std::int64_t>(opt_.stop_source_bytes, 0))) {
         p_.console.highlight_next = true;
         p_.console.report_line("Stopped--source free space reached.\n");
         return Flow::kEndSpec;
