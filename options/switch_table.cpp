@@ -303,7 +303,7 @@ bool fill_oldest(SwitchRun& run, std::string_view) {
 
 bool split(SwitchRun& run, std::string_view value, int mode) {
     int kind = 0;
-    std::int32_t at = 0;
+    std::int64_t at = 0;
     if (parse_compare_number(run.value_at, value, kind, at) < 0) return false;
     run.options.split_mode = mode;
     run.options.split_at = at;
@@ -319,7 +319,7 @@ bool split_at_line(SwitchRun& run, std::string_view value) {
 
 bool size_selection(SwitchRun& run, std::string_view value) {
     int kind = 0;
-    std::int32_t bytes = 0;
+    std::int64_t bytes = 0;
     if (parse_compare_number(run.value_at, value, kind, bytes) < 0) return false;
     run.options.size_sel = true;
     run.options.size_kind = kind;
@@ -328,9 +328,9 @@ bool size_selection(SwitchRun& run, std::string_view value) {
 }
 
 // /SS: and /ST: accept a comparison prefix and ignore it.
-bool free_limit(SwitchRun& run, std::string_view value, bool& flag, std::int32_t& bytes) {
+bool free_limit(SwitchRun& run, std::string_view value, bool& flag, std::int64_t& bytes) {
     int kind = 0;
-    std::int32_t limit = 0;
+    std::int64_t limit = 0;
     if (parse_compare_number(run.value_at, value, kind, limit) < 0) return false;
     flag = true;
     bytes = limit;
