@@ -84,7 +84,10 @@ int Keys::flush_get_key() {
 int Keys::wait_key() {
     while (key_waiting()) get_key();
     io_.flush_keys();
-    return beep_get_key();
+    const int key = beep_get_key();
+    // A prompt answered with Ctrl-C ends the run as Ctrl-C during a copy does.
+    if (key == kKeyBreak) platform::interrupt_program();
+    return key;
 }
 
 bool Keys::key_waiting() const {
