@@ -1,5 +1,6 @@
 // The file step of the main run: from a delivered file to the decision to
 // transfer it, and the after-file step.
+#include <algorithm>
 #include <cinttypes>
 
 #include "console/format.h"
@@ -7,9 +8,34 @@
 #include "driver/main_run.h"
 #include "driver/new_name.h"
 #include "driver/target_path.h"
+#include "platform/codepage.h"
+#include "platform/dos/dos_names.h"
 #include "select/dos_path.h"
 
 namespace zefra {
+namespace {
+
+// Whether the new-name part of the target is the one name the user typed,
+// rather than a pattern or a name from the menus.
+bool typed_single_name(const StartupState& start, const std::string& target_name) {
+    return !start.typed_target_dos.empty() && !platform::has_wildcards(target_name) &&
+           start.typed_target_dos == target_name;
+}
+
+// DOS's own cut of a long name to 8.3: eight of the name, three of the
+// extension after the last dot.
+std::string cut_to_short_name(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
+    base.resize(std::min<std::size_t>(base.size(), 8));
+    ext.resize(std::min<std::size_t>(ext.size(), 3));
+    return ext.empty() ? base : base + "." + ext;
+}
+
+}  // namespace
+
 MainRun::Flow MainRun::file_step() {
     RunTotals& totals = p_.totals;
     DirEntry& entry = run_.entry;
@@ -74,6 +100,18 @@ MainRun::Flow MainRun::file_step() {
         run_.target_base = run_.target_file;
     }
     run_.carried_name = run_.target_name.empty() ? entry.host_name : std::string();
+    // A name the user typed keeps its form: long and in its own case on a
+    // host drive, cut to 8.3 as DOS cuts it on a diskette image.
+    if (typed_single_name(p_.start, run_.target_name) &&
+        (!platform::valid_dos_name(run_.new_name) ||
+         !platform::utf8_to_cp437_exact(p_.start.typed_target_name))) {
+        if (p_.dos().drive_kind(drive_number(run_.target_drive)) ==
+            platform::DriveKind::kHostDirectory) {
+            run_.carried_name = p_.start.typed_target_name;
+        } else {
+            run_.new_name = cut_to_short_name(run_.new_name);
+        }
+    }
     run_.target_file += target_name_in(run_.target_file);
 
     if (const Flow f = copy_onto_itself(); f != Flow::kNextFile) return f;

@@ -30,6 +30,8 @@ struct StartupState {
     std::string target_spec;   // second argument without its switches
     std::string switch_text;   // all switches, then the ZEFRA variable's text
     std::size_t variable_length = 0;  // how much of switch_text came from ZEFRA
+    std::string typed_target_name;    // the target's last component as typed (UTF-8)
+    std::string typed_target_dos;     // what stands for it in target_spec
     std::string start_directory;      // "X:\PATH" of the current drive at start
     int saved_drive = 2;              // DOS current drive at start (0 = A)
     std::string saved_current_dir;    // current drive's directory, taken at each source resolution

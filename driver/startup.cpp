@@ -10,6 +10,7 @@
 #include "driver/usage.h"
 #include "options/text.h"
 #include "platform/ascii.h"
+#include "platform/codepage.h"
 #include "platform/system.h"
 
 namespace zefra {
@@ -48,6 +49,36 @@ void remember_start(Program& p) {
 
 bool contains(const std::string& text, const char* what) {
     return text.find(what) != std::string::npos;
+}
+
+// The target's own name as typed: one code page 437 holds stands for itself;
+// another stands in the command as the alias a host drive lists it under,
+// so it is never read as a wildcard, and the file is made as typed. Only a
+// host drive can hold such a name; false (said why) elsewhere.
+bool take_typed_target(Program& p) {
+    StartupState& start = p.start;
+    if (start.typed_target_name.empty()) return true;
+    if (auto exact = platform::utf8_to_cp437_exact(start.typed_target_name)) {
+        upper_and_fold(*exact);
+        start.typed_target_dos = *exact;
+        return true;
+    }
+    const std::size_t cut = start.target_spec.find_last_of("\\:");
+    const std::string dir =
+        cut == std::string::npos ? std::string() : start.target_spec.substr(0, cut + 1);
+    const int drive = dir.size() > 1 && dir[1] == ':' ? platform::ascii_upper(dir[0]) - 'A'
+                                                      : p.dos().current_drive();
+    auto alias = p.dos().drive_kind(drive) == platform::DriveKind::kHostDirectory
+                     ? p.dos().carried_name(dir.empty() ? "." : dir, start.typed_target_name, "")
+                     : platform::Result<std::string>(platform::kAccessDenied);
+    if (!alias.ok()) {
+        p.console.printf("%s: drive %c: cannot hold a name with characters DOS lacks\n",
+                         platform::utf8_to_cp437(start.typed_target_name).c_str(), 'A' + drive);
+        return false;
+    }
+    start.target_spec = dir + *alias;
+    start.typed_target_dos = *alias;
+    return true;
 }
 
 void take_per_file_defaults(Program& p) {
@@ -113,16 +144,25 @@ int run_program(int argc, char** argv) {
         p.console.print(*notice);
         platform::end_process(1);
     }
+    if (auto notice = unholdable_name_notice(host_args)) {
+        p.console.print(*notice);
+        platform::end_process(1);
+    }
     const std::optional<std::string> variable = platform::environment("ZEFRA");
     start.command_echo = make_command_echo(args);
 
     p.console.more_line_count = 0;
     p.totals.chars_found = 0;
 
+    if (host_args.size() > 1 && !host_args[1].empty() && host_args[1][0] != '/') {
+        const std::string spec = host_args[1].substr(0, host_args[1].find('/'));
+        start.typed_target_name = spec.substr(spec.find_last_of("\\:") + 1);
+    }
     SplitCommand cmd = split_arguments(args);
     start.source_spec = cmd.source_spec;
     start.target_spec = cmd.target_spec;
     start.switch_text = cmd.switch_text;
+    if (cmd.ok && !take_typed_target(p)) platform::end_process(1);
     if (!cmd.ok) {
         p.console.printf("ZEFRA ERROR --- %s is an invalid command line parameter\n",
                          cmd.bad_argument.c_str());

@@ -232,6 +232,7 @@ MainRun::Flow MainRun::copy() {
         }
         // The engine has shown why; the run must not end as a success.
         p_.exit_code = 1;
+        ++p_.totals.files_failed;
         if (!run_.continuous_errors && !opt_.batch) {
             p_.console.show_msg("Press <C>ontinuous, <ESC> exit, or any other key to continue.\n");
             const int key = p_.keys.wait_key();
@@ -239,7 +240,6 @@ MainRun::Flow MainRun::copy() {
             if (key == 'C' || key == 'c') run_.continuous_errors = true;
             p_.console.clear_message_window(0);
         }
-        ++p_.totals.files_failed;
         p_.console.report_line("copy error!\n");
         return Flow::kAfterFile;
     }

@@ -56,4 +56,19 @@ std::optional<std::string> host_path_notice(const std::vector<std::string>& args
     return std::nullopt;
 }
 
+std::optional<std::string> unholdable_name_notice(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size() && i < 2; ++i) {
+        const std::string& arg = args[i];
+        if (i == 1 && !arg.empty() && arg[0] == '/') break;
+        std::string spec = arg.substr(0, arg.find('/'));
+        // A target's own name may be made as typed; its directories must exist.
+        if (i == 1) spec = spec.substr(0, spec.find_last_of("\\:") + 1);
+        if (platform::utf8_to_cp437_exact(spec)) continue;
+        return platform::utf8_to_cp437(spec) +
+               ": a character there has no DOS form and is never taken as a wildcard; "
+               "name the file by its DOS alias\n";
+    }
+    return std::nullopt;
+}
+
 }  // namespace zefra

@@ -24,4 +24,9 @@ bool is_host_path_argument(const std::string& utf8_arg);
 std::optional<std::string> host_path_notice(const std::vector<std::string>& utf8_args,
                                             const platform::HostSetup& setup);
 
+// The refusal for a source specification, or the directory part of a
+// target, holding a character code page 437 lacks, which would otherwise
+// become '?', a wildcard; nothing when all can be held.
+std::optional<std::string> unholdable_name_notice(const std::vector<std::string>& utf8_args);
+
 }  // namespace zefra

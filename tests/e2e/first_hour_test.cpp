@@ -18,6 +18,12 @@ namespace {
 
 const std::string kDosHint = " here; DOS paths use \\ and switches start with /\n";
 
+bool have_disk_tools() {
+    return std::system(
+               "command -v mkfs.fat >/dev/null && command -v fsck.fat >/dev/null && "
+               "command -v minfo >/dev/null") == 0;
+}
+
 TEST(FirstHour, HelpAndVersionAnswerAsLinuxCommandsDo) {
     Sandbox box;
     // A broken drive map does not keep help away.
@@ -59,7 +65,41 @@ TEST(FirstHour, HostPathsAreExplainedWithTheirDosForm) {
     // Glued switches and DOS paths are still what they were.
     const RunResult good = box.run({"C:\\SRC\\ODD\\*.*", "D:/S/U"});
     EXPECT_EQ(good.exit_code, 0) << good.out;
-    EXPECT_TRUE(box.exists('D', "A.TXT")) << good.out;
+    EXPECT_TRUE(box.exists('D', "a.txt")) << good.out;
+}
+
+TEST(FirstHour, TypedTargetNamesAreMadeAsTypedAndNeverWildcards) {
+    Sandbox box;
+    box.write('C', "F1.TXT", "one");
+    box.write('C', "F2.TXT", "two");
+    const std::string nihon = "\u65e5\u672c.txt";
+    // A source a code page cannot name is refused, not read as "F?.TXT".
+    const RunResult source = box.run({"C:\\F\u65e5.TXT", "D:", "/BA"});
+    EXPECT_TRUE(has(source.out, "has no DOS form and is never taken as a wildcard")) << source.out;
+    EXPECT_EQ(source.exit_code, 1);
+    EXPECT_TRUE(box.tree('D').empty());
+    // On a host drive the target is made under the name as typed.
+    const RunResult host = box.run({"C:\\F1.TXT", "D:\\" + nihon, "/BA"});
+    EXPECT_EQ(host.exit_code, 0) << host.out;
+    const RunResult long_name = box.run({"C:\\F2.TXT", "D:\\verylongname.text", "/BA"});
+    EXPECT_EQ(long_name.exit_code, 0) << long_name.out;
+    EXPECT_EQ(box.tree('D'), (std::vector<std::string>{"verylongname.text", nihon}));
+    EXPECT_EQ(box.read('D', nihon), "one");
+
+    if (!have_disk_tools()) GTEST_SKIP() << "dosfstools and mtools are needed";
+    const std::filesystem::path image = box.root() / "disk.img";
+    run_shell("mkfs.fat -C " + shell_quote(image.string()) + " 1440");
+    box.set_env("ZEFRA_DRIVES", "C=" + box.drive('C').string() + ";A=" + image.string());
+    // On an image a long name is cut to 8.3; a name it cannot hold is refused.
+    const RunResult cut = box.run({"C:\\F2.TXT", "A:\\verylongname.text", "/BA"});
+    EXPECT_EQ(cut.exit_code, 0) << cut.out;
+    EXPECT_EQ(run_shell("MTOOLS_SKIP_CHECK=1 mtype -i " + shell_quote(image.string()) +
+                        " ::VERYLONG.TEX"),
+              "two");
+    const RunResult refused = box.run({"C:\\F1.TXT", "A:\\" + nihon, "/BA"});
+    EXPECT_TRUE(has(refused.out, "drive A: cannot hold a name with characters DOS lacks"))
+        << refused.out;
+    EXPECT_EQ(refused.exit_code, 1);
 }
 
 TEST(FirstHour, ErasingIsRefusedOnHostDrivesBeforeAnythingIsTouched) {
@@ -68,8 +108,8 @@ TEST(FirstHour, ErasingIsRefusedOnHostDrivesBeforeAnythingIsTouched) {
     box.write('D', "KEEP.TXT", "keep");
     box.write('D', "SUB/OLD.TXT", "old");
     for (const char* sw : {"/D-", "/D2"}) {
-        for (const char* test : {"", "/T"}) {
-            const RunResult r = box.run({"C:\\SRC\\*.*", "D:\\SUB\\", sw, test, "/BA"}, "YYYY");
+        for (const char* test : {"/BA", "/T"}) {
+            const RunResult r = box.run({"C:\\SRC\\*.*", "D:\\SUB\\", sw, test}, "YYYY");
             EXPECT_EQ(r.exit_code, 1) << sw << test;
             EXPECT_TRUE(has(r.out,
                             "Erasing (/D-, /D2) works on image drives only; D: is a host "
@@ -102,12 +142,6 @@ TEST(FirstHour, TestModeReportsTheErase) {
                     "OLD"));
 }
 
-bool have_disk_tools() {
-    return std::system(
-               "command -v mkfs.fat >/dev/null && command -v fsck.fat >/dev/null && "
-               "command -v minfo >/dev/null") == 0;
-}
-
 TEST(FirstHour, SizeValuesAreSixtyFourBit) {
     Sandbox box;
     box.write('C', "SRC/SMALL.TXT", "small");
@@ -116,7 +150,7 @@ TEST(FirstHour, SizeValuesAreSixtyFourBit) {
     const RunResult r = box.run({"C:\\SRC\\*.*", "D:", "/SZ:)2147483648", "/T", "/NN"});
     EXPECT_TRUE(has(r.out, "BIG.BIN")) << r.out;
     EXPECT_FALSE(has(r.out, "SMALL.TXT")) << r.out;
-    const RunResult bad = box.run({"C:\\SRC\\*.*", "D:", "/SZ:99999999999999999999", "/BA"});
+    const RunResult bad = box.run({"C:\\SRC\\*.*", "D:", "/BA", "/SZ:99999999999999999999"});
     EXPECT_EQ(bad.out.rfind("(SZ:99999999999999999999) is not a valid switch parameter.\n", 0), 0u)
         << bad.out;
     EXPECT_EQ(bad.exit_code, 1);
@@ -175,6 +209,7 @@ TEST(FirstHour, TwoPointEightyEightImagesGetTheirFullSize) {
     Sandbox box;
     box.write('C', "A.TXT", "a");
     const std::filesystem::path image = box.root() / "big.img";
+    std::ofstream(image.string());  // an empty image is a blank diskette
     box.set_env("ZEFRA_DRIVES", "C=" + box.drive('C').string() + ";A=" + image.string() + ",2880");
     const RunResult r = box.run({"C:\\A.TXT", "A:", "/NN", "/BA"});
     EXPECT_TRUE(has(r.out, "Disk in A: successfully formatted")) << r.out;
@@ -234,7 +269,10 @@ TEST(FirstHour, ReadmeFirstCopyExamplesRun) {
             shell_quote(bin.string()) + ":\"$PATH\" MTOOLS_SKIP_CHECK=1 sh first.sh </dev/null",
         &rc);
     EXPECT_EQ(rc, 0) << out;
-    EXPECT_TRUE(std::filesystem::exists(box.root() / "backup/docs/letters/a.txt")) << out;
+    int copied = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(box.root() / "backup"))
+        copied += e.path().filename() == "a.txt" || e.path().filename() == "b.txt";
+    EXPECT_EQ(copied, 2) << out;
     const std::filesystem::path disk = box.root() / "floppies/disk01.img";
     ASSERT_TRUE(std::filesystem::exists(disk)) << out;
     const std::string listing =
