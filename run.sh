@@ -7,5 +7,7 @@ zefra_install_deps
 if [ ! -f "$here/build/CMakeCache.txt" ]; then
     cmake -S "$here" -B "$here/build" >&2
 fi
-cmake --build "$here/build" --target zefra -j"$(nproc)" >/dev/null
+# The build's progress goes to standard error, so a first build that takes
+# minutes shows it is working; standard output is the program's own.
+cmake --build "$here/build" --target zefra -j"$(nproc)" >&2
 exec "$here/build/zefra" "$@"

@@ -82,6 +82,13 @@ int Keys::flush_get_key() {
 }
 
 int Keys::wait_key() {
+    const int key = wait_key_or_break();
+    // A prompt answered with Ctrl-C ends the run as Ctrl-C during a copy does.
+    if (key == kKeyBreak) platform::interrupt_program();
+    return key;
+}
+
+int Keys::wait_key_or_break() {
     while (key_waiting()) get_key();
     io_.flush_keys();
     return beep_get_key();

@@ -86,6 +86,9 @@ class Keys {
     // Drops waiting keys, then beep_get_key: the pause between files and
     // before prompts.
     int wait_key();
+    // The same, but Ctrl-C comes back as kKeyBreak, for a screen whose own
+    // rules say what Ctrl-Break does there.
+    int wait_key_or_break();
     // Whether a key is waiting.
     bool key_waiting() const;
     // Sound pattern (1 attention, 3 triple, 7 invalid key); other numbers

@@ -66,6 +66,9 @@ void Console::show_msg(const char* format, ...) {
     if (options_.windows == 1) {
         // Before the run screen exists nothing is shown, as on the original.
         if (message_window_ready && screen_ != nullptr) screen_->message(text);
+        // Why the run stopped must outlive the full screen: standard output
+        // holds it until the user's screen is back.
+        if (text.find("Processing terminated") != std::string::npos) platform::write_stdout(text);
         return;
     }
     platform::write_stdout(text);
@@ -121,7 +124,11 @@ int Console::ask_choice(const char* letters, const char* format, ...) {
     const std::string_view choices(letters);
     for (;;) {
         const int key = keys_.wait_key();
-        if (key == kKeyEsc) return clear_message_window(kChoiceEsc);
+        if (key == kKeyEsc) {
+            // Plain lines would run on into the next message otherwise.
+            if (options_.windows != 1 && !prompt.empty()) show_msg(" <Esc>\n");
+            return clear_message_window(kChoiceEsc);
+        }
         if (key <= 0 || key > 0xFF) continue;
         const char upper = static_cast<char>(platform::ascii_upper(key));
         const std::size_t at = choices.find(upper);

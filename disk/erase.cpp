@@ -57,6 +57,10 @@ bool DriveEraser::own_subdirectory(const std::string& dir, const std::string& di
 
 int DriveEraser::erase_drive(char letter) {
     const char drive = dos_upper(std::string(1, letter))[0];
+    const int target = drive_number(drive);
+    // Only diskette images are ever emptied; the run refuses a host drive
+    // first, this keeps any other way from reaching one.
+    if (target >= 0 && dos_.drive_kind(target) == platform::DriveKind::kHostDirectory) return 0;
     if (drive > 'B') {
         if (ask_erase_) {
             ask_erase_ = false;
@@ -68,7 +72,6 @@ int DriveEraser::erase_drive(char letter) {
         if (!erase_allowed_) return 0;
     }
     const int saved = dos_.current_drive();
-    const int target = drive_number(drive);
     if (target >= 0) dos_.set_current_drive(target);
     if (target < 0 || dos_.current_drive() != target) {
         console_.show_msg("Set drive default failed.");

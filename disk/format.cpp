@@ -5,6 +5,7 @@
 #include "disk/format_images.h"
 #include "platform/ascii.h"
 #include "platform/fat/fat_layout.h"
+#include "platform/system.h"
 
 namespace zefra {
 namespace {
@@ -244,6 +245,12 @@ void DiskFormatter::format_progress(int cylinder, int cylinders) {
         if (!window_progress) return;
         window_progress(
             format_text("            Formatting cylinder %3d of %3d ", cylinder, cylinders));
+        return;
+    }
+    // A pipe or a file keeps every line: one each ten cylinders, no returns.
+    if (!platform::stdout_is_terminal()) {
+        if (cylinder > 0 && cylinder % 10 == 0)
+            console_.printf("  %3d cylinders of %3d formatted\n", cylinder, cylinders);
         return;
     }
     console_.printf("  %3d cylinders of %3d formatted\r", cylinder, cylinders);

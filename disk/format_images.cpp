@@ -26,9 +26,9 @@ const struct {
     int kind;
 } kDeviceKinds[] = {{0, kKind360}, {1, kKind1200}, {2, kKind720}, {7, kKind1440}, {9, kKind2880}};
 
-// Set by drive kind (1..5) for high and low density. A 2.88 MB drive gets
-// the 1.44 MB set at high density, which the density choice never asks for.
-const int kHighSet[] = {kSet360, kSet1200, kSet720, kSet1440, kSet1440};
+// Set by drive kind (1..5) for high and low density. A 2.88 MB drive lays
+// down its own 2.88 MB set, so the image holds the size it was made for.
+const int kHighSet[] = {kSet360, kSet1200, kSet720, kSet1440, kSet2880};
 const int kLowSet[] = {kSet360, kSet360, kSet720, kSet720, kSet720};
 
 const std::uint8_t kBootCode[] = {
@@ -75,7 +75,7 @@ int drive_kind_of_device(std::uint8_t device_type) {
 }
 
 bool high_density_for(int kind, bool format_low) {
-    return (kind == kKind1200 || kind == kKind1440) && !format_low;
+    return (kind == kKind1200 || kind == kKind1440 || kind == kKind2880) && !format_low;
 }
 
 const FormatSet& format_set_for(int kind, bool high_density) {

@@ -3,6 +3,7 @@
 #include "disk/format.h"
 #include "disk/format_images.h"
 #include "platform/ascii.h"
+#include "platform/system.h"
 
 namespace zefra {
 namespace {
@@ -78,11 +79,18 @@ int DiskFormatter::quick_step(char drive) {
 int DiskFormatter::full_step(char drive, bool high_density) {
     console_.clear_message_window(0);
     console_.show_msg("ZEFRA is formatting target diskette...\n");
-    int total = 0, flawed = 0;
+    int total = 0, flawed = 0, all_cylinders = 0;
     const int result = FormatDisk(
         drive, high_density,
-        [this](int cylinder, int cylinders) { format_progress(cylinder, cylinders); }, total,
-        flawed);
+        [this, &all_cylinders](int cylinder, int cylinders) {
+            all_cylinders = cylinders;
+            format_progress(cylinder, cylinders);
+        },
+        total, flawed);
+    // Kept lines end at the full count, which the progress never reaches.
+    if (options_.windows != 1 && !platform::stdout_is_terminal() &&
+        (result == kFormatDone || result == kFormatFlawed))
+        console_.printf("  %3d cylinders of %3d formatted\n", all_cylinders, all_cylinders);
     console_.clear_message_window(0);
     if (result != kFormatDone)
         console_.report_line("Error formatting diskette in drive %c...\n", drive);

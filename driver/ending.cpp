@@ -10,14 +10,20 @@
 namespace zefra {
 
 std::string summary_text(const RunTotals& totals) {
+    // The selected count includes files that failed; say so apart.
+    std::string failed;
+    if (totals.files_failed > 0)
+        failed = format_text("%" PRId64 " files failed\n", totals.files_failed);
     if (totals.files_found > totals.files_done) {
         return format_text("Skipped %" PRId64 " files.  Selected %" PRId64
                            " files containing %" PRId64 " characters\n",
                            totals.files_found - totals.files_done, totals.files_done,
-                           totals.chars_done);
+                           totals.chars_done) +
+               failed;
     }
     return format_text("Selected %" PRId64 " files containing %" PRId64 " characters\n",
-                       totals.files_done, totals.chars_done);
+                       totals.files_done, totals.chars_done) +
+           failed;
 }
 
 namespace {
@@ -60,6 +66,8 @@ void run_summary(Program& p) {
     if (opt.windows == 1) {
         if (p.start.menus_state != 1) window_summary(p, summary);
         p.run_screen.close();
+        // The full screen leaves nothing behind; the totals stay in view.
+        if (p.start.menus_state != 1) p.console.print(summary);
     } else {
         p.console.print(summary);
         if (opt.test) p.console.print("\nTEST specified so no files were actually processed\n");

@@ -1,5 +1,6 @@
 // The file step of the main run: from a delivered file to the decision to
 // transfer it, and the after-file step.
+#include <algorithm>
 #include <cinttypes>
 
 #include "console/format.h"
@@ -7,10 +8,35 @@
 #include "driver/main_run.h"
 #include "driver/new_name.h"
 #include "driver/target_path.h"
+#include "platform/codepage.h"
+#include "platform/dos/dos_names.h"
 #include "select/dos_path.h"
 #include "select/match.h"
 
 namespace zefra {
+namespace {
+
+// Whether the new-name part of the target is the one name the user typed,
+// rather than a pattern or a name from the menus.
+bool typed_single_name(const StartupState& start, const std::string& target_name) {
+    return !start.typed_target_dos.empty() && !platform::has_wildcards(target_name) &&
+           start.typed_target_dos == target_name;
+}
+
+// DOS's own cut of a long name to 8.3: eight of the name, three of the
+// extension after the last dot.
+std::string cut_to_short_name(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    base.erase(std::remove(base.begin(), base.end(), '.'), base.end());
+    base.resize(std::min<std::size_t>(base.size(), 8));
+    ext.resize(std::min<std::size_t>(ext.size(), 3));
+    return ext.empty() ? base : base + "." + ext;
+}
+
+}  // namespace
+
 MainRun::Flow MainRun::file_step(FileJob& job) {
     RunTotals& totals = p_.totals;
     ++totals.files_found;
@@ -86,7 +112,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
         if (!run_.target_label.empty()) panel.target_label(run_.target_label);
     }
     if (volume_check() != Flow::kNextFile) return Flow::kCommandError;
-    if (!opt_.test && opt_.erase_target && !run_.erase_done) {
+    if (opt_.erase_target && !run_.erase_done) {
         run_.erase_done = true;
         if (!(opt_.erase_later_disks && p_.totals.disk_count == 1)) {
             erase_target(job.target_drive, false);
@@ -102,6 +128,18 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
     // is not the file's.
     job.carried_name =
         run_.target_name.empty() && !job.split.join ? entry.host_name : std::string();
+    // A name the user typed keeps its form: long and in its own case on a
+    // host drive, cut to 8.3 as DOS cuts it on a diskette image.
+    if (typed_single_name(p_.start, run_.target_name) &&
+        (!platform::valid_dos_name(job.new_name) ||
+         !platform::utf8_to_cp437_exact(p_.start.typed_target_name))) {
+        if (p_.dos().drive_kind(drive_number(job.target_drive)) ==
+            platform::DriveKind::kHostDirectory) {
+            job.carried_name = p_.start.typed_target_name;
+        } else {
+            job.new_name = cut_to_short_name(job.new_name);
+        }
+    }
     job.target_file += target_name_in(job, job.target_file);
 
     if (const Flow f = copy_onto_itself(job); f != Flow::kNextFile) return f;
@@ -251,14 +289,14 @@ MainRun::Flow MainRun::stop_conditions(const FileJob& job) {
     const RunTotals& totals = p_.totals;
     if (opt_.stop_target_free &&
         drive_free_bytes(p_.dos(), job.target_drive) <=
-            static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_target_bytes, 0))) {
+            static_cast<std::uint64_t>(std::max<std::int64_t>(opt_.stop_target_bytes, 0))) {
         p_.console.highlight_next = true;
         p_.console.report_line("Stopped--target free space limit.\n");
         return Flow::kEndSpec;
     }
     if (opt_.stop_source_free &&
         drive_free_bytes(p_.dos(), job.source_drive) >=
-            static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.stop_source_bytes, 0))) {
+            static_cast<std::uint64_t>(std::max<std::int64_t>(opt_.stop_source_bytes, 0))) {
         p_.console.highlight_next = true;
         p_.console.report_line("Stopped--source free space reached.\n");
         return Flow::kEndSpec;

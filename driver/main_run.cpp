@@ -190,7 +190,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
 
     if (const Flow f = resolve_target(); f != Flow::kNextFile) return f;
 
-    if (!opt_.test && opt_.erase_target && !run_.erase_done &&
+    if (opt_.erase_target && !run_.erase_done &&
         path_drive(run_.target_dir, 0) != path_drive(run_.source_dir, 0)) {
         run_.erase_done = true;
         if (!(opt_.erase_later_disks && p_.totals.disk_count == 1))
@@ -242,6 +242,18 @@ MainRun::Flow MainRun::resolve_target() {
     run_.target_dir = target.dir;
     run_.target_name = (target.name == "*.*" || target.name == "*") ? "" : target.name;
     run_.target_drive = path_drive(run_.target_dir, run_.target_drive);
+    // The ending shows this drive's free space, not the start drive's.
+    p_.start.target_drive = run_.target_drive;
+    // A host directory may be the user's whole tree (C: is / by default):
+    // erasing is for diskette images, and is refused before anything else.
+    if (opt_.erase_target &&
+        dos.drive_kind(drive_number(run_.target_drive)) == platform::DriveKind::kHostDirectory) {
+        p_.console.show_msg(
+            "Erasing (/D-, /D2) works on image drives only; %c: is a host directory\n",
+            run_.target_drive);
+        p_.exit_code = 1;
+        return Flow::kEnding;
+    }
     if (volume_check() != Flow::kNextFile) return Flow::kCommandError;
     return Flow::kNextFile;
 }
@@ -372,6 +384,11 @@ std::string MainRun::read_volume_label(char drive) {
 }
 
 void MainRun::erase_target(char drive, bool) {
+    if (opt_.test) {
+        p_.console.highlight_next = true;
+        p_.console.report_line("Drive %c: would be erased\n", drive);
+        return;
+    }
     eraser_.erase_drive(drive);
 }
 

@@ -32,12 +32,15 @@ struct StartupState {
     std::string source_spec;   // first argument without its switches
     std::string target_spec;   // second argument without its switches
     std::string switch_text;   // all switches, then the ZEFRA variable's text
-    std::string start_directory;    // "X:\PATH" of the current drive at start
-    int saved_drive = 2;            // DOS current drive at start (0 = A)
-    std::string saved_current_dir;  // current drive's directory, taken at each source resolution
-    std::string saved_target_dir;   // target drive's directory, taken at the same time
-    char target_drive = 'C';        // upper-case letter of the current target drive
-    bool network_present = false;   // never on the host: there is no network
+    std::size_t variable_length = 0;  // how much of switch_text came from ZEFRA
+    std::string typed_target_name;    // the target's last component as typed (UTF-8)
+    std::string typed_target_dos;     // what stands for it in target_spec
+    std::string start_directory;      // "X:\PATH" of the current drive at start
+    int saved_drive = 2;              // DOS current drive at start (0 = A)
+    std::string saved_current_dir;    // current drive's directory, taken at each source resolution
+    std::string saved_target_dir;     // target drive's directory, taken at the same time
+    char target_drive = 'C';          // upper-case letter of the current target drive
+    bool network_present = false;     // never on the host: there is no network
     int installed_window_default = 1;
     int menus_state = 0;  // 1 menus running or left with Esc, 2 menus confirmed
     // Copies of the specifications kept to restart after a /TF test pass.

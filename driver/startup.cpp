@@ -9,8 +9,10 @@
 #include "driver/program.h"
 #include "driver/run.h"
 #include "driver/switch_wiring.h"
+#include "driver/usage.h"
 #include "options/text.h"
 #include "platform/ascii.h"
+#include "platform/codepage.h"
 #include "platform/system.h"
 
 namespace zefra {
@@ -56,6 +58,36 @@ void load_exclude_file(Program& p) {
     if (p.options.exclude_on) p.exclude->exclude_test("X.X");
 }
 
+// The target's own name as typed: one code page 437 holds stands for itself;
+// another stands in the command as the alias a host drive lists it under,
+// so it is never read as a wildcard, and the file is made as typed. Only a
+// host drive can hold such a name; false (said why) elsewhere.
+bool take_typed_target(Program& p) {
+    StartupState& start = p.start;
+    if (start.typed_target_name.empty()) return true;
+    if (auto exact = platform::utf8_to_cp437_exact(start.typed_target_name)) {
+        upper_and_fold(*exact);
+        start.typed_target_dos = *exact;
+        return true;
+    }
+    const std::size_t cut = start.target_spec.find_last_of("\\:");
+    const std::string dir =
+        cut == std::string::npos ? std::string() : start.target_spec.substr(0, cut + 1);
+    const int drive = dir.size() > 1 && dir[1] == ':' ? platform::ascii_upper(dir[0]) - 'A'
+                                                      : p.dos().current_drive();
+    auto alias = p.dos().drive_kind(drive) == platform::DriveKind::kHostDirectory
+                     ? p.dos().carried_name(dir.empty() ? "." : dir, start.typed_target_name, "")
+                     : platform::Result<std::string>(platform::kAccessDenied);
+    if (!alias.ok()) {
+        p.console.printf("%s: drive %c: cannot hold a name with characters DOS lacks\n",
+                         platform::utf8_to_cp437(start.typed_target_name).c_str(), 'A' + drive);
+        return false;
+    }
+    start.target_spec = dir + *alias;
+    start.typed_target_dos = *alias;
+    return true;
+}
+
 }  // namespace
 
 SplitCommand split_arguments(const std::vector<std::string>& args) {
@@ -87,6 +119,8 @@ namespace {
 
 // Start-up and the passes; the run always ends through end_program.
 [[noreturn]] void start_and_run(Program& p, int argc, char** argv) {
+    // The arguments as the host gave them, before any DOS reading.
+    const std::vector<std::string> host_args(argv + (argc > 0 ? 1 : 0), argv + argc);
     StartupState& start = p.start;
     CopyOptions& opt = p.options;
 
@@ -97,16 +131,29 @@ namespace {
     const std::vector<std::string> all_args = platform::arguments(argc, argv);
     const std::vector<std::string> args(all_args.begin() + (all_args.empty() ? 0 : 1),
                                         all_args.end());
+    if (auto notice = host_path_notice(host_args, p.host)) {
+        p.console.print(*notice);
+        platform::end_program(1);
+    }
+    if (auto notice = unholdable_name_notice(host_args)) {
+        p.console.print(*notice);
+        platform::end_program(1);
+    }
     const std::optional<std::string> variable = platform::environment("ZEFRA");
     start.command_echo = make_command_echo(args);
 
     p.console.more_line_count = 0;
     p.totals.chars_found = 0;
 
+    if (host_args.size() > 1 && !host_args[1].empty() && host_args[1][0] != '/') {
+        const std::string spec = host_args[1].substr(0, host_args[1].find('/'));
+        start.typed_target_name = spec.substr(spec.find_last_of("\\:") + 1);
+    }
     SplitCommand cmd = split_arguments(args);
     start.source_spec = cmd.source_spec;
     start.target_spec = cmd.target_spec;
     start.switch_text = cmd.switch_text;
+    if (cmd.ok && !take_typed_target(p)) platform::end_program(1);
     if (!cmd.ok) {
         p.console.printf("ZEFRA ERROR --- %s is an invalid command line parameter\n",
                          cmd.bad_argument.c_str());
@@ -115,6 +162,7 @@ namespace {
     if (variable) {
         platform::ascii_upper_in_place(start.switch_text);
         start.switch_text += *variable;
+        start.variable_length = variable->size();
     }
     platform::ascii_upper_in_place(start.switch_text);
     if ((contains(start.switch_text, "/H") || contains(start.switch_text, "/?")) &&
@@ -156,7 +204,11 @@ namespace {
     }
     // The full-screen display needs a terminal of at least 80x25 on
     // standard output; everywhere else the run shows plain lines.
-    if (opt.windows == 1 && !platform::stdout_is_window_terminal()) opt.windows = 0;
+    if (opt.windows == 1 && !platform::stdout_is_window_terminal()) {
+        opt.windows = 0;
+        if (platform::stdout_is_terminal())
+            p.console.print("The terminal is smaller than 80x25; plain lines are shown instead.\n");
+    }
     if (start.source_spec.empty()) {
         run_option_menus(p);
         // The menus may have turned on the exclude file.
@@ -174,6 +226,14 @@ namespace {
 }  // namespace
 
 int run_program(int argc, char** argv) {
+    // Answered before the drives are set up: help must not depend on a
+    // working drive map.
+    const std::vector<std::string> host_args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (auto answer = info_request_answer(host_args)) {
+        platform::write_stdout(*answer);
+        platform::flush_stdout();
+        return 0;
+    }
     std::string error;
     platform::HostSetup setup = platform::set_up_host(error);
     if (!setup.dos) {

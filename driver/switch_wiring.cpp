@@ -13,9 +13,29 @@ std::uint16_t today_dos_date() {
     return packed;
 }
 
+namespace {
+
+// Whether a rejected-switch message names text that lies wholly in the
+// ZEFRA variable's part of the switch text: the user did not type it now.
+bool from_variable(const StartupState& start, const std::string& message) {
+    static const std::string kTail = ") is not a valid switch parameter.\n";
+    if (start.variable_length == 0 || message.empty() || message[0] != '(' ||
+        message.size() < kTail.size() + 1 ||
+        message.compare(message.size() - kTail.size(), kTail.size(), kTail) != 0)
+        return false;
+    return message.size() - kTail.size() - 1 <= start.variable_length;
+}
+
+}  // namespace
+
 SwitchContext make_switch_context(Program& p) {
     return SwitchContext{
-        .print = [&p](const std::string& text) { p.console.print(text); },
+        .print =
+            [&p](const std::string& text) {
+                p.console.print(text);
+                if (from_variable(p.start, text))
+                    p.console.print("That switch comes from the ZEFRA variable.\n");
+            },
         .show_msg = [&p](const std::string& text) { p.console.show_msg("%s", text.c_str()); },
         .path_exists =
             [&p](const std::string& path) {

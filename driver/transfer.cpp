@@ -109,11 +109,28 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
         p_.console.show_msg("Insufficient space on disk to hold file %s\n", entry.name.c_str());
         p_.console.show_msg("   Space needed = %ld, available %ld\n", static_cast<long>(entry.size),
                             static_cast<long>(room));
-        choice = opt_.mount_more
-                     ? 1
-                     : p_.console.ask_choice(
-                           "TDNS", "%s",
-                           "   <T>=terminate  <D>=Use another Disk  <N>=Try next file  <S>plit: ");
+        // An empty disk too small for the file: another disk would be too,
+        // and each D would only make one more blank image.
+        const auto whole = dos.disk_space(job.target_drive - 'A');
+        if (whole.ok() && whole->free_bytes == whole->total_bytes &&
+            entry.size > whole->total_bytes) {
+            p_.console.show_msg("%s can never fit on one disk of drive %c:\n", entry.name.c_str(),
+                                job.target_drive);
+            constexpr int kWithoutD[] = {0, 2, 3};  // T, N, S as positions in "TDNS"
+            const int answer =
+                opt_.mount_more
+                    ? 1
+                    : p_.console.ask_choice("TNS", "%s",
+                                            "   <T>=terminate  <N>=Try next file  <S>plit: ");
+            choice = answer >= 0 && answer < 3 ? kWithoutD[answer] : answer;
+        } else {
+            choice =
+                opt_.mount_more
+                    ? 1
+                    : p_.console.ask_choice(
+                          "TDNS", "%s",
+                          "   <T>=terminate  <D>=Use another Disk  <N>=Try next file  <S>plit: ");
+        }
     }
     if (choice == 3 && room == 0) choice = 1;  // nothing of it fits here: another disk
     switch (choice) {
@@ -310,6 +327,7 @@ MainRun::Flow MainRun::copy(FileJob& job) {
         }
         // The engine has shown why; the run must not end as a success.
         p_.exit_code = 1;
+        ++p_.totals.files_failed;
         if (!run_.continuous_errors && !opt_.batch) {
             p_.console.show_msg("Press <C>ontinuous, <ESC> exit, or any other key to continue.\n");
             const int key = p_.keys.wait_key();
@@ -350,6 +368,7 @@ MainRun::Flow MainRun::copy_link(FileJob& job) {
     p_.console.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
                         job.target_file.c_str());
     p_.exit_code = 1;
+    ++p_.totals.files_failed;
     p_.console.report_line("copy error!\n");
     return Flow::kAfterFile;
 }

@@ -211,7 +211,7 @@ const std::vector<std::string_view>& help_text() {
         R"zf(  ===> ZEFRA *.* B:/F:PAY001.DAT)zf",
         R"zf( )zf",
         R"zf( Files less than five days old to drive A:)zf",
-        R"zf(  ===> ZEFRA *.* A:/D:(5)zf",
+        R"zf(  ===> ZEFRA *.* A:/D:)5)zf",
         R"zf( )zf",
         R"zf( Process *.BAK in all directories to drive B:  Rename to *.SAV)zf",
         R"zf(  ===> ZEFRA *.BAK B:*.SAV /S)zf",

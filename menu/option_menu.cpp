@@ -50,7 +50,7 @@ int pick_list(WindowManager& windows, Keys& keys, int window, const std::vector<
     int chosen = -1;
     while (chosen < 0) {
         windows.win_recolour(window, current - 1, 0, 1, bar_width, kBarMode);
-        const int key = keys.wait_key();
+        const int key = keys.wait_key_or_break();
         windows.win_recolour(window, current - 1, 0, 1, 1, kHotMode);
         windows.win_recolour(window, current - 1, 1, 1, std::max(bar_width - 1, 0), kTextMode);
 

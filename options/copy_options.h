@@ -60,7 +60,7 @@ struct CopyOptions {
     std::uint16_t time_value = 0;  // DOS packed time, seconds 0
     bool size_sel = false;         // /SZ: given
     int size_kind = kSizeLess;
-    std::int32_t size_value = 0;
+    std::int64_t size_value = 0;
     std::string access_program;  // /LP:, optionally led by '-', at most 9 characters
     std::string first_file;      // /F:
     bool first_file_given = false;
@@ -93,12 +93,12 @@ struct CopyOptions {
     bool fill = false;               // /FI, /SN, /SO
     char fill_order = 'Z';           // 'Z' best fit, 'N' newest first, 'O' oldest first
     int split_mode = 0;              // /SP = 1, /SP:n = 2, /SPL:n = 3 (per-file default)
-    std::int32_t split_at = 0;
+    std::int64_t split_at = 0;
     bool no_split_input = false;    // /SPN
     bool stop_source_free = false;  // /SS:n
-    std::int32_t stop_source_bytes = 0;
+    std::int64_t stop_source_bytes = 0;
     bool stop_target_free = false;  // /ST:n
-    std::int32_t stop_target_bytes = 0;
+    std::int64_t stop_target_bytes = 0;
     bool mount_more = false;   // /MO
     bool wait_disks = false;   // /WT
     std::string volume_label;  // /VL:, at most 12 characters

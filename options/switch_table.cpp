@@ -303,16 +303,18 @@ bool fill_oldest(SwitchRun& run, std::string_view) {
 
 bool split(SwitchRun& run, std::string_view value, int mode) {
     int kind = 0;
-    std::int32_t at = 0;
+    std::int64_t at = 0;
     if (parse_compare_number(run.value_at, value, kind, at) < 0) return false;
     // A first part of no bytes would ask for disk after disk: line 1 starts
     // at offset 0.
     if (mode == 2 && at < 1) {
         print(run, "/SP: split offset must be at least 1\n");
+        run.refused = true;
         return false;
     }
     if (mode == 3 && at < 2) {
         print(run, "/SPL: split line must be at least 2\n");
+        run.refused = true;
         return false;
     }
     run.options.split_mode = mode;
@@ -329,7 +331,7 @@ bool split_at_line(SwitchRun& run, std::string_view value) {
 
 bool size_selection(SwitchRun& run, std::string_view value) {
     int kind = 0;
-    std::int32_t bytes = 0;
+    std::int64_t bytes = 0;
     if (parse_compare_number(run.value_at, value, kind, bytes) < 0) return false;
     run.options.size_sel = true;
     run.options.size_kind = kind;
@@ -338,9 +340,9 @@ bool size_selection(SwitchRun& run, std::string_view value) {
 }
 
 // /SS: and /ST: accept a comparison prefix and ignore it.
-bool free_limit(SwitchRun& run, std::string_view value, bool& flag, std::int32_t& bytes) {
+bool free_limit(SwitchRun& run, std::string_view value, bool& flag, std::int64_t& bytes) {
     int kind = 0;
-    std::int32_t limit = 0;
+    std::int64_t limit = 0;
     if (parse_compare_number(run.value_at, value, kind, limit) < 0) return false;
     flag = true;
     bytes = limit;

@@ -27,7 +27,8 @@ enum class ValueForm {
 struct SwitchRun {
     CopyOptions& options;
     SwitchContext& context;
-    int value_at;  // position of the value in the whole switch text
+    int value_at;          // position of the value in the whole switch text
+    bool refused = false;  // the action said itself why it refused the value
 };
 
 // Applies a switch with its value; false rejects the text (the action has

@@ -98,7 +98,12 @@ int parse_switches(std::string& text, CopyOptions& options, SwitchContext& conte
         std::string value;
         SwitchRun run{options, context, static_cast<int>(at)};
         if (row->form != ValueForm::kNone) at = read_value(text, at, row->form, value);
-        if (row->apply != nullptr && !row->apply(run, value)) return 2;
+        if (row->apply != nullptr && !row->apply(run, value)) {
+            // The number reader prints nothing, so its switch is named here.
+            if (row->form == ValueForm::kNumber && !run.refused)
+                return reject(context, text, letter);
+            return 2;
+        }
     }
     return check_switch_combinations(options, context);
 }

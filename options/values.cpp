@@ -185,7 +185,7 @@ int read_time_value(std::string_view text, std::uint16_t& time, int& kind,
     return 0;
 }
 
-int parse_compare_number(int index, std::string_view text, int& kind, std::int32_t& value) {
+int parse_compare_number(int index, std::string_view text, int& kind, std::int64_t& value) {
     std::size_t end = text.find('/');
     if (end == std::string_view::npos) end = text.size();
     const std::string_view number = text.substr(0, end);
@@ -210,14 +210,18 @@ int parse_compare_number(int index, std::string_view text, int& kind, std::int32
         ++at;
     }
     if (at >= number.size() || !is_digit(number[at])) return -1;
-    std::int64_t magnitude = 0;
+    // Sizes are 64-bit like every size the program handles; the magnitude
+    // is kept unsigned so the most negative value reads without overflow.
+    constexpr std::uint64_t kLimit = std::uint64_t{INT64_MAX} + 1;
+    std::uint64_t magnitude = 0;
     for (; at < number.size() && is_digit(number[at]); ++at) {
-        magnitude = magnitude * 10 + (number[at] - '0');
-        if (magnitude > std::int64_t{INT32_MAX} + 1) return -1;
+        const auto digit = static_cast<std::uint64_t>(number[at] - '0');
+        if (magnitude > (kLimit - digit) / 10) return -1;
+        magnitude = magnitude * 10 + digit;
     }
-    const std::int64_t signed_value = negative ? -magnitude : magnitude;
-    if (signed_value > INT32_MAX || signed_value < INT32_MIN) return -1;
-    value = static_cast<std::int32_t>(signed_value);
+    if (!negative && magnitude > std::uint64_t{INT64_MAX}) return -1;
+    value =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return index + static_cast<int>(end) - 1;
 }
 

@@ -42,11 +42,11 @@ int read_date_value(DateContext& dates, std::string_view text, std::uint16_t& da
 int read_time_value(std::string_view text, std::uint16_t& time, int& kind,
                     const MessageSink& print);
 
-// Reads [ ) ] [ ( ] [ = ] and a signed 32-bit number from text (the switch
+// Reads [ ) ] [ ( ] [ = ] and a signed 64-bit number from text (the switch
 // text from the character after the colon, which starts at index in the whole
 // text). Returns the index of the last character before the next '/' (or the
 // end), or -1 when no number in range could be read. Prints nothing.
-int parse_compare_number(int index, std::string_view text, int& kind, std::int32_t& value);
+int parse_compare_number(int index, std::string_view text, int& kind, std::int64_t& value);
 
 // Reads a date text: month-day-year with '/' or '-' between one- or
 // two-digit parts, or day, three-letter month name and year (23DEC88). Years

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/ascii.h"
 
@@ -23,6 +24,30 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
     }
 }
 
+// Blanks around the separators are the user's layout, not part of a name.
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string kinds_list() {
+    std::string list;
+    for (int kb : kDisketteKinds) list += (list.empty() ? "" : ", ") + std::to_string(kb);
+    return list;
+}
+
+// A missing path reads as an image still to be made when it names a file
+// ("disk.img") in an existing directory; a missing directory is an error.
+bool names_a_file(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view last =
+        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = last.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < last.size();
+}
+
 std::string parent_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -39,25 +64,28 @@ bool is_directory(const std::string& path) {
 std::string parse_entry(std::string_view entry, DriveConfig& config) {
     const std::size_t eq = entry.find('=');
     if (eq == std::string_view::npos) return "no '=' (expected LETTER=PATH)";
-    const std::string_view letter = entry.substr(0, eq);
+    const std::string_view letter = trimmed(entry.substr(0, eq));
     if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])))
         return "the drive must be one letter A to Z";
     config.drive = ascii_upper(letter[0]) - 'A';
 
     const auto fields = split(entry.substr(eq + 1), ',');
-    config.host_path = std::string(fields[0]);
+    config.host_path = expand_home(trimmed(fields[0]));
     if (config.host_path.empty()) return "the host path is empty";
 
     bool kind_given = false;
     for (std::size_t i = 1; i < fields.size(); ++i) {
         bool known = false;
+        const std::string_view option = trimmed(fields[i]);
         for (int kb : kDisketteKinds) {
-            if (fields[i] == std::to_string(kb)) {
+            if (option == std::to_string(kb)) {
                 config.image_kb = kb;
                 known = kind_given = true;
             }
         }
-        if (!known) return "unknown option \"" + std::string(fields[i]) + "\"";
+        if (!known)
+            return "unknown option \"" + std::string(option) +
+                   "\" (diskette kinds: " + kinds_list() + ")";
     }
 
     bool field_valid = true;
@@ -76,7 +104,8 @@ std::string parse_entry(std::string_view entry, DriveConfig& config) {
         return {};
     }
     // A missing image is an empty drive, but only where an image was meant.
-    if (!config.numbered && !kind_given) return "the directory does not exist";
+    if (!config.numbered && !kind_given && !names_a_file(config.host_path))
+        return "the directory does not exist";
     if (!is_directory(parent_of(config.host_path)))
         return "the directory of the image does not exist";
     config.image = true;
@@ -84,6 +113,15 @@ std::string parse_entry(std::string_view entry, DriveConfig& config) {
 }
 
 }  // namespace
+
+std::string expand_home(std::string_view path) {
+    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/'))
+        return std::string(path);
+    const char* home = std::getenv("HOME");
+    std::string expanded = home != nullptr ? home : "/";
+    if (!expanded.empty() && expanded.back() == '/' && path.size() > 1) expanded.pop_back();
+    return expanded + std::string(path.substr(1));
+}
 
 bool has_disk_number_field(std::string_view path, bool& valid) {
     valid = true;
@@ -111,7 +149,8 @@ std::optional<std::vector<DriveConfig>> parse_drive_table(std::string_view text,
                                                           std::string& error) {
     std::vector<DriveConfig> table;
     std::array<bool, 26> seen{};
-    for (std::string_view entry : split(text, ';')) {
+    for (std::string_view part : split(text, ';')) {
+        const std::string_view entry = trimmed(part);
         if (entry.empty()) continue;
         DriveConfig config;
         std::string problem = parse_entry(entry, config);

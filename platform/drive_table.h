@@ -23,6 +23,10 @@ struct DriveConfig {
 std::optional<std::vector<DriveConfig>> parse_drive_table(std::string_view text,
                                                           std::string& error);
 
+// "~" and "~/..." with the user's home directory ($HOME), as a shell does;
+// any other path as given.
+std::string expand_home(std::string_view path);
+
 // Whether a path holds exactly one disk-number field (`%d`, `%02d`, ...);
 // `%%` is a literal percent sign. Sets `valid` false for any other '%' use.
 bool has_disk_number_field(std::string_view path, bool& valid);

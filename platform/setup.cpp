@@ -140,6 +140,13 @@ HostSetup set_up_host(const char* drives, const std::string& home, const std::st
         return setup;
     }
     machine->set_start(start_drive, std::move(start_dir));
+    const DosMachine* map = machine.get();
+    setup.dos_form = [map, cwd](const std::string& path) -> std::optional<std::string> {
+        const std::string full = resolve_existing(clean_host_path(expand_home(path), cwd));
+        auto [drive, dos] = map->locate_host_path(full);
+        if (drive < 0) return std::nullopt;
+        return drive_text(drive, dos);
+    };
     setup.dos = std::move(machine);
     return setup;
 }

@@ -3,7 +3,9 @@
 // directory from the host's working directory.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -16,6 +18,10 @@ struct HostSetup {
     // followed by "\ZEFRA.EXE" ("C:\ROOT\.CONFIG\ZEFRA\ZEFRA.EXE").
     std::string program_path;
     std::string home_host_path;  // ZEFRA_HOME as a host path
+    // A host path (absolute, "~/..." or relative to the working directory)
+    // as the DOS path that names it under the drive map; nothing when no
+    // drive holds it. For telling a user who typed one what to type.
+    std::function<std::optional<std::string>(const std::string&)> dos_form;
 };
 
 // Makes ZEFRA_HOME and its parents when they do not exist yet (the program's

@@ -1,9 +1,11 @@
 #include "platform/system.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -67,6 +69,17 @@ void write_stdout(std::string_view cp437) {
     }
     if (stdout_hold() && stdout_hold()(utf8)) return;
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+void interrupt_program() {
+    std::fflush(stdout);
+    ::raise(SIGINT);
+    end_program(128 + SIGINT);  // SIGINT ignored by whoever started the program
+}
+
+bool host_entry_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 void flush_stdout() {

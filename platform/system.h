@@ -26,6 +26,10 @@ DosDateTime now();
 // Seconds since 1970, the C library's calendar time.
 std::int64_t calendar_time();
 
+// Whether a host path (UTF-8, relative to the working directory) names an
+// existing file or directory.
+bool host_entry_exists(const std::string& path);
+
 // Standard output, given code page 437 text.
 void write_stdout(std::string_view cp437);
 // While the program's own screen is shown, text for standard output is
@@ -53,5 +57,10 @@ struct ProgramEnd {
 
 // Ends the program with an exit code, for conditions that end it at once.
 [[noreturn]] void end_program(int code);
+
+// Ends the program as Ctrl-C between key reads does (work files removed,
+// terminal given back, ended by SIGINT: status 130 in the shell), for a
+// Ctrl-C typed where a question waits for its answer.
+[[noreturn]] void interrupt_program();
 
 }  // namespace zefra::platform

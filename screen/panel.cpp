@@ -28,6 +28,22 @@ std::string blanks(std::size_t n) {
     return std::string(n, ' ');
 }
 
+// A number as wide as its field at most: one too wide is shown in K, M, G
+// (steps of 1024) rather than losing its leading digits or running into
+// the next field.
+std::string fitted_number(std::int64_t value, std::size_t width, bool grouped) {
+    const auto shown = [grouped](std::int64_t v) {
+        return grouped ? format_thousands(v) : std::to_string(v);
+    };
+    std::string text = shown(value);
+    for (const char* unit = "KMGTPE"; text.size() > width && *unit != '\0'; ++unit) {
+        value /= 1024;
+        text = shown(value) + *unit;
+    }
+    if (text.size() < width) text.insert(0, blanks(width - text.size()));
+    return text;
+}
+
 }  // namespace
 
 int layout_mode(char c) {
@@ -105,11 +121,8 @@ void put_layout_int(WindowManager& windows, int window, std::string_view prefix,
 void put_layout_long(WindowManager& windows, int window, std::string_view prefix, int width,
                      std::int64_t value) {
     width = std::clamp(width, 1, 11);
-    char number[32];
-    std::snprintf(number, sizeof number, "%11" PRId64, value);
-    const std::string_view all(number);
     std::string text =
-        std::string(prefix) + std::string(all.substr(all.size() - static_cast<std::size_t>(width)));
+        std::string(prefix) + fitted_number(value, static_cast<std::size_t>(width), false);
     text.resize(std::min(text.size(), kNumberLayoutLimit));
     put_layout(windows, window, text);
 }
@@ -244,7 +257,8 @@ void StatusPanel::files_done(std::int64_t files) {
 namespace {
 std::string grouped_layout(const char* prefix, std::int64_t value) {
     char text[80];
-    std::snprintf(text, sizeof text, "%s%%%14s          ", prefix, format_thousands(value).c_str());
+    std::snprintf(text, sizeof text, "%s%%%14s          ", prefix,
+                  fitted_number(value, 14, true).c_str());
     return text;
 }
 }  // namespace

@@ -172,7 +172,7 @@ const char* Selector::size_test(const Candidate& c) {
     if (!options_.size_sel) return nullptr;
     // Host files pass 2 GiB: the size is compared as the number it is, never
     // wrapped into 32 bits.
-    const std::int32_t value = options_.size_value;
+    const std::int64_t value = options_.size_value;
     const bool above = value < 0 || c.entry.size > static_cast<std::uint64_t>(value);
     if (options_.size_kind == kSizeLess) return above ? "Too Large" : nullptr;
     return above ? nullptr : "Too Small";

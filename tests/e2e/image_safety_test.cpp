@@ -63,7 +63,7 @@ class ImageSafety : public ::testing::Test {
                                   line.find("unused clusters") != std::string::npos ||
                                   line.find("Leaving filesystem unchanged") != std::string::npos ||
                                   line.find("ONE.IMG:") != std::string::npos;
-            if (!harmless) found.push_back(line);
+            if (!harmless && !line.empty()) found.push_back(line);
         }
         return found;
     }

@@ -97,6 +97,18 @@ TEST_F(DiskEraseTest, EraseDriveEmptiesADisketteWithoutAsking) {
 }
 
 TEST_F(DiskEraseTest, DrivesBeyondBAreAskedAboutOnceForTheRun) {
+    // E: is a formatted image beyond B:; C: stays the host folder.
+    const std::string e_image = (top_ / "e.img").string();
+    int rc = 0;
+    run("mkfs.fat -C " + q(e_image) + " 1440", &rc);
+    ASSERT_EQ(rc, 0);
+    std::string error;
+    const std::string drives = "C=" + host("").string() + ";E=" + e_image;
+    setup_ =
+        platform::set_up_host(drives.c_str(), (top_ / "home").string(), host("").string(), error);
+    ASSERT_NE(setup_.dos, nullptr) << error;
+    const auto there = [&](const char* path) { return dos().get_attributes(path).ok(); };
+
     const struct {
         int answer;
         bool erased;
@@ -107,17 +119,27 @@ TEST_F(DiskEraseTest, DrivesBeyondBAreAskedAboutOnceForTheRun) {
         asked_.clear();
         answers_ = {c.answer};
         for (int round = 0; round < 2; ++round) {
-            write("KEEP/F.TXT", "f");
-            write("TOP.TXT", "t");
-            const std::string out = captured([&] { EXPECT_EQ(eraser_->erase_drive('C'), 0); });
-            EXPECT_EQ(std::filesystem::exists(host("TOP.TXT")), !c.erased);
-            EXPECT_EQ(std::filesystem::exists(host("KEEP")), !c.erased);
-            EXPECT_EQ(out, c.erased ? "Deleting files from drive C:\n" : "");
+            if (!there("E:\KEEP")) ASSERT_TRUE(dos().make_directory("E:\KEEP").ok());
+            put_file("E:\KEEP\F.TXT", "f");
+            put_file("E:\TOP.TXT", "t");
+            const std::string out = captured([&] { EXPECT_EQ(eraser_->erase_drive('E'), 0); });
+            EXPECT_EQ(there("E:\TOP.TXT"), !c.erased);
+            EXPECT_EQ(there("E:\KEEP"), !c.erased);
+            EXPECT_EQ(out, c.erased ? "Deleting files from drive E:\n" : "");
         }
         EXPECT_EQ(asked_, std::vector<std::string>{"YN|Caution - are you SURE you want to delete "
-                                                   "all files on drive C\n"});
-        EXPECT_TRUE(std::filesystem::exists(host("")));
+                                                   "all files on drive E\n"});
     }
+    expect_clean(e_image);
+
+    // A host-directory drive is never erased, nor asked about.
+    eraser_ = make_eraser();
+    asked_.clear();
+    answers_ = {0};
+    write("TOP.TXT", "t");
+    EXPECT_EQ(captured([&] { EXPECT_EQ(eraser_->erase_drive('C'), 0); }), "");
+    EXPECT_TRUE(std::filesystem::exists(host("TOP.TXT")));
+    EXPECT_TRUE(asked_.empty());
 
     // A drive that cannot be made current.
     eraser_ = make_eraser();

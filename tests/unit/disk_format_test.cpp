@@ -63,8 +63,11 @@ TEST_F(DiskFormatTest, BlankDisketteIsFormattedWithTheBootSectorFatAndRoot) {
     ASSERT_EQ(prepare(out), 0) << out;
     const auto after = static_cast<std::uint32_t>(platform::calendar_time());
     EXPECT_TRUE(has(out, "ZEFRA is formatting target diskette...\n")) << out;
-    EXPECT_TRUE(has(out, "    0 cylinders of  80 formatted\r")) << out;
-    EXPECT_TRUE(has(out, "   79 cylinders of  80 formatted\r")) << out;
+    // Captured output is no terminal: kept lines, every tenth cylinder.
+    EXPECT_TRUE(has(out, "   10 cylinders of  80 formatted\n")) << out;
+    EXPECT_TRUE(has(out, "   70 cylinders of  80 formatted\n")) << out;
+    EXPECT_TRUE(has(out, "   80 cylinders of  80 formatted\n")) << out;
+    EXPECT_FALSE(has(out, "\r")) << out;
     EXPECT_TRUE(has(out, "Disk in A: successfully formatted \n")) << out;
     EXPECT_TRUE(console_.highlight_next);
 
@@ -135,7 +138,8 @@ TEST_F(DiskFormatTest, ParameterSetFollowsDriveKindAndDensity) {
         {1200, false, 2400, 0xF9, 1, 224, 15, 80, 0, 2371},
         {1200, true, 720, 0xFD, 2, 112, 9, 40, 1, 708},
         {720, false, 1440, 0xF9, 2, 112, 9, 80, 1, 1426},
-        {2880, false, 1440, 0xF9, 2, 112, 9, 80, 1, 1426},
+        {2880, false, 5760, 0xF0, 2, 240, 36, 80, 0, 5726},
+        {2880, true, 1440, 0xF9, 2, 112, 9, 80, 1, 1426},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kb) + (c.low ? " /FL" : ""));

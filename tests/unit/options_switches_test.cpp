@@ -255,9 +255,11 @@ TEST(ParseSwitches, Failures) {
         {"/L", "Invalid Last parm.  Use L:filename\n", "", -1},
         {"/LD", "Invalid Last parm.  Use L:filename\n", "", -1},
         {"/LP", "Invalid Last parm.  Use L:filename\n", "", -1},
-        {"/SZ:ABC", "", "", -1},
-        {"/SZ:", "", "", -1},
-        {"/SP:99999999999", "", "", -1},
+        // The number reader prints nothing; the parser names the switch.
+        {"/SZ:ABC", "(SZ:ABC) is not a valid switch parameter.\n", "", -1},
+        {"/SZ:", "(SZ:) is not a valid switch parameter.\n", "", -1},
+        {"/SP:99999999999999999999", "(SP:99999999999999999999) is not a valid switch parameter.\n",
+         "", -1},
         // A split point of no bytes would ask for disks for ever.
         {"/SP:0", "/SP: split offset must be at least 1\n", "", -1},
         {"/SP:-5", "/SP: split offset must be at least 1\n", "", -1},

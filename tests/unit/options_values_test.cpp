@@ -156,7 +156,7 @@ struct NumberCase {
     std::string text;
     int result;
     int kind;
-    std::int32_t value;
+    std::int64_t value;
 };
 
 TEST(ParseCompareNumber, PrefixesAndRanges) {
@@ -171,8 +171,11 @@ TEST(ParseCompareNumber, PrefixesAndRanges) {
         {4, "10000X", 9, kSizeLess, 10000},
         {0, "-2147483648", 10, kSizeLess, INT32_MIN},
         {0, "2147483647", 9, kSizeLess, INT32_MAX},
-        {0, "2147483648", -1, kSizeLess, 0},
-        {0, "-2147483649", -1, kSizeLess, 0},
+        {0, "2147483648", 9, kSizeLess, 2147483648LL},
+        {0, "9223372036854775807", 18, kSizeLess, INT64_MAX},
+        {0, "-9223372036854775808", 19, kSizeLess, INT64_MIN},
+        {0, "9223372036854775808", -1, kSizeLess, 0},
+        {0, "-2147483649", 10, kSizeLess, -2147483649LL},
         {0, "99999999999999999999999999", -1, kSizeLess, 0},
         {0, "ABC", -1, kSizeLess, 0},
         {0, "", -1, kSizeLess, 0},
@@ -183,7 +186,7 @@ TEST(ParseCompareNumber, PrefixesAndRanges) {
     };
     for (const NumberCase& c : cases) {
         int kind = 99;
-        std::int32_t value = 0;
+        std::int64_t value = 0;
         EXPECT_EQ(parse_compare_number(c.index, c.text, kind, value), c.result) << c.text;
         EXPECT_EQ(kind, c.kind) << c.text;
         if (c.result >= 0) {

@@ -87,13 +87,15 @@ TEST_F(PanelTest, TextIsCutToTheRoomLeftAtItsStart) {
     EXPECT_EQ(text(12).substr(30), "abc~");
 }
 
-TEST_F(PanelTest, NumbersAreRightAlignedAndLoseLeadingDigits) {
+TEST_F(PanelTest, NumbersAreRightAlignedAndScaledWhenTooWide) {
     struct Case {
         std::int64_t value;
         int width;
         std::string shown;
     };
-    const Case longs[] = {{1234567, 6, "234567"},
+    const Case longs[] = {{1234567, 6, " 1205K"},
+                          {2147483648LL, 8, "2097152K"},
+                          {5368709120LL, 6, " 5120M"},
                           {0, 6, "     0"},
                           {-42, 4, " -42"},
                           {12345678901LL, 11, "12345678901"},

@@ -47,6 +47,11 @@ TEST_F(PlatformDriveTable, GoodEntries) {
         {"B=@/new.img,2880", 1, true, 2880, false, 1},
         {";C=/;;D=@/dir;", 2, false, 1440, false, 2},
         {"E=@/100%%.img,1440", 4, true, 1440, false, 1},
+        // Blanks around the separators are layout.
+        {" C = / ; D = @/dir ", 2, false, 1440, false, 2},
+        {"A = @/disk.img , 720", 0, true, 720, false, 1},
+        // An image file not made yet is an empty drive.
+        {"A=@/fresh.img", 0, true, 1440, false, 1},
     };
     for (const Case& c : cases) {
         const std::string text = expand(c.text);
@@ -71,7 +76,8 @@ TEST_F(PlatformDriveTable, MalformedEntries) {
         {"C=", "empty"},
         {"C=@/missing", "does not exist"},
         {"C=@/dir,1440", "image drives only"},
-        {"A=@/disk.img,999", "unknown option \"999\""},
+        {"A=@/disk.img,999", "unknown option \"999\" (diskette kinds: 360, 720, 1200, 1440, 2880)"},
+        {"A=@/nodir/fresh.img", "directory of the image"},
         {"A=@/disk%s.img", "disk-number field"},
         {"A=@/disk%d%d.img", "disk-number field"},
         {"A=@/nodir/disk%d.img", "directory of the image"},
