@@ -1,10 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages ZEFRA needs to build (and, with "test", to run
-# its tests) when any is missing. Sourced by run.sh and test.sh.
+# its tests, with "fuzz" the libFuzzer build) when any is missing. Sourced by
+# run.sh and test.sh.
 zefra_install_deps() {
     pkgs="cmake g++ make pkg-config libgtest-dev libzip-dev"
     if [ "$1" = test ]; then
         pkgs="$pkgs attr dosfstools mtools zip unzip python3 libvterm-dev clang-format"
+    fi
+    if [ "$1" = fuzz ]; then
+        pkgs="$pkgs clang libclang-rt-14-dev"
     fi
     missing=""
     for p in $pkgs; do

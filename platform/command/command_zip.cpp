@@ -4,22 +4,18 @@
 // The archive is read and rewritten through the Dos facade, so archives on
 // any drive work. A member is written only under its own name in the
 // directory it is extracted to; a name that tries to climb out or start at
-// a root is refused.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// a root is refused, and its data takes that name only whole and checked
+// (zip_member_output.h).
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/command/command_parts.h"
 #include "platform/command/zip_library.h"
-#include "platform/dos/dos_names.h"
-#include "platform/host/host_attrs.h"
-#include "platform/posix_io.h"
+#include "platform/command/zip_member_output.h"
 
 namespace zefra::platform::command {
 namespace {
@@ -241,98 +237,65 @@ bool safe_member_name(std::string_view name) {
     return !base.empty() && base != "." && base != "..";
 }
 
-// Where an extracted member's data goes: a DOS file under its 8.3 name, or,
-// for a longer name, a host file of that name beside it, as the host drive
-// shows long names.
-class MemberSink {
-  public:
-    DosError open(Dos& dos, const std::string& dir, const std::string& name) {
-        if (auto dos_name = valid_dos_name(name)) {
-            dos_path_ = dir + *dos_name;
-            auto file = dos.create(dos_path_);
-            if (!file.ok()) return file.error();
-            file_ = std::move(*file);
-            return kOk;
-        }
-        auto host_dir = dos.host_path(dir.empty() ? "." : dir);
-        if (!host_dir) return kAccessDenied;
-        host_path_ = *host_dir + "/" + cp437_to_utf8(name);
-        fd_ =
-            ::open(host_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-        return fd_ >= 0 ? kOk : kAccessDenied;
-    }
-    bool write(const char* data, std::size_t size) {
-        if (file_) return file_->write(data, size).ok();
-        return write_fully(fd_, data, size);
-    }
-    // Closes with the member's time; false when the data did not all land.
-    bool close(std::time_t mtime) {
-        if (file_) {
-            const DosStamp stamp = dos_stamp(mtime);
-            file_->set_date_time(stamp.date, stamp.time);
-            const bool ok = file_->close().ok();
-            file_.reset();
-            return ok;
-        }
-        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
-        ::futimens(fd_, times);
-        const bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-    void remove(Dos& dos) {
-        if (file_) file_.reset();
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!dos_path_.empty()) dos.remove(dos_path_);
-        if (!host_path_.empty()) ::unlink(host_path_.c_str());
-    }
-    ~MemberSink() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-  private:
-    std::unique_ptr<File> file_;
-    std::string dos_path_;
-    std::string host_path_;
-    int fd_ = -1;
-};
-
+// Extracts one member under `name` into `dir`. Only as many bytes as the
+// archive declares are written: a member that inflates past its declared
+// size is stopped there and refused, as is one whose data fails its check.
 bool extract(const ZipLibrary& zl, Context& c, zip_t* zip, zip_uint64_t index,
              const std::string& dir, const std::string& name) {
     zip_stat_t st;
     zl.zip_stat_init(&st);
-    zl.zip_stat_index(zip, index, 0, &st);
+    if (zl.zip_stat_index(zip, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+        c.out.text("Cannot extract " + name + ": " + zl.zip_strerror(zip) + "\n");
+        return false;
+    }
+    const std::uint64_t declared = st.size;
+    MemberOutput output(c.dos);
+    if (const DosError error = output.open(dir, name, declared); error != kOk) {
+        c.out.text(std::string(dos_error_words(error)) + " - " + dir + cp437_upper(name) + "\n");
+        return false;
+    }
     zip_file_t* member = zl.zip_fopen_index(zip, index, 0);
     if (member == nullptr) {
         c.out.text("Cannot extract " + name + ": " + zl.zip_strerror(zip) + "\n");
         return false;
     }
-    MemberSink sink;
-    if (const DosError error = sink.open(c.dos, dir, name); error != kOk) {
-        zl.zip_fclose(member);
-        c.out.text(std::string(dos_error_words(error)) + " - " + dir + cp437_upper(name) + "\n");
-        return false;
-    }
     c.out.text(" Extracting: " + name + "\n");
     std::vector<char> buffer(64 * 1024);
-    bool ok = true;
+    std::uint64_t total = 0;
+    const char* fault = nullptr;
     for (;;) {
         const zip_int64_t got = zl.zip_fread(member, buffer.data(), buffer.size());
         if (got == 0) break;
-        if (got < 0 || !sink.write(buffer.data(), static_cast<std::size_t>(got))) {
-            ok = false;
+        if (got < 0) {
+            fault = "the data is damaged";
+            break;
+        }
+        const auto size = static_cast<std::uint64_t>(got);
+        if (size > declared - total) {
+            fault = "the member is larger than the archive says";
+            break;
+        }
+        total += size;
+        if (!output.write(buffer.data(), static_cast<std::size_t>(size))) {
+            fault = "the disk is full";
             break;
         }
     }
-    if (zl.zip_fclose(member) != 0) ok = false;  // a CRC mismatch shows here
+    // A CRC mismatch shows here.
+    if (zl.zip_fclose(member) != 0 && fault == nullptr) fault = "the data is damaged";
+    if (fault == nullptr && total != declared) fault = "the data is damaged";
     const std::time_t mtime = (st.valid & ZIP_STAT_MTIME) != 0 ? st.mtime : std::time(nullptr);
-    if (ok) ok = sink.close(mtime);
-    if (!ok) {
-        sink.remove(c.dos);
-        c.out.text("Cannot extract " + name + ": the data is damaged or the disk is full\n");
+    if (fault == nullptr) {
+        if (const DosError error = output.commit(mtime); error != kOk) {
+            output.abandon();
+            c.out.text(std::string(dos_error_words(error)) + " - " + output.target() + "\n");
+            return false;
+        }
+        return true;
     }
-    return ok;
+    output.abandon();
+    c.out.text("Cannot extract " + name + ": " + fault + "\n");
+    return false;
 }
 
 // The archive as named, or with ".ZIP" added when it has no extension.

@@ -303,7 +303,10 @@ Status DosMachine::move_entry(const std::string& from, const std::string& to, bo
                               std::string_view host_name) {
     auto both = locate_pair(from, to);
     if (!both.ok()) return both.error();
-    auto& [source, target] = *both;
+    // Named members, not structured bindings: clang before 16 cannot
+    // capture those in the lambda below.
+    auto& source = both->first;
+    auto& target = both->second;
     if (Status s = flush_before(source, true); !s.ok()) return s;
     return guarded(source.letter, true, [&] {
         return replacing ? source.drive->replace(source.path, target.path, host_name)

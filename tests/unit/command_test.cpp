@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -385,6 +386,152 @@ TEST_F(CommandTest, HostileMemberNamesAreRefused) {
     }
     EXPECT_TRUE(fs::is_empty(path("c/OUT")));
     for (const char* p : {"EVIL", "c/EVIL", "../EVIL", "c/ZEVIL.TX"}) EXPECT_FALSE(exists(p)) << p;
+}
+
+// Sets a 32-bit field in a member's local header and in its central
+// directory entry (offsets from each header's start), as a damaged or lying
+// archive has it.
+void patch_member(std::string& zip, const std::string& name, std::size_t local_at,
+                  std::size_t central_at, std::uint32_t value) {
+    const struct {
+        const char* signature;
+        std::size_t name_at;
+        std::size_t field_at;
+    } headers[] = {{"PK\x03\x04", 30, local_at}, {"PK\x01\x02", 46, central_at}};
+    for (const auto& h : headers) {
+        std::size_t patched = 0;
+        for (std::size_t at = zip.find(h.signature); at != std::string::npos;
+             at = zip.find(h.signature, at + 4)) {
+            if (zip.compare(at + h.name_at, name.size(), name) != 0) continue;
+            for (int i = 0; i < 4; ++i)
+                zip[at + h.field_at + i] = static_cast<char>(value >> (8 * i));
+            ++patched;
+        }
+        ASSERT_EQ(patched, 1u) << name;
+    }
+}
+constexpr std::size_t kLocalCrc = 14, kCentralCrc = 16;
+constexpr std::size_t kLocalSize = 22, kCentralSize = 24;
+
+// Links in the target directory are replaced, never written through, and a
+// dangling one never makes a file where it points; 8.3 and long names alike.
+TEST_F(CommandTest, ExtractionNeverFollowsLinksInTheTarget) {
+    const std::string names[] = {"one.txt", "two.txt", "long-name.text", "other-long.text"};
+    for (const std::string& n : names) write("work/" + n, "new " + n);
+    ASSERT_EQ(host("cd " + path("work") +
+                   " && zip -q arc.zip one.txt two.txt long-name.text other-long.text"),
+              0);
+    write("c/ARC.ZIP", read("work/arc.zip"));
+    fs::create_directory(path("outside"));
+    fs::create_directory(path("c/OUT"));
+    write("outside/victim", "precious");
+    write("outside/victim-long", "precious");
+    // Each link's name in OUT, the member it stands in the way of, where it
+    // points, and whether that exists.
+    const struct {
+        const char* link;
+        const char* member;
+        const char* to;
+        bool exists;
+    } links[] = {{"ONE.TXT", "one.txt", "outside/victim", true},
+                 {"TWO.TXT", "two.txt", "outside/made", false},
+                 {"long-name.text", "long-name.text", "outside/victim-long", true},
+                 {"other-long.text", "other-long.text", "outside/made-long", false}};
+    for (const auto& l : links)
+        fs::create_symlink(path(l.to), path(std::string("c/OUT/") + l.link));
+
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP OUT > NUL"), 0);
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        const std::string in_out = std::string("c/OUT/") + l.link;
+        EXPECT_FALSE(fs::is_symlink(path(in_out)));
+        EXPECT_EQ(read(in_out), std::string("new ") + l.member);
+        if (l.exists) {
+            EXPECT_EQ(read(l.to), "precious");
+        } else {
+            EXPECT_FALSE(exists(l.to));
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("c/OUT")), fs::directory_iterator()), 4);
+}
+
+// A member that fails its check or inflates past its declared size, or an
+// existing target the copies' rules protect, leaves the old file as it was
+// and no work file behind.
+TEST_F(CommandTest, FailedExtractionKeepsTheExistingFile) {
+    write("work/one.txt", "new data");
+    write("work/big.bin", std::string(300000, '\0'));
+    write("work/long-name.text", "new long");
+    write("work/hidden.txt", "new hidden");
+    ASSERT_EQ(
+        host("cd " + path("work") + " && zip -q arc.zip one.txt big.bin long-name.text hidden.txt"),
+        0);
+    std::string zip = read("work/arc.zip");
+    patch_member(zip, "one.txt", kLocalCrc, kCentralCrc, 0x12345678);
+    patch_member(zip, "big.bin", kLocalSize, kCentralSize, 100);
+    write("c/ARC.ZIP", zip);
+    fs::create_directory(path("c/OUT"));
+    for (const char* n :
+         {"c/OUT/ONE.TXT", "c/OUT/BIG.BIN", "c/OUT/long-name.text", "c/OUT/HIDDEN.TXT"})
+        write(n, "old data");
+    ::chmod(path("c/OUT/long-name.text").c_str(), 0444);
+    ASSERT_TRUE(dos_->set_attributes("OUT\\HIDDEN.TXT", kAttrHidden).ok());
+
+    const ConsoleCase cases[] = {
+        {"PKUNZIP ARC.ZIP ONE.TXT OUT", 1,
+         " Extracting: one.txt\nCannot extract one.txt: the data is damaged\n"},
+        {"PKUNZIP ARC.ZIP BIG.BIN OUT", 1,
+         " Extracting: big.bin\nCannot extract big.bin: the member is larger than the archive "
+         "says\n"},
+        {"PKUNZIP ARC.ZIP LONG-NAME.TEXT OUT", 1, "Access denied - OUT\\LONG-NAME.TEXT\n"},
+        {"PKUNZIP ARC.ZIP HIDDEN.TXT OUT", 1, "Access denied - OUT\\HIDDEN.TXT\n"},
+    };
+    for (const ConsoleCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.status);
+        EXPECT_EQ(console_, c.console);
+    }
+    for (const char* n :
+         {"c/OUT/ONE.TXT", "c/OUT/BIG.BIN", "c/OUT/long-name.text", "c/OUT/HIDDEN.TXT"})
+        EXPECT_TRUE(read(n) == "old data") << n;  // not printed: a failure may be 300 KB
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("c/OUT")), fs::directory_iterator()), 4);
+}
+
+// The room is checked against what a member declares before anything is
+// written; long names land on images as long names.
+TEST_F(CommandTest, ExtractionOntoAnImageChecksTheRoomFirst) {
+    const std::string img = path("a.img");
+    ASSERT_EQ(host("mkfs.fat -C " + img + " 1440 > /dev/null"), 0);
+    std::string error;
+    const std::string drives = "C=" + path("c") + ";A=" + img;
+    shell_.reset();
+    dos_ = set_up_host(drives.c_str(), path("home"), path("c"), error).dos;
+    ASSERT_EQ(error, "");
+    CommandProcessor::Io io;
+    io.write_stdout = [this](std::string_view s) { console_ += s; };
+    io.read_key = [] { return std::uint16_t{0x011B}; };
+    shell_ = std::make_unique<CommandProcessor>(*dos_, io);
+
+    write("work/big.bin", "small really");
+    write("work/long-name.text", "long");
+    ASSERT_EQ(host("cd " + path("work") + " && zip -q arc.zip big.bin long-name.text"), 0);
+    std::string zip = read("work/arc.zip");
+    patch_member(zip, "big.bin", kLocalSize, kCentralSize, 2000000);
+    write("c/ARC.ZIP", zip);
+    EXPECT_EQ(run("COPY A.TXT A:\\BIG.BIN > NUL"), 0);
+
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP BIG.BIN A:\\"), 1);
+    EXPECT_EQ(console_, "Insufficient disk space - A:\\BIG.BIN\n");
+    EXPECT_EQ(run("PKUNZIP ARC.ZIP LONG-NAME.TEXT A:\\ > NUL"), 0);
+    EXPECT_EQ(run("TYPE A:\\BIG.BIN"), 0);
+    EXPECT_EQ(console_, "alpha");
+    auto found = dos_->host_name("A:\\LONG-NAME.TEXT");
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found, "long-name.text");
+    EXPECT_EQ(run("TYPE A:\\LONG-NAME.TEXT"), 0);
+    EXPECT_EQ(console_, "long");
+    dos_->flush_buffers();
+    EXPECT_EQ(host("fsck.fat -n " + img + " > /dev/null"), 0);
 }
 
 TEST(CommandLine, Parsing) {

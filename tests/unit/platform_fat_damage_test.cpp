@@ -1,7 +1,6 @@
 // Damaged images and interrupted writes: every operation answers with a DOS
 // error or success (never a crash, hang or write outside the image), and a
 // write cut off at any point leaves nothing worse than unused clusters.
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -436,7 +435,9 @@ TEST_F(FatDamage, LastSectorEndsInZeros) {
 }
 
 // Random bytes flipped in the boot sector, the FAT, the root directory and
-// a subdirectory: whatever the damage, each call returns.
+// a subdirectory: whatever the damage, each call returns. The work is
+// bounded by rounds, not by the clock: a hang shows as the suite's time-out,
+// and speed is the bench's business.
 TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
     const std::string img = make_image("disk.img", 1440);
     mput(img, "A long file name.txt", pattern(3000, 1));
@@ -455,7 +456,6 @@ TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
-    const auto start = std::chrono::steady_clock::now();
     // A short run in the suite; ZEFRA_FUZZ_ROUNDS asks for a longer one.
     const char* asked = std::getenv("ZEFRA_FUZZ_ROUNDS");
     const int rounds = asked != nullptr ? std::max(1, std::atoi(asked)) : 240;
@@ -527,8 +527,6 @@ TEST_F(FatDamage, FlippedBytesNeverCrashOrHang) {
         drive->disk_space();
         EXPECT_EQ(std::filesystem::file_size(img), base.size()) << "round " << round;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(20) * std::max(1, rounds / 240));
 }
 
 }  // namespace

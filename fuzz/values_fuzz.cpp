@@ -1,0 +1,21 @@
+// The date, time and size readers over one text each.
+#include <string_view>
+
+#include "fuzz/fuzz_sandbox.h"
+#include "options/values.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zefra;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const MessageSink quiet = [](const std::string&) {};
+    DateContext dates([] { return std::uint16_t{(46 << 9) | (12 << 5) | 13}; });
+    std::uint16_t word = 0;
+    int kind = 0;
+    read_date_value(dates, text, word, kind, quiet);
+    read_time_value(text, word, kind, quiet);
+    std::int64_t number = 0;
+    parse_compare_number(3, text, kind, number);
+    std::int64_t seconds = 0;
+    parse_date_text(true, text, seconds, quiet);
+    return 0;
+}
