@@ -132,14 +132,8 @@ class HostSearch final : public DirSearch {
           dot_entries_(with_dots ? 2 : 0),
           only_(only),
           walks_(only == nullptr),
-          at_(listing_->entries().begin()) {
-        if (walks_) calls_.walk_began();
-    }
-    ~HostSearch() override {
-        if (walks_) calls_.walk_ended();
-    }
-    HostSearch(const HostSearch&) = delete;
-    HostSearch& operator=(const HostSearch&) = delete;
+          walk_(walks_ ? calls.walk_began() : nullptr),
+          at_(listing_->entries().begin()) {}
 
     Result<FoundEntry> next() override {
         // The caller's work on the last entry is done: directories are
@@ -249,6 +243,8 @@ class HostSearch final : public DirSearch {
     int dot_entries_;         // "." and ".." still to give
     const ShortEntry* only_;  // an exact name: the one entry it can be
     const bool walks_;        // no exact name: the whole listing is walked
+    // Held while the walk lasts.
+    std::shared_ptr<void> walk_;
     ShortListing::Entries::const_iterator at_;
     mutable SearchStamps stamps_;
     mutable std::shared_ptr<const DirHandle> dir_handle_;

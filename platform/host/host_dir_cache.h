@@ -26,22 +26,19 @@ class HostDirCache {
     // A new DOS call begins: outside a walk, a new round.
     void next_call() {
         ++call_;
-        if (walks_ == 0) ++round_;
+        if (rounds_->walks == 0) ++rounds_->round;
     }
-    // A search walking a directory begins or ends; each entry it delivers
-    // begins a round, which lasts until the next.
-    void walk_began() { ++walks_; }
-    void walk_ended() {
-        --walks_;
-        ++round_;
-    }
-    void next_entry() { ++round_; }
+    // A search walking a directory begins: each entry it delivers begins a
+    // round, which lasts until the next. The walk ends, and a new round
+    // begins, when what this returns goes (it may outlive the cache).
+    std::shared_ptr<void> walk_began();
+    void next_entry() { ++rounds_->round; }
     // The user may have changed things (a key was read): a new round.
-    void check_again() { ++round_; }
+    void check_again() { ++rounds_->round; }
     // Counts DOS calls, for what must not outlive the next one.
     std::uint64_t calls() const { return call_; }
     // The round of a walk now on; 0 outside any.
-    std::uint64_t walk_round() const { return walks_ > 0 ? round_ : 0; }
+    std::uint64_t walk_round() const { return rounds_->walks > 0 ? rounds_->round : 0; }
 
     // The listing of a host directory, symbolic links included whatever
     // they lead to (searches show what each is). `check` false takes
@@ -82,8 +79,11 @@ class HostDirCache {
     void drop(const std::string& host_dir);
 
     std::uint64_t call_ = 1;
-    std::uint64_t round_ = 1;
-    int walks_ = 0;                 // searches walking a directory, still held
+    struct Rounds {
+        std::uint64_t round = 1;
+        int walks = 0;  // searches walking a directory, still held
+    };
+    std::shared_ptr<Rounds> rounds_ = std::make_shared<Rounds>();
     std::list<std::string> order_;  // most recent first
     std::unordered_map<std::string, Slot> slots_;
 };
