@@ -86,8 +86,9 @@ bool is_directory(const std::string& host_path, HostKind kind) {
 }
 
 // The look a search took at the last entry it delivered. Opening that file
-// for reading as the very next call on the drive takes its kind and date
-// from it instead of looking again (a copy opens what it just found).
+// for reading as the very next call on the drive, or within the same round
+// of a walk, takes its kind and date from it instead of looking again (a
+// copy opens what it just found).
 // A directory a search holds open, so each look at an entry walks one name
 // instead of the whole path (and stays in the directory the search began
 // in, as a DOS search does).
@@ -110,6 +111,7 @@ struct LastLook {
     std::string host_path;
     struct stat st {};
     std::uint64_t call = 0;                // the drive's call count when it was taken
+    std::uint64_t walk_round = 0;          // the walk's round then, 0 outside any
     std::shared_ptr<const DirHandle> dir;  // null: looked at by full path
 };
 
@@ -119,7 +121,7 @@ class HostSearch final : public DirSearch {
   public:
     HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
                std::uint8_t attributes, SearchKind kind, bool with_dots, const ShortEntry* only,
-               const HostDirCache& calls, LastLook& last_look)
+               HostDirCache& calls, LastLook& last_look)
         : calls_(calls),
           last_look_(last_look),
           dir_(std::move(host_dir)),
@@ -130,9 +132,13 @@ class HostSearch final : public DirSearch {
           dot_entries_(with_dots ? 2 : 0),
           only_(only),
           walks_(only == nullptr),
+          walk_(walks_ ? calls.walk_began() : nullptr),
           at_(listing_->entries().begin()) {}
 
     Result<FoundEntry> next() override {
+        // The caller's work on the last entry is done: directories are
+        // checked again for the next.
+        if (walks_) calls_.next_entry();
         while (dot_entries_ > 0) {
             const bool parent = dot_entries_-- == 1;
             const std::string name = parent ? ".." : ".";
@@ -204,7 +210,8 @@ class HostSearch final : public DirSearch {
 
     std::optional<FoundEntry> looked_entry(const ShortEntry& e, const std::string& path, int dir_fd,
                                            const struct stat& st) const {
-        last_look_ = {path, st, calls_.calls(), dir_fd >= 0 ? dir_handle_ : nullptr};
+        last_look_ = {path, st, calls_.calls(), calls_.walk_round(),
+                      dir_fd >= 0 ? dir_handle_ : nullptr};
         const std::uint8_t attr = read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
         FoundEntry found = make_entry(e.dos_name, st, attr, kind_, stamps_);
@@ -226,7 +233,7 @@ class HostSearch final : public DirSearch {
         return found;
     }
 
-    const HostDirCache& calls_;
+    HostDirCache& calls_;
     LastLook& last_look_;
     std::string dir_;
     HostDirCache::Listing listing_;
@@ -236,6 +243,8 @@ class HostSearch final : public DirSearch {
     int dot_entries_;         // "." and ".." still to give
     const ShortEntry* only_;  // an exact name: the one entry it can be
     const bool walks_;        // no exact name: the whole listing is walked
+    // Held while the walk lasts.
+    std::shared_ptr<void> walk_;
     ShortListing::Entries::const_iterator at_;
     mutable SearchStamps stamps_;
     mutable std::shared_ptr<const DirHandle> dir_handle_;
@@ -249,6 +258,8 @@ class HostDrive final : public Drive {
 
     DriveKind kind() const override { return DriveKind::kHostDirectory; }
     std::optional<std::string> host_root() const override { return root_; }
+    // The user may have changed things while asked: look again.
+    void disk_reset() override { cache_.check_again(); }
 
     Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,
                                                   std::uint8_t attributes,
@@ -324,8 +335,10 @@ class HostDrive final : public Drive {
             // there; only when it does not is the directory looked at again.
             auto cached = walk(path, false, nullptr, false);
             if (cached.ok() && cached->exists && cached->kind == HostKind::kFile) {
-                const bool looked =
-                    last_look_.call + 1 == cache_.calls() && last_look_.host_path == cached->host;
+                const bool recent =
+                    last_look_.call + 1 == cache_.calls() ||
+                    (last_look_.walk_round != 0 && last_look_.walk_round == cache_.walk_round());
+                const bool looked = recent && last_look_.host_path == cached->host;
                 HostLook look;
                 if (looked) {
                     look.st = last_look_.st;

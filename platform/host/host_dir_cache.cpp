@@ -83,7 +83,7 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
     if (found != slots_.end()) {
         Slot& slot = found->second;
         order_.splice(order_.begin(), order_, slot.order);
-        if (slot.checked_call == call_ || !check) return Listing(slot.listing);
+        if (slot.checked_round == rounds_->round || !check) return Listing(slot.listing);
         struct stat st {};
         if (::stat(host_dir.c_str(), &st) != 0) {
             const int err = errno;
@@ -95,7 +95,7 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
             return kPathNotFound;
         }
         if (slot.stamp == Stamp{st.st_dev, st.st_ino, mtime_ns(st)}) {
-            slot.checked_call = call_;
+            slot.checked_round = rounds_->round;
             return Listing(slot.listing);
         }
     }
@@ -115,11 +115,12 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
                 ? slot.listing->refreshed(std::move(names))
                 : ShortListing(std::move(names)));
         slot.stamp = stamp;
-        slot.checked_call = call_;
+        slot.checked_round = rounds_->round;
         return Listing(slot.listing);
     }
     order_.push_front(host_dir);
-    Slot slot{std::make_shared<ShortListing>(std::move(names)), stamp, call_, order_.begin()};
+    Slot slot{std::make_shared<ShortListing>(std::move(names)), stamp, rounds_->round,
+              order_.begin()};
     auto placed = slots_.emplace(host_dir, std::move(slot)).first;
     Listing result = placed->second.listing;
     while (order_.size() > kCapacity) {
@@ -129,11 +130,19 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
     return result;
 }
 
+std::shared_ptr<void> HostDirCache::walk_began() {
+    ++rounds_->walks;
+    return std::shared_ptr<void>(nullptr, [rounds = rounds_](void*) {
+        --rounds->walks;
+        ++rounds->round;
+    });
+}
+
 ShortListing* HostDirCache::editable(const std::string& host_dir) {
     auto found = slots_.find(host_dir);
     if (found == slots_.end()) return nullptr;
     Slot& slot = found->second;
-    if (slot.checked_call != call_) {
+    if (slot.checked_round != rounds_->round) {
         drop(host_dir);
         return nullptr;
     }

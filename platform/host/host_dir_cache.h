@@ -1,7 +1,9 @@
 // Listings of recently used host directories for the 8.3 view. A directory
 // is read once; the program's own creates, renames and deletes update its
 // listing in place, and it is checked against changes from outside (its
-// identity and modification time, one stat) at most once per DOS call.
+// identity and modification time, one stat) at most once per round: a DOS
+// call, or while a search walks a directory, the step from one of its
+// entries to the next (a copy's whole file step).
 #pragma once
 
 #include <sys/types.h>
@@ -21,10 +23,22 @@ class HostDirCache {
   public:
     using Listing = std::shared_ptr<const ShortListing>;
 
-    // A new DOS call begins: each directory is checked again when next used.
-    void next_call() { ++call_; }
+    // A new DOS call begins: outside a walk, a new round.
+    void next_call() {
+        ++call_;
+        if (rounds_->walks == 0) ++rounds_->round;
+    }
+    // A search walking a directory begins: each entry it delivers begins a
+    // round, which lasts until the next. The walk ends, and a new round
+    // begins, when what this returns goes (it may outlive the cache).
+    std::shared_ptr<void> walk_began();
+    void next_entry() { ++rounds_->round; }
+    // The user may have changed things (a key was read): a new round.
+    void check_again() { ++rounds_->round; }
     // Counts DOS calls, for what must not outlive the next one.
     std::uint64_t calls() const { return call_; }
+    // The round of a walk now on; 0 outside any.
+    std::uint64_t walk_round() const { return rounds_->walks > 0 ? rounds_->round : 0; }
 
     // The listing of a host directory, symbolic links included whatever
     // they lead to (searches show what each is). `check` false takes
@@ -33,7 +47,7 @@ class HostDirCache {
     Result<Listing> listing(const std::string& host_dir, bool check = true);
 
     // The program's own changes, already made on the host. A listing not
-    // checked in this call is dropped instead of updated: it may miss
+    // checked in this round is dropped instead of updated: it may miss
     // changes from outside that the new stamp would hide.
     void added(const std::string& host_dir, const std::string& host_name, HostKind kind);
     void removed(const std::string& host_dir, const std::string& host_name);
@@ -52,7 +66,7 @@ class HostDirCache {
     struct Slot {
         std::shared_ptr<ShortListing> listing;
         Stamp stamp;
-        std::uint64_t checked_call = 0;
+        std::uint64_t checked_round = 0;
         std::list<std::string>::iterator order;
     };
     static constexpr std::size_t kCapacity = 64;
@@ -65,6 +79,11 @@ class HostDirCache {
     void drop(const std::string& host_dir);
 
     std::uint64_t call_ = 1;
+    struct Rounds {
+        std::uint64_t round = 1;
+        int walks = 0;  // searches walking a directory, still held
+    };
+    std::shared_ptr<Rounds> rounds_ = std::make_shared<Rounds>();
     std::list<std::string> order_;  // most recent first
     std::unordered_map<std::string, Slot> slots_;
 };

@@ -169,6 +169,33 @@ TEST_F(PlatformDirCache, SearchInProgressKeepsItsListing) {
     EXPECT_EQ(names("C:\\*.*"), "AAA.DAT A LONG~MBX.TXT LONG~RHO.TXT");
 }
 
+// While a search walks a directory, a listing is checked once between two
+// of its entries; a change from outside shows at the next entry, after a
+// key read (disk reset), and on every call once the walk is over.
+TEST_F(PlatformDirCache, DuringAWalkOutsideChangesShowAtTheNextEntry) {
+    auto search = dos_->find_first("C:\\*.*", 0x16, SearchKind::kHandle);
+    ASSERT_TRUE(search.ok());
+    EXPECT_EQ((*search)->next()->name, "A");
+    const auto opens = [&] { return dos_->open("A\\B\\NEW.TXT", OpenMode::kRead).ok(); };
+    EXPECT_FALSE(opens());
+    const auto outside = [&](bool add) {
+        if (add)
+            outside_write("a/b/new.txt");
+        else
+            std::filesystem::remove(host("a/b/new.txt"));
+        outside_touched("a/b");
+    };
+    outside(true);
+    EXPECT_TRUE((*search)->next().ok());
+    EXPECT_TRUE(opens());
+    outside(false);
+    dos_->disk_reset();
+    EXPECT_FALSE(opens());
+    search->reset();
+    outside(true);
+    EXPECT_TRUE(opens());
+}
+
 // README.TXT, ReadMe.txt and readme.txt show as README.TXT, READ~WUT.TXT
 // and READ~QRZ.TXT; README.txt would be READ~DR3.TXT, Readme.txt READ~PEE.TXT.
 TEST(PlatformShortListing, InPlaceChangesKeepNames) {
