@@ -57,6 +57,23 @@ bool CopyEngine::obtain_buffer() {
     return true;
 }
 
+// The buffer ready, the source open and its date stamp read: the start of
+// every copy, whole or split.
+int CopyEngine::start_copy(const std::string& source_path,
+                           std::pair<std::uint16_t, std::uint16_t>& stamp) {
+    if (window_mode() && state_.progress_shown != ' ') blank_progress();
+    if (!obtain_buffer()) return kCopyFatal;
+    if (const int opened = open_source(source_path); opened != kCopyDone) return opened;
+    const auto read = state_.source->get_date_time();
+    if (!read.ok()) {
+        console_.show_msg("DOS error %d getting file's date stamp %s\n",
+                          static_cast<int>(read.error()), source_path.c_str());
+        return fail(kCopyFailed);
+    }
+    stamp = read.value();
+    return kCopyDone;
+}
+
 int CopyEngine::copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
                           int append_mode, std::string_view host_name, const SplitJob& split) {
     if (split.join || split.first_part_bytes > 0)
@@ -65,18 +82,10 @@ int CopyEngine::copy_file(std::string& source_path, const std::string& target_pa
     state_.split_input_counter = 0;
     state_.split_output = false;
     state_.split_countdown = 0;
-    if (window_mode() && state_.progress_shown != ' ') blank_progress();
-    if (!obtain_buffer()) return kCopyFatal;
-
-    if (const int opened = open_source(source_path); opened != kCopyDone) return opened;
-    const auto stamp = state_.source->get_date_time();
-    if (!stamp.ok()) {
-        console_.show_msg("DOS error %d getting file's date stamp %s\n",
-                          static_cast<int>(stamp.error()), source_path.c_str());
-        return fail(kCopyFailed);
-    }
-    const auto [date, time] = stamp.value();
-    state_.source_stamp = stamp.value();
+    std::pair<std::uint16_t, std::uint16_t> stamp;
+    if (const int opened = start_copy(source_path, stamp); opened != kCopyDone) return opened;
+    const auto [date, time] = stamp;
+    state_.source_stamp = stamp;
     state_.source_exact_time = state_.source->exact_time();
     state_.source_bytes_read = 0;
 

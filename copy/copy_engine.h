@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "console/ask.h"
 #include "console/messages.h"
@@ -97,6 +98,7 @@ class CopyEngine {
     void blank_progress();
     bool obtain_buffer();
     int open_source(const std::string& source_path);
+    int start_copy(const std::string& source_path, std::pair<std::uint16_t, std::uint16_t>& stamp);
     int open_output(const std::string& name, std::string_view host_name, int append_mode);
     // Split output and split input (split_copy.cpp).
     int copy_split(std::string& source_path, const std::string& target_path, DirEntry& entry,

@@ -43,18 +43,10 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
     state_.split_countdown = job.first_part_bytes;
     state_.output_part = 1;
     if (state_.split_output) console_.report_line(" splitting file...\n");
-    if (window_mode() && state_.progress_shown != ' ') blank_progress();
-    if (!obtain_buffer()) return kCopyFatal;
-
-    if (const int opened = open_source(source_path); opened != kCopyDone) return opened;
-    const auto stamp = state_.source->get_date_time();
-    if (!stamp.ok()) {
-        console_.show_msg("DOS error %d getting file's date stamp %s\n",
-                          static_cast<int>(stamp.error()), source_path.c_str());
-        return fail(kCopyFailed);
-    }
-    const std::uint16_t date = stamp.value().first;
-    std::uint16_t time = stamp.value().second;
+    std::pair<std::uint16_t, std::uint16_t> stamp;
+    if (const int opened = start_copy(source_path, stamp); opened != kCopyDone) return opened;
+    const std::uint16_t date = stamp.first;
+    std::uint16_t time = stamp.second;
     const std::string first_path = source_path;
     if (job.join) {
         state_.split_input_counter = 1;
