@@ -212,7 +212,7 @@ void Descriptions::keep_description(const std::string& source_path,
     }
     // A description that could not be written to the target is not taken
     // from the source either, so it is never lost.
-    if (options_.copy_mode != 0 || added == Added::kWriteFailed) return;
+    if (options_.copy_mode != CopyMode::kMove || added == Added::kWriteFailed) return;
     if (remove_description(source_dir, source_name) != 0) {
         console_.show_msg("Error deleting %s from DESCRIPT.ION.  Press any key\n",
                           description.c_str());

@@ -57,7 +57,7 @@ int Keys::get_key() {
         const std::uint16_t word = read_word();
         const int ch = word & 0xFF;
         const int scan = word >> 8;
-        if (options_.key_mode == 1) {
+        if (options_.key_mode == KeyMode::kEcho) {
             char line[48];
             const int n = std::snprintf(line, sizeof line, "Got keypress:  %c %d\n", scan, scan);
             // The scan code as a character may be 0: the length counts, not the NUL.

@@ -51,7 +51,7 @@ void SyncDeleter::start(const std::string& start, bool tree, Placement placement
 }
 
 bool SyncDeleter::stopped_by_key() {
-    if (options_.batch || options_.key_mode == 2) return false;
+    if (options_.batch || options_.key_mode == KeyMode::kIgnore) return false;
     if (!prompts.key_waiting || !prompts.key_waiting()) return false;
     console_.clear_message_window(0);
     console_.show_msg("  Press <ESC> to exit, <F3> to enter DOS cmd. any other key to continue.\n");
@@ -155,7 +155,7 @@ int SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
     // /DL puts every source directory right below the named directory,
     // under its last component; the other modes place the tree's start
     // and keep the shape below it.
-    const bool last_names = options_.dir_copy_mode == 2;
+    const bool last_names = options_.dir_copy_mode == DirCopyMode::kLastNode;
     const std::string top = last_names ? named : placement_(start_);
     // By last names: each directory of the tree under each of its own keys.
     std::multimap<std::string, std::string> by_name;

@@ -177,7 +177,8 @@ bool TargetDirs::resolve_carried(std::string& dir, const std::vector<std::string
 
 int TargetDirs::make_missing(std::string& dir, bool test,
                              const std::vector<std::string>& host_names) {
-    if (options_.dir_copy_mode == 0 && !stop_asking_ && (!test || !reported_in_test_)) {
+    if (options_.dir_copy_mode == DirCopyMode::kNone && !stop_asking_ &&
+        (!test || !reported_in_test_)) {
         const int answer = ask(
             "YNS",
             format_text("Directory %s does not exist.  Create it? (<Y>es/<N>o/<S>top Asking/yes) ",

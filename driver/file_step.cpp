@@ -118,7 +118,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
             erase_target(job.target_drive, false);
         }
     }
-    if (opt_.dir_copy_mode != 0 && !opt_.command_on) {
+    if (opt_.dir_copy_mode != DirCopyMode::kNone && !opt_.command_on) {
         const CarriedDirs carried{run_.source_dir, carried_count(run_.target_dir, job.target_file)};
         if (dirs_.prepare_target_dir(job.target_file, opt_.test, carried) != 0)
             return Flow::kEndSpec;
@@ -348,8 +348,10 @@ MainRun::Flow MainRun::copy_onto_itself(FileJob& job) {
 }
 
 MainRun::Flow MainRun::pause_question(FileJob& job) {
-    if (opt_.pause == 0 || job.prompted) return Flow::kNextFile;
-    const char* verb = job.merge_delete ? "Delete" : opt_.copy_mode == 0 ? "Move" : "Copy";
+    if (opt_.pause == PauseMode::kOff || job.prompted) return Flow::kNextFile;
+    const char* verb = job.merge_delete                    ? "Delete"
+                       : opt_.copy_mode == CopyMode::kMove ? "Move"
+                                                           : "Copy";
     const int answer = p_.console.ask_choice("YN", "%s (%s) %s ? (Y or N) ", verb,
                                              job.words.state_word.c_str(), job.source_file.c_str());
     if (answer == kChoiceEsc) return Flow::kEndSpec;

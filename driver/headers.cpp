@@ -13,7 +13,7 @@ void write_run_headers(Program& p, const RunState& run) {
     if (!opt.log_active) return;
     const std::string dashes = "-------------------------------------------------------\n";
     const platform::DosDateTime now = platform::now();
-    const char* verb = opt.copy_mode != 0 ? "Copy" : "Move";
+    const char* verb = opt.copy_mode != CopyMode::kMove ? "Copy" : "Move";
     std::string block = "\n" + dashes;
     // Two digits of the year: the log of 2026 reads 26, not 126.
     block += format_text("ZEFRA started --  %2d/%02d/%02d  %2d:%02d:%02d\n", now.month, now.day,

@@ -83,8 +83,9 @@ MainRun::MainRun(Program& p)
         // A new disk gets the directories of the run again, under their
         // own names.
         std::string resolved = dir;
-        const CarriedDirs carried{
-            run_.source_dir, opt_.dir_copy_mode != 0 ? carried_count(run_.target_dir, dir) : 0};
+        const CarriedDirs carried{run_.source_dir, opt_.dir_copy_mode != DirCopyMode::kNone
+                                                       ? carried_count(run_.target_dir, dir)
+                                                       : 0};
         return dirs_.prepare_target_dir(resolved, test, carried);
     };
     dirs_.mount_next_disk = [this] { return mounter_.mount_next_disk(); };

@@ -196,7 +196,7 @@ namespace {
     load_exclude_file(p);
 
     if (opt.windows != 0) p.run_screen.video_init();
-    if (opt.pause == 2) opt.pause = 0;
+    if (opt.pause == PauseMode::kNever) opt.pause = PauseMode::kOff;
     if (start.source_spec.empty()) {
         opt.windows = 1;
     } else if (opt.windows == -1) {

@@ -21,20 +21,20 @@ std::string last_component(const std::string& dir) {
 }  // namespace
 
 std::string build_target_dir(const std::string& target_dir, const std::string& source_dir,
-                             int dir_copy_mode, std::size_t base_length) {
+                             DirCopyMode dir_copy_mode, std::size_t base_length) {
     std::string out = target_dir;
     if (!out.empty() && out.back() != '\\') out += '\\';
     switch (dir_copy_mode) {
-        case 1:
+        case DirCopyMode::kWholePath:
             out += below_root(source_dir);
             break;
-        case 2:
+        case DirCopyMode::kLastNode:
             out += last_component(source_dir);
             break;
-        case 3:
+        case DirCopyMode::kSubtree:
             if (base_length < source_dir.size()) out += source_dir.substr(base_length);
             break;
-        default:
+        case DirCopyMode::kNone:
             break;
     }
     if (!out.empty() && out.back() != '\\') out += '\\';

@@ -51,8 +51,8 @@ MainRun::Flow MainRun::transfer(FileJob& job) {
     }
     // Parts are joined or written by the copy: a rename would only move one.
     const bool whole_file = !job.split.join && job.split.first_part_bytes == 0;
-    if (job.target_drive == job.source_drive && opt_.copy_mode != 1 && !job.merge_delete &&
-        whole_file && !job.is_member) {
+    if (job.target_drive == job.source_drive && opt_.copy_mode != CopyMode::kCopy &&
+        !job.merge_delete && whole_file && !job.is_member) {
         bool renamed = false;
         if (const Flow f = move_by_rename(job, renamed); f != Flow::kNextFile) return f;
         if (renamed) return after_good_copy(job, true);
@@ -79,12 +79,12 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
         totals.free_bytes += round_up(job.target_size, cluster);
     }
     std::uint64_t room = totals.free_bytes;
-    bool split_mode_set = opt_.split_mode != 0;
+    bool split_mode_set = opt_.split_mode != SplitMode::kNone;
     if (const Flow f = split_room(job, room, split_mode_set); f != Flow::kNextFile) return f;
     const DirEntry& entry = job.entry;
     // An image replace keeps the old copy until the new one is whole; without
     // room for both, the old one must go first (a move by renaming needs none).
-    const bool renames = opt_.copy_mode != 1 && job.target_drive == job.source_drive;
+    const bool renames = opt_.copy_mode != CopyMode::kCopy && job.target_drive == job.source_drive;
     const bool in_place = entry.size <= room && entry.size > free_beside_old &&
                           job.modes.append_mode == 0 && !renames && !job.split.join &&
                           job.split.first_part_bytes == 0 &&
@@ -96,7 +96,8 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
             entry.name.c_str());
     }
     if (entry.size <= room) return Flow::kNextFile;
-    if (opt_.copy_mode != 1 && job.target_drive == job.source_drive) return Flow::kNextFile;
+    if (opt_.copy_mode != CopyMode::kCopy && job.target_drive == job.source_drive)
+        return Flow::kNextFile;
 
     if (opt_.windows == 1) {
         p_.console.clear_message_window(0);
@@ -157,16 +158,17 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
 MainRun::Flow MainRun::split_room(FileJob& job, std::uint64_t& room, bool& split_mode_set) {
     // A split file read back onto a diskette is written as parts again if
     // it does not all fit; when it does, it keeps its joined name.
-    if (job.split.join && opt_.split_mode < 2 &&
+    if (job.split.join &&
+        (opt_.split_mode == SplitMode::kNone || opt_.split_mode == SplitMode::kWhenFull) &&
         p_.dos().drive_kind(job.target_drive - 'A') == platform::DriveKind::kImage) {
         job.split.first_part_bytes = room;
         job.split.single_part_takes_name = true;
         split_mode_set = true;
         return Flow::kNextFile;
     }
-    if (opt_.split_mode == 2) {
+    if (opt_.split_mode == SplitMode::kAtOffset) {
         room = static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.split_at, 0));
-    } else if (opt_.split_mode == 3) {
+    } else if (opt_.split_mode == SplitMode::kAtLine) {
         std::uint64_t offset = 0;
         if (line_offset(p_.dos(), job.source_file, opt_.split_at, offset) != kLineFound) {
             job.words.skip_reason = "Split error";
@@ -236,7 +238,7 @@ void MainRun::start_activity_line(const FileJob& job) {
 MainRun::Flow MainRun::move_by_rename(FileJob& job, bool& renamed) {
     platform::Dos& dos = p_.dos();
     renamed = false;
-    if (opt_.copy_mode == 2) return Flow::kNextFile;
+    if (opt_.copy_mode == CopyMode::kAskToDelete) return Flow::kNextFile;
     platform::Status moved;
     if (job.target_exists && job.modes.append_mode == 0) {
         // One step from the source to the target's place, so no moment
@@ -377,9 +379,10 @@ MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
     platform::Dos& dos = p_.dos();
     bool source_in_place = !source_gone;
     bool member_kept = false;
-    if (!source_gone && (opt_.copy_mode == 0 || opt_.copy_mode == 2 || job.merge_delete)) {
+    if (!source_gone && (opt_.copy_mode == CopyMode::kMove ||
+                         opt_.copy_mode == CopyMode::kAskToDelete || job.merge_delete)) {
         bool remove = true;
-        if (opt_.copy_mode == 2) {
+        if (opt_.copy_mode == CopyMode::kAskToDelete) {
             if (job.is_member) {
                 p_.console.show_msg("/PX specified.  Delete the source file in the .ZIP file?\n");
             } else {
@@ -389,8 +392,8 @@ MainRun::Flow MainRun::after_good_copy(FileJob& job, bool source_gone) {
             const int answer = p_.console.ask_choice(
                 "YNCO", "%s", "<Y>es  <N>o  <C>ont src del  Cont n<O> src del");
             remove = answer == 0 || answer == 2;
-            if (answer == 2) opt_.copy_mode = 0;
-            if (answer == 3) opt_.copy_mode = 1;
+            if (answer == 2) opt_.copy_mode = CopyMode::kMove;
+            if (answer == 3) opt_.copy_mode = CopyMode::kCopy;
         }
         if (remove && !job.is_member && source_changed_since_copy(job)) {
             p_.console.show_msg("%s changed while it was copied: it is kept\n",
@@ -456,9 +459,9 @@ bool MainRun::source_changed_since_copy(const FileJob& job) {
 void MainRun::result_line(FileJob& job, bool kept_source) {
     std::string& result = job.words.result_word;
     result = opt_.test ? "*" : "";
-    result += job.merge_delete                      ? "Deleted"
-              : opt_.copy_mode == 0 && !kept_source ? "Moved"
-                                                    : "Copied";
+    result += job.merge_delete                                    ? "Deleted"
+              : opt_.copy_mode == CopyMode::kMove && !kept_source ? "Moved"
+                                                                  : "Copied";
     p_.console.report_line("%s-%s\n", result.c_str(), job.words.state_word.c_str());
     if (job.is_member) {
         p_.console.highlight_next = true;

@@ -21,9 +21,20 @@ struct DateSelection {
     bool operator==(const DateSelection&) const = default;
 };
 
+// What becomes of a source once it is copied (/C, /X and /ME, /PX).
+enum class CopyMode { kMove = 0, kCopy = 1, kAskToDelete = 2 };
+// Where a source directory's files go below the target (/DC, /DL, /DS).
+enum class DirCopyMode { kNone = 0, kWholePath = 1, kLastNode = 2, kSubtree = 3 };
+// When a file is split across disks (/SP, /SP:n, /SPL:n).
+enum class SplitMode { kNone = 0, kWhenFull = 1, kAtOffset = 2, kAtLine = 3 };
+// The question before each file (/P; /NP, which start-up turns into kOff).
+enum class PauseMode { kOff = 0, kEachFile = 1, kNever = 2 };
+// Keys typed while the run works (/KD echoes them, /IK ignores them).
+enum class KeyMode { kNormal = 0, kEcho = 1, kIgnore = 2 };
+
 struct CopyOptions {
     // --- Action and target handling ---
-    int copy_mode = 1;           // 1 copy, 0 move, 2 copy then ask before deleting (/C /X /ME /PX)
+    CopyMode copy_mode = CopyMode::kCopy;
     bool update = false;         // /U, /ME: new files and files newer than the target
     bool merge = false;          // /ME: update, move, delete sources not moved
     bool new_only = false;       // /N: only files absent on the target
@@ -82,17 +93,17 @@ struct CopyOptions {
     bool multi_disk_input = false;  // /MU
 
     // --- Directory structure, disks and splitting ---
-    int dir_copy_mode = 0;           // /DC = 1, /DL = 2, /DS = 3
-    bool copy_empty_dirs = false;    // /DCA
-    bool erase_target = false;       // /D-
-    bool erase_later_disks = false;  // /D2
-    bool format_all = false;         // /FA
-    bool format_low = false;         // /FL
-    bool format_off = false;         // /FO
-    bool quick_format = false;       // /FQ
-    bool fill = false;               // /FI, /SN, /SO
-    char fill_order = 'Z';           // 'Z' best fit, 'N' newest first, 'O' oldest first
-    int split_mode = 0;              // /SP = 1, /SP:n = 2, /SPL:n = 3 (per-file default)
+    DirCopyMode dir_copy_mode = DirCopyMode::kNone;
+    bool copy_empty_dirs = false;             // /DCA
+    bool erase_target = false;                // /D-
+    bool erase_later_disks = false;           // /D2
+    bool format_all = false;                  // /FA
+    bool format_low = false;                  // /FL
+    bool format_off = false;                  // /FO
+    bool quick_format = false;                // /FQ
+    bool fill = false;                        // /FI, /SN, /SO
+    char fill_order = 'Z';                    // 'Z' best fit, 'N' newest first, 'O' oldest first
+    SplitMode split_mode = SplitMode::kNone;  // per-file default
     std::int64_t split_at = 0;
     bool no_split_input = false;    // /SPN
     bool stop_source_free = false;  // /SS:n
@@ -104,24 +115,24 @@ struct CopyOptions {
     std::string volume_label;  // /VL:, at most 12 characters
 
     // --- Screen, interaction, logging and commands ---
-    bool test = false;           // /T, /TF
-    bool test_then_ask = false;  // /TF
-    bool test_override = false;  // /TO
-    int pause = 0;               // /P = 1 unless 2, /NP = 2 (start-up turns 2 into 0)
-    bool more = false;           // /M
-    bool why = false;            // /WH
-    int windows = -1;            // /W = 1; /NW, /BA, /CD: = 0; -1 undecided
-    bool batch = false;          // /BA
-    bool black_white = false;    // /BW
-    int color_set = 0;           // /C2 = 2, /C3 = 3
-    bool end_quick = false;      // /EQ
-    char sound = ' ';            // ' ' may sound, 'N' silent (/NS)
-    bool short_lines = false;    // /NN
-    int key_mode = 0;            // /KD = 1 echo keys, /IK = 2 ignore keys while working
-    bool log_given = false;      // /LG
-    bool log_active = false;     // log lines are written (off during a test pass)
-    bool zip_debug = false;      // /DZ
-    bool command_on = false;     // /CD:
+    bool test = false;                  // /T, /TF
+    bool test_then_ask = false;         // /TF
+    bool test_override = false;         // /TO
+    PauseMode pause = PauseMode::kOff;  // /P unless /NP; start-up turns kNever into kOff
+    bool more = false;                  // /M
+    bool why = false;                   // /WH
+    int windows = -1;                   // /W = 1; /NW, /BA, /CD: = 0; -1 undecided
+    bool batch = false;                 // /BA
+    bool black_white = false;           // /BW
+    int color_set = 0;                  // /C2 = 2, /C3 = 3
+    bool end_quick = false;             // /EQ
+    char sound = ' ';                   // ' ' may sound, 'N' silent (/NS)
+    bool short_lines = false;           // /NN
+    KeyMode key_mode = KeyMode::kNormal;
+    bool log_given = false;   // /LG
+    bool log_active = false;  // log lines are written (off during a test pass)
+    bool zip_debug = false;   // /DZ
+    bool command_on = false;  // /CD:
     std::string command_text;
     bool command_file_on = false;  // /CF:
     std::string command_file;

@@ -94,7 +94,7 @@ bool erase_later(SwitchRun& run, std::string_view) {
 }
 
 bool copy_all_dirs(SwitchRun& run, std::string_view) {
-    run.options.dir_copy_mode = 1;
+    run.options.dir_copy_mode = DirCopyMode::kWholePath;
     run.options.copy_empty_dirs = true;
     return true;
 }
@@ -110,7 +110,7 @@ bool drives(SwitchRun& run, std::string_view value) {
 }
 
 bool dirs_below(SwitchRun& run, std::string_view) {
-    run.options.dir_copy_mode = 3;
+    run.options.dir_copy_mode = DirCopyMode::kSubtree;
     run.options.subdirs = true;
     return true;
 }
@@ -211,7 +211,7 @@ bool access_program(SwitchRun& run, std::string_view value) {
 bool merge(SwitchRun& run, std::string_view) {
     run.options.update = true;
     run.options.merge = true;
-    run.options.copy_mode = 0;
+    run.options.copy_mode = CopyMode::kMove;
     return true;
 }
 
@@ -266,7 +266,7 @@ bool omit_on(SwitchRun& run, std::string_view) {
 
 bool pause_each(SwitchRun& run, std::string_view) {
     // /NP wins over /P in either order.
-    if (run.options.pause != 2) run.options.pause = 1;
+    if (run.options.pause != PauseMode::kNever) run.options.pause = PauseMode::kEachFile;
     return true;
 }
 
@@ -301,18 +301,18 @@ bool fill_oldest(SwitchRun& run, std::string_view) {
     return fill_order(run, 'O');
 }
 
-bool split(SwitchRun& run, std::string_view value, int mode) {
+bool split(SwitchRun& run, std::string_view value, SplitMode mode) {
     int kind = 0;
     std::int64_t at = 0;
     if (parse_compare_number(run.value_at, value, kind, at) < 0) return false;
     // A first part of no bytes would ask for disk after disk: line 1 starts
     // at offset 0.
-    if (mode == 2 && at < 1) {
+    if (mode == SplitMode::kAtOffset && at < 1) {
         print(run, "/SP: split offset must be at least 1\n");
         run.refused = true;
         return false;
     }
-    if (mode == 3 && at < 2) {
+    if (mode == SplitMode::kAtLine && at < 2) {
         print(run, "/SPL: split line must be at least 2\n");
         run.refused = true;
         return false;
@@ -323,10 +323,10 @@ bool split(SwitchRun& run, std::string_view value, int mode) {
 }
 
 bool split_at_offset(SwitchRun& run, std::string_view value) {
-    return split(run, value, 2);
+    return split(run, value, SplitMode::kAtOffset);
 }
 bool split_at_line(SwitchRun& run, std::string_view value) {
-    return split(run, value, 3);
+    return split(run, value, SplitMode::kAtLine);
 }
 
 bool size_selection(SwitchRun& run, std::string_view value) {
@@ -407,7 +407,7 @@ constexpr std::array kRows{
     SwitchRow{"CD", F::kNone, nullptr, "Invalid /CD parm.\n"},
     SwitchRow{"CF:", F::kName, command_file, {}},
     SwitchRow{"CF", F::kNone, nullptr, "Invalid /CF parm.\n"},
-    SwitchRow{"C", F::kNone, set<&O::copy_mode, 1>, {}},
+    SwitchRow{"C", F::kNone, set<&O::copy_mode, CopyMode::kCopy>, {}},
     SwitchRow{"DD", F::kNone, set<&O::date_differs, true>, {}},
     SwitchRow{"DZ", F::kNone, set<&O::zip_debug, true>, {}},
     SwitchRow{"D-", F::kNone, set<&O::erase_target, true>, {}},
@@ -415,8 +415,8 @@ constexpr std::array kRows{
     SwitchRow{"DY", F::kNone, set<&O::sync, true>, {}},
     SwitchRow{"D2", F::kNone, erase_later, {}},
     SwitchRow{"DCA", F::kNone, copy_all_dirs, {}},
-    SwitchRow{"DC", F::kNone, set<&O::dir_copy_mode, 1>, {}},
-    SwitchRow{"DL", F::kNone, set<&O::dir_copy_mode, 2>, {}},
+    SwitchRow{"DC", F::kNone, set<&O::dir_copy_mode, DirCopyMode::kWholePath>, {}},
+    SwitchRow{"DL", F::kNone, set<&O::dir_copy_mode, DirCopyMode::kLastNode>, {}},
     SwitchRow{"DR:", F::kWord, drives, {}},
     SwitchRow{"DR", F::kNone, set<&O::not_all_drives, 0>, {}},
     SwitchRow{"DS", F::kNone, dirs_below, {}},
@@ -434,11 +434,11 @@ constexpr std::array kRows{
     SwitchRow{"F:", F::kName, first_file, {}},
     SwitchRow{"F", F::kNone, nullptr, "Invalid First parm.  Use F:filename\n"},
     SwitchRow{"IZ", F::kNone, set<&O::in_zips, true>, {}},
-    SwitchRow{"IK", F::kNone, set<&O::key_mode, 2>, {}},
+    SwitchRow{"IK", F::kNone, set<&O::key_mode, KeyMode::kIgnore>, {}},
     SwitchRow{"IFP:", F::kName, if_present, {}},
     SwitchRow{"IFA:", F::kName, if_absent, {}},
     SwitchRow{"IF", F::kNone, nullptr, "Invalid IFx parm.  Use IFx:pathname\n"},
-    SwitchRow{"KD", F::kNone, set<&O::key_mode, 1>, {}},
+    SwitchRow{"KD", F::kNone, set<&O::key_mode, KeyMode::kEcho>, {}},
     SwitchRow{"K?", F::kNone, nothing, {}},
     SwitchRow{"K", F::kNone, nothing, {}},
     SwitchRow{"LG", F::kNone, open_log, {}},
@@ -455,12 +455,12 @@ constexpr std::array kRows{
     SwitchRow{"NC", F::kNone, close_bindery, {}},
     SwitchRow{"NS", F::kNone, set<&O::sound, 'N'>, {}},
     SwitchRow{"NN", F::kNone, set<&O::short_lines, true>, {}},
-    SwitchRow{"NP", F::kNone, set<&O::pause, 2>, {}},
+    SwitchRow{"NP", F::kNone, set<&O::pause, PauseMode::kNever>, {}},
     SwitchRow{"NW", F::kNone, set<&O::windows, 0>, {}},
     SwitchRow{"N", F::kNone, set<&O::new_only, true>, {}},
     SwitchRow{"O:", F::kRaw, omit_list, {}},
     SwitchRow{"O", F::kNone, omit_on, {}},
-    SwitchRow{"PX", F::kNone, set<&O::copy_mode, 2>, {}},
+    SwitchRow{"PX", F::kNone, set<&O::copy_mode, CopyMode::kAskToDelete>, {}},
     SwitchRow{"P", F::kNone, pause_each, {}},
     SwitchRow{"QA:", F::kWord, quit_after, {}},
     SwitchRow{"QA", F::kNone, quit_without_colon, {}},
@@ -480,7 +480,7 @@ constexpr std::array kRows{
     SwitchRow{"SPN", F::kNone, set<&O::no_split_input, true>, {}},
     SwitchRow{"SPL:", F::kNumber, split_at_line, {}},
     SwitchRow{"SP:", F::kNumber, split_at_offset, {}},
-    SwitchRow{"SP", F::kNone, set<&O::split_mode, 1>, {}},
+    SwitchRow{"SP", F::kNone, set<&O::split_mode, SplitMode::kWhenFull>, {}},
     SwitchRow{"SZ:", F::kNumber, size_selection, {}},
     SwitchRow{"SS:", F::kNumber, source_free, {}},
     SwitchRow{"ST:", F::kNumber, target_free, {}},
@@ -497,7 +497,7 @@ constexpr std::array kRows{
     SwitchRow{"WH", F::kNone, set<&O::why, true>, {}},
     SwitchRow{"WT", F::kNone, set<&O::wait_disks, true>, {}},
     SwitchRow{"W", F::kNone, set<&O::windows, 1>, {}},
-    SwitchRow{"X", F::kNone, set<&O::copy_mode, 0>, {}},
+    SwitchRow{"X", F::kNone, set<&O::copy_mode, CopyMode::kMove>, {}},
 };
 
 }  // namespace

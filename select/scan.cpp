@@ -45,7 +45,7 @@ bool Scanner::is_candidate(const std::string& name, const std::string& pattern) 
 
 // A waiting key interrupts the scan with the prompt; true when it was Esc.
 bool Scanner::key_check() {
-    if (options_.batch || options_.key_mode == 2) return false;
+    if (options_.batch || options_.key_mode == KeyMode::kIgnore) return false;
     Keys& keys = console_.keys();
     if (!keys.key_waiting()) return false;
     console_.clear_message_window(0);
@@ -126,11 +126,12 @@ void Scanner::start_drive(std::string& source_dir) {
     }
     tree_drive_ = has_drive(source_dir) ? dos_upper(source_dir.substr(0, 1))[0]
                                         : drive_letter(dos_.current_drive());
-    if (base_named_dir_ || options_.dir_copy_mode == 3) store_.set_start_directory(base_dir_);
+    if (base_named_dir_ || options_.dir_copy_mode == DirCopyMode::kSubtree)
+        store_.set_start_directory(base_dir_);
 }
 
 std::string Scanner::tree_start(const std::string& source_dir) const {
-    if (base_named_dir_ || options_.dir_copy_mode == 3) return base_dir_;
+    if (base_named_dir_ || options_.dir_copy_mode == DirCopyMode::kSubtree) return base_dir_;
     const char drive = has_drive(source_dir) ? dos_upper(source_dir.substr(0, 1))[0]
                                              : drive_letter(dos_.current_drive());
     return std::string(1, drive) + ":\\";

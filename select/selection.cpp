@@ -126,7 +126,7 @@ const char* Selector::omit_test(const Candidate& c) {
 }
 
 const char* Selector::interruption(const Candidate&) {
-    if (options_.batch || options_.key_mode == 2) return nullptr;
+    if (options_.batch || options_.key_mode == KeyMode::kIgnore) return nullptr;
     const bool waiting = hooks.key_waiting ? hooks.key_waiting() : keys_.key_waiting();
     if (!waiting) return nullptr;
     console_.clear_message_window(0);

@@ -146,7 +146,7 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
         if (work.find('.') != std::string::npos) return split(work, *cur, out);
         if (kind == kSpecPattern) {
             as_dir = false;
-        } else if (options_.dir_copy_mode != 0 || stop_asking_) {
+        } else if (options_.dir_copy_mode != DirCopyMode::kNone || stop_asking_) {
             as_dir = true;
         } else if (options_.assume_file) {
             as_dir = false;

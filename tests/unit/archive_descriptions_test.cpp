@@ -76,7 +76,7 @@ TEST_F(Descript, CopyAddsTheDescriptionAndKeepsTheSource) {
 }
 
 TEST_F(Descript, MoveRemovesTheSourceEntryAndKeepsItHidden) {
-    options_.copy_mode = 0;
+    options_.copy_mode = CopyMode::kMove;
     EXPECT_EQ(keep(), "");
     EXPECT_EQ(text("d/dst/DESCRIPT.ION"), "REPORT.TXT Quarterly report, final\r\n");
     EXPECT_EQ(text("c/src/descript.ion"), "other.txt Another file\r\n");
@@ -100,7 +100,7 @@ TEST_F(Descript, NothingToCarryOrTestModeTouchesNothing) {
     EXPECT_EQ(keep("C:\\SRC\\NOTE.TXT", "D:\\DST\\NOTE.TXT"), "");
     EXPECT_EQ(keep("D:\\DST\\X.TXT", "C:\\SRC\\X.TXT"), "");
     options_.test = true;
-    options_.copy_mode = 0;
+    options_.copy_mode = CopyMode::kMove;
     EXPECT_EQ(keep(), "");
     EXPECT_FALSE(exists("d/dst/DESCRIPT.ION"));
     EXPECT_EQ(text("c/src/descript.ion"), kSourceText);
@@ -110,7 +110,7 @@ TEST_F(Descript, NothingToCarryOrTestModeTouchesNothing) {
 TEST_F(Descript, MoveKeepsTheSourceEntryWhenTheTargetCannotBeWritten) {
     file("d/dst/descript.ion", "old.txt Old\r\n");
     ASSERT_TRUE(dos().set_attributes("D:\\DST\\DESCRIPT.ION", kAttrReadOnly).ok());
-    options_.copy_mode = 0;
+    options_.copy_mode = CopyMode::kMove;
     EXPECT_EQ(keep(), "Error adding Quarterly report, final to DESCRIPT.ION.  Press any key\n");
     EXPECT_EQ(text("d/dst/descript.ion"), "old.txt Old\r\n");
     EXPECT_EQ(text("c/src/descript.ion"), kSourceText);

@@ -88,7 +88,7 @@ TEST_F(TargetDirTest, StopAskingAndDirectoryModesCreateWithoutAsking) {
     EXPECT_TRUE(is_dir("ONE") && is_dir("TWO/THREE"));
 
     for (int mode : {1, 2, 3}) {
-        options_.dir_copy_mode = mode;
+        options_.dir_copy_mode = static_cast<DirCopyMode>(mode);
         TargetDirs plain = make();
         const std::string rel = "MODE" + std::to_string(mode);
         EXPECT_EQ(plain.prepare_target_dir("C:\\" + rel, false), 0) << mode;

@@ -128,7 +128,7 @@ TEST_F(KeysTest, HotKeyHandlerServesItsKeysOnly) {
 }
 
 TEST_F(KeysTest, EchoWithKeyDisplay) {
-    options_.key_mode = 1;
+    options_.key_mode = KeyMode::kEcho;
     const struct {
         std::uint16_t word;
         std::string echo;

@@ -50,28 +50,32 @@ struct ToggleCase {
 
 TEST(ProfileOptions, TogglesSetWhatTheirSwitchesSet) {
     const ToggleCase cases[] = {
-        {"move", {bits::kMove}, [](CopyOptions& o) { o.copy_mode = 0; }},
+        {"move", {bits::kMove}, [](CopyOptions& o) { o.copy_mode = CopyMode::kMove; }},
         {"test", {bits::kTest}, [](CopyOptions& o) { o.test = o.test_then_ask = true; }},
         {"scan disk", {bits::kScanDisk}, [](CopyOptions& o) { o.subdirs = true; }},
         {"subordinates",
          {bits::kScanSubdirs},
          [](CopyOptions& o) {
              o.subdirs = true;
-             o.dir_copy_mode = 3;
+             o.dir_copy_mode = DirCopyMode::kSubtree;
          }},
-        {"create new", {bits::kCreateNew}, [](CopyOptions& o) { o.dir_copy_mode = 1; }},
+        {"create new",
+         {bits::kCreateNew},
+         [](CopyOptions& o) { o.dir_copy_mode = DirCopyMode::kWholePath; }},
         {"create all",
          {bits::kCreateAll},
          [](CopyOptions& o) {
-             o.dir_copy_mode = 1;
+             o.dir_copy_mode = DirCopyMode::kWholePath;
              o.copy_empty_dirs = true;
          }},
-        {"last node", {bits::kCreateLastNode}, [](CopyOptions& o) { o.dir_copy_mode = 2; }},
+        {"last node",
+         {bits::kCreateLastNode},
+         [](CopyOptions& o) { o.dir_copy_mode = DirCopyMode::kLastNode; }},
         {"merge",
          {bits::kMerge, bits::kMove},
          [](CopyOptions& o) {
              o.merge = o.update = true;
-             o.copy_mode = 0;
+             o.copy_mode = CopyMode::kMove;
          }},
         {"sync", {bits::kSync}, [](CopyOptions& o) { o.sync = o.test = o.test_then_ask = true; }},
         {"archive", {bits::kBackupMarked}, [](CopyOptions& o) { o.archive_only = true; }},
@@ -81,7 +85,7 @@ TEST(ProfileOptions, TogglesSetWhatTheirSwitchesSet) {
         {"system", {bits::kSystem}, [](CopyOptions& o) { o.sys_hidden = true; }},
         {"newer", {bits::kNewer}, [](CopyOptions& o) { o.update = true; }},
         {"new only", {bits::kNewOnly}, [](CopyOptions& o) { o.new_only = true; }},
-        {"pause", {bits::kPause}, [](CopyOptions& o) { o.pause = 1; }},
+        {"pause", {bits::kPause}, [](CopyOptions& o) { o.pause = PauseMode::kEachFile; }},
         {"exclude",
          {bits::kExclude},
          [](CopyOptions& o) {
@@ -97,7 +101,7 @@ TEST(ProfileOptions, TogglesSetWhatTheirSwitchesSet) {
          {bits::kEraseLater},
          [](CopyOptions& o) { o.erase_target = o.erase_later_disks = true; }},
         {"append", {bits::kAppend}, [](CopyOptions& o) { o.append_mode = 1; }},
-        {"split", {bits::kSplit}, [](CopyOptions& o) { o.split_mode = 1; }},
+        {"split", {bits::kSplit}, [](CopyOptions& o) { o.split_mode = SplitMode::kWhenFull; }},
         {"more input", {bits::kMultiInput}, [](CopyOptions& o) { o.multi_disk_input = true; }},
         {"silent", {bits::kSilent}, [](CopyOptions& o) { o.sound = 'N'; }},
         {"zips", {bits::kInZips}, [](CopyOptions& o) { o.in_zips = true; }},
@@ -213,7 +217,7 @@ TEST(ProfileOptions, RefusedValuesAndCombinationsStopTheRun) {
         EXPECT_EQ(a.messages, c.message) << c.what;
     }
     const Applied s = apply(smuggled);
-    EXPECT_EQ(s.options.copy_mode, 1);
+    EXPECT_EQ(s.options.copy_mode, CopyMode::kCopy);
     EXPECT_EQ(s.options.size_value, 5);
 }
 

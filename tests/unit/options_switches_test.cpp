@@ -58,8 +58,10 @@ TEST(ParseSwitches, SwitchTable) {
     const TableCase cases[] = {
         {"", [](CopyOptions&) {}},
         {"   ", [](CopyOptions&) {}},
-        {"/S/U/X", [](CopyOptions& o) { o.subdirs = o.update = true, o.copy_mode = 0; }},
-        {"/S /U/X", [](CopyOptions& o) { o.subdirs = o.update = true, o.copy_mode = 0; }},
+        {"/S/U/X",
+         [](CopyOptions& o) { o.subdirs = o.update = true, o.copy_mode = CopyMode::kMove; }},
+        {"/S /U/X",
+         [](CopyOptions& o) { o.subdirs = o.update = true, o.copy_mode = CopyMode::kMove; }},
         {"/4", [](CopyOptions& o) { o.descriptions = true; }},
         {"/AP", [](CopyOptions& o) { o.append_mode = 1; }},
         {"/AZ", [](CopyOptions& o) { o.append_mode = 2; }},
@@ -78,10 +80,13 @@ TEST(ParseSwitches, SwitchTable) {
          [](CopyOptions& o) { o.date_differs = o.zip_debug = o.erase_target = o.date_or = true; }},
         {"/DY", [](CopyOptions& o) { o.sync = true; }},
         {"/D2", [](CopyOptions& o) { o.erase_later_disks = o.erase_target = true; }},
-        {"/DCA", [](CopyOptions& o) { o.dir_copy_mode = 1, o.copy_empty_dirs = true; }},
-        {"/DC", [](CopyOptions& o) { o.dir_copy_mode = 1; }},
-        {"/DL", [](CopyOptions& o) { o.dir_copy_mode = 2; }},
-        {"/DS", [](CopyOptions& o) { o.dir_copy_mode = 3, o.subdirs = true; }},
+        {"/DCA",
+         [](CopyOptions& o) {
+             o.dir_copy_mode = DirCopyMode::kWholePath, o.copy_empty_dirs = true;
+         }},
+        {"/DC", [](CopyOptions& o) { o.dir_copy_mode = DirCopyMode::kWholePath; }},
+        {"/DL", [](CopyOptions& o) { o.dir_copy_mode = DirCopyMode::kLastNode; }},
+        {"/DS", [](CopyOptions& o) { o.dir_copy_mode = DirCopyMode::kSubtree, o.subdirs = true; }},
         {"/DR:CDE /S",
          [](CopyOptions& o) { o.drive_list = "CDE", o.subdirs = o.drive_list_given = true; }},
         {"/DR", [](CopyOptions& o) { o.not_all_drives = 0; }},
@@ -120,11 +125,11 @@ TEST(ParseSwitches, SwitchTable) {
          [](CopyOptions& o) {
              o.first_file = "ABC.TXT", o.first_file_given = o.first_file_wait = true;
          }},
-        {"/IZ/IK", [](CopyOptions& o) { o.in_zips = true, o.key_mode = 2; }},
+        {"/IZ/IK", [](CopyOptions& o) { o.in_zips = true, o.key_mode = KeyMode::kIgnore; }},
         {"/IFP:C:\\DOCS", [](CopyOptions& o) { o.if_path = "C:\\DOCS", o.if_mode = 1; }},
         {"/IFA:C:\\OLD\\*.*", [](CopyOptions& o) { o.if_path = "C:\\OLD\\*.*", o.if_mode = 2; }},
         {"/IFA:D:\\", [](CopyOptions& o) { o.if_path = "D:\\", o.if_mode = 2; }},
-        {"/KD", [](CopyOptions& o) { o.key_mode = 1; }},
+        {"/KD", [](CopyOptions& o) { o.key_mode = KeyMode::kEcho; }},
         {"/KX", [](CopyOptions&) {}},
         {"/K /S", [](CopyOptions& o) { o.subdirs = true; }},
         {"/K", [](CopyOptions&) {}},
@@ -132,16 +137,16 @@ TEST(ParseSwitches, SwitchTable) {
         {"/LG/T", [](CopyOptions& o) { o.log_given = o.test = true; }},
         {"/LP:-ABCDEFGH", [](CopyOptions& o) { o.access_program = "-ABCDEFGH"; }},
         {"/L:Z.TXT", [](CopyOptions& o) { o.last_file = "Z.TXT", o.last_file_state = 1; }},
-        {"/ME", [](CopyOptions& o) { o.update = o.merge = true, o.copy_mode = 0; }},
+        {"/ME", [](CopyOptions& o) { o.update = o.merge = true, o.copy_mode = CopyMode::kMove; }},
         {"/MU/MO/M", [](CopyOptions& o) { o.multi_disk_input = o.mount_more = o.more = true; }},
         {"/NA/NN/N", [](CopyOptions& o) { o.skip_archived = o.short_lines = o.new_only = true; }},
         {"/NS", [](CopyOptions& o) { o.sound = 'N'; }},
         {"/NW", [](CopyOptions& o) { o.windows = 0; }},
         {"/W", [](CopyOptions& o) { o.windows = 1; }},
-        {"/NP/P", [](CopyOptions& o) { o.pause = 2; }},
-        {"/P/NP", [](CopyOptions& o) { o.pause = 2; }},
-        {"/P", [](CopyOptions& o) { o.pause = 1; }},
-        {"/PX", [](CopyOptions& o) { o.copy_mode = 2; }},
+        {"/NP/P", [](CopyOptions& o) { o.pause = PauseMode::kNever; }},
+        {"/P/NP", [](CopyOptions& o) { o.pause = PauseMode::kNever; }},
+        {"/P", [](CopyOptions& o) { o.pause = PauseMode::kEachFile; }},
+        {"/PX", [](CopyOptions& o) { o.copy_mode = CopyMode::kAskToDelete; }},
         {"/O:*.BAK,*.EXE,TEST*.*",
          [](CopyOptions& o) {
              o.omit_list = {"*.BAK", "*.EXE", "TEST*.*"}, o.pattern_scan = o.omit_on = true;
@@ -171,10 +176,12 @@ TEST(ParseSwitches, SwitchTable) {
         {"/SHR", [](CopyOptions& o) { o.share_mode = 2; }},
         {"/SHA", [](CopyOptions& o) { o.share_mode = 3; }},
         {"/SPN", [](CopyOptions& o) { o.no_split_input = true; }},
-        {"/SPL:120", [](CopyOptions& o) { o.split_mode = 3, o.split_at = 120; }},
+        {"/SPL:120", [](CopyOptions& o) { o.split_mode = SplitMode::kAtLine, o.split_at = 120; }},
         {"/SP:5000/S",
-         [](CopyOptions& o) { o.split_mode = 2, o.split_at = 5000, o.subdirs = true; }},
-        {"/SP", [](CopyOptions& o) { o.split_mode = 1; }},
+         [](CopyOptions& o) {
+             o.split_mode = SplitMode::kAtOffset, o.split_at = 5000, o.subdirs = true;
+         }},
+        {"/SP", [](CopyOptions& o) { o.split_mode = SplitMode::kWhenFull; }},
         {"/SZ:)10000",
          [](CopyOptions& o) {
              o.size_sel = true, o.size_kind = kSizeGreater, o.size_value = 10000;
@@ -188,8 +195,9 @@ TEST(ParseSwitches, SwitchTable) {
         {"/TF", [](CopyOptions& o) { o.test = o.test_then_ask = true; }},
         {"/TO", [](CopyOptions& o) { o.test_override = true; }},
         {"/T:(12:21P",
-         [](CopyOptions&
-                o) { o.time_sel = true, o.time_kind = kBefore, o.time_value = 12 * 2048 + 21 * 32; }},
+         [](CopyOptions& o) {
+             o.time_sel = true, o.time_kind = kBefore, o.time_value = 12 * 2048 + 21 * 32;
+         }},
         {"/T", [](CopyOptions& o) { o.test = true; }},
         {"/VL:MY DISK", [](CopyOptions& o) { o.volume_label = "MY DISK"; }},
         {"/VLXABC", [](CopyOptions& o) { o.volume_label = "ABC"; }},

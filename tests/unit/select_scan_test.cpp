@@ -110,7 +110,7 @@ TEST_F(Scan, TreeStartsAtANamedDirectory) {
     options_.subdirs = true;
     EXPECT_EQ(run("C:\\A\\", "*.*", true), (Paths{"C:\\A\\X.TXT", "C:\\A\\X\\Y.TXT"}));
     // /DS starts there too, even when no directory was named.
-    options_.dir_copy_mode = 3;
+    options_.dir_copy_mode = DirCopyMode::kSubtree;
     EXPECT_EQ(run("C:\\A\\X\\", "*.*", false), (Paths{"C:\\A\\X\\Y.TXT"}));
     EXPECT_EQ(scanner_->ds_base_length(), std::string("C:\\A\\X\\").size());
 }

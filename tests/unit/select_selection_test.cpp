@@ -376,16 +376,16 @@ TEST_F(Selection, InterruptionPrompt) {
     struct Case {
         const char* what;
         bool batch;
-        int key_mode;
+        KeyMode key_mode;
         int key;
         SelectResult expected;
         int prompts;
     };
     const Case cases[] = {
-        {"Esc ends the run", false, 0, kKeyEsc, kSelectEsc, 1},
-        {"another key goes on", false, 0, 'x', kSelected, 1},
-        {"/BA never asks", true, 0, kKeyEsc, kSelected, 0},
-        {"/IK never asks", false, 2, kKeyEsc, kSelected, 0},
+        {"Esc ends the run", false, KeyMode::kNormal, kKeyEsc, kSelectEsc, 1},
+        {"another key goes on", false, KeyMode::kNormal, 'x', kSelected, 1},
+        {"/BA never asks", true, KeyMode::kNormal, kKeyEsc, kSelected, 0},
+        {"/IK never asks", false, KeyMode::kIgnore, kKeyEsc, kSelected, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

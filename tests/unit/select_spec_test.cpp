@@ -182,7 +182,7 @@ TEST_F(Spec, SwitchesAnswerTheQuestion) {
         {"/DC wins over /AF",
          [](CopyOptions& o) {
              o.assume_file = true;
-             o.dir_copy_mode = 1;
+             o.dir_copy_mode = DirCopyMode::kWholePath;
          },
          true},
     };

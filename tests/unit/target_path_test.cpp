@@ -26,7 +26,8 @@ TEST(BuildTargetDir, Table) {
         {"D:\\DST", "C:\\SRC\\D1\\", 3, 7, "D:\\DST\\D1\\"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(build_target_dir(c.target, c.source, c.mode, c.base), c.expected)
+        EXPECT_EQ(build_target_dir(c.target, c.source, static_cast<DirCopyMode>(c.mode), c.base),
+                  c.expected)
             << c.target << " " << c.source << " mode " << c.mode;
     }
 }
