@@ -9,16 +9,30 @@
 
 namespace zefra::platform {
 
-#define ZEFRA_ZIP_FUNCTIONS(X)                                                                  \
-    X(zip_close)                                                                                \
-    X(zip_delete)                                                                               \
-    X(zip_discard)                                                                              \
-    X(zip_error_fini)                                                                           \
-    X(zip_error_init) X(zip_error_set) X(zip_error_strerror) X(zip_error_to_data) X(zip_fclose) \
-        X(zip_fopen_index) X(zip_fread) X(zip_get_name) X(zip_get_num_entries)                  \
-            X(zip_open_from_source) X(zip_source_free) X(zip_source_function_create)            \
-                X(zip_source_make_command_bitmap) X(zip_source_seek_compute_offset)             \
-                    X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+// clang-format off
+#define ZEFRA_ZIP_FUNCTIONS(X) \
+    X(zip_close) \
+    X(zip_delete) \
+    X(zip_discard) \
+    X(zip_error_fini) \
+    X(zip_error_init) \
+    X(zip_error_set) \
+    X(zip_error_strerror) \
+    X(zip_error_to_data) \
+    X(zip_fclose) \
+    X(zip_fopen_index) \
+    X(zip_fread) \
+    X(zip_get_name) \
+    X(zip_get_num_entries) \
+    X(zip_open_from_source) \
+    X(zip_source_free) \
+    X(zip_source_function_create) \
+    X(zip_source_make_command_bitmap) \
+    X(zip_source_seek_compute_offset) \
+    X(zip_stat_index) \
+    X(zip_stat_init) \
+    X(zip_strerror)
+// clang-format on
 
 // The libzip calls the program makes, under their own names.
 struct ZipLibrary {
