@@ -2,7 +2,7 @@
 // 160 KB diskette, is mounted, walked, read, and written a little (a file
 // made, one removed, one renamed under a long name). Every call must
 // answer; the image file never grows.
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "fuzz/fuzz_sandbox.h"
 #include "platform/dos/drive.h"
@@ -53,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drive->make_directory({"MD"}, "A long directory");
     drive->disk_space();
     drive.reset();
-    struct stat st {};
-    if (::stat(config.host_path.c_str(), &st) != 0 ||
-        static_cast<std::size_t>(st.st_size) != kImage)
-        __builtin_trap();
+    // Whatever the image held, the drive never grows or cuts the file.
+    std::error_code error;
+    if (std::filesystem::file_size(config.host_path, error) != kImage || error) __builtin_trap();
     return 0;
 }
