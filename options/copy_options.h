@@ -82,11 +82,10 @@ struct CopyOptions {
     std::string access_program;  // /LP:, optionally led by '-', at most 9 characters
     std::string first_file;      // /F:
     bool first_file_given = false;
-    bool first_file_wait = false;  // run state: cleared when the first file is met
-    std::string last_file;         // /L:
-    int last_file_state = 0;       // 1 named, 99 processed (run state)
-    std::string if_path;           // /IFA:, /IFP:
-    int if_mode = 0;               // 1 only if present there (/IFP:), 2 only if absent (/IFA:)
+    std::string last_file;    // /L:
+    int last_file_state = 0;  // 1 named, 99 processed (run state)
+    std::string if_path;      // /IFA:, /IFP:
+    int if_mode = 0;          // 1 only if present there (/IFP:), 2 only if absent (/IFA:)
     std::vector<std::string> omit_list;  // /O: patterns
     bool pattern_scan = false;           // the scan reads every file (also set by the run driver)
     bool omit_on = false;
@@ -95,7 +94,6 @@ struct CopyOptions {
     bool in_zips = false;    // /IZ
     std::string drive_list;  // /DR:letters (run state: filled with all hard disks for /DR /S)
     bool drive_list_given = false;
-    int drive_index = 0;            // run state: position in drive_list
     int not_all_drives = 1;         // /DR without letters = 0
     bool multi_disk_input = false;  // /MU
 

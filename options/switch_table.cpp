@@ -103,7 +103,6 @@ bool drives(SwitchRun& run, std::string_view value) {
     if (!store_limited(run, run.options.drive_list, value, kMaxDriveList,
                        "/DR: lists at most 9 drives\n"))
         return false;
-    run.options.drive_index = 0;
     run.options.subdirs = true;
     run.options.drive_list_given = true;
     return true;
@@ -159,7 +158,6 @@ bool first_file(SwitchRun& run, std::string_view value) {
                        "/F: file name too long (at most 29 characters)\n"))
         return false;
     run.options.first_file_given = true;
-    run.options.first_file_wait = true;
     return true;
 }
 

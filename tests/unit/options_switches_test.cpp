@@ -124,9 +124,7 @@ TEST(ParseSwitches, SwitchTable) {
              o.format_all = o.fill = o.format_low = o.format_off = o.quick_format = true;
          }},
         {"/F:AB C.TXT",
-         [](CopyOptions& o) {
-             o.first_file = "ABC.TXT", o.first_file_given = o.first_file_wait = true;
-         }},
+         [](CopyOptions& o) { o.first_file = "ABC.TXT", o.first_file_given = true; }},
         {"/IZ/IK", [](CopyOptions& o) { o.in_zips = true, o.key_mode = KeyMode::kIgnore; }},
         {"/IFP:C:\\DOCS", [](CopyOptions& o) { o.if_path = "C:\\DOCS", o.if_mode = 1; }},
         {"/IFA:C:\\OLD\\*.*", [](CopyOptions& o) { o.if_path = "C:\\OLD\\*.*", o.if_mode = 2; }},
