@@ -163,7 +163,8 @@ std::uint64_t MainRun::target_free_bytes(const FileJob& job) {
     platform::Dos& dos = p_.dos();
     RunState::FreeEstimate& estimate = run_.free_estimate;
     const bool estimated =
-        opt_.windows != 1 && opt_.split_mode == SplitMode::kNone && !job.split.join &&
+        opt_.display_mode != DisplayMode::kWindows && opt_.split_mode == SplitMode::kNone &&
+        !job.split.join &&
         dos.drive_kind(job.target_drive - 'A') == platform::DriveKind::kHostDirectory;
     if (!estimated || estimate.drive != job.target_drive || estimate.files >= kFilesPerMeasure ||
         estimate.bytes / 2 < job.entry.size + kMargin) {
