@@ -99,24 +99,29 @@ ExistingTargets::ExistingTargets(platform::Dos& dos, Console& console, const Cop
                                  const RunTotals& totals)
     : ask(console_ask(console)), dos_(dos), console_(console), options_(options), totals_(totals) {}
 
-TargetDecision ExistingTargets::check(const std::string& target_file, const DirEntry& entry,
-                                      FileWords& words, const FileModes& modes) {
+std::optional<platform::FoundEntry> ExistingTargets::look(const std::string& target_file) {
+    auto search = dos_.find_first(target_file, kTargetSearch, platform::SearchKind::kLook);
+    if (!search.ok()) return std::nullopt;
+    auto first = search.value()->next();
+    if (!first.ok()) return std::nullopt;
+    return std::move(first.value());
+}
+
+TargetDecision ExistingTargets::decide(const std::string& target_file,
+                                       const std::optional<platform::FoundEntry>& target_entry,
+                                       const DirEntry& entry, FileWords& words,
+                                       const FileModes& modes) {
     TargetDecision decision;
     decision.modes = modes;
     decision.save_dups = options_.save_dups ? 1 : 0;
     words.state_word = "New";
 
-    bool found = false;
+    const bool found = target_entry.has_value();
     std::optional<TargetInfo> listed;  // a plain file's data as the search gave it
-    auto search = dos_.find_first(target_file, kTargetSearch, platform::SearchKind::kHandle);
-    if (search.ok()) {
-        auto first = search.value()->next();
-        if (first.ok()) {
-            found = true;
-            decision.target_size = first->size;
-            if ((first->attr & platform::kAttrDirectory) == 0)
-                listed = TargetInfo{first->date, first->time, first->size};
-        }
+    if (found) {
+        decision.target_size = target_entry->size;
+        if ((target_entry->attr & platform::kAttrDirectory) == 0)
+            listed = TargetInfo{target_entry->date, target_entry->time, target_entry->size};
     }
     if (!found) {
         if (options_.dups_only) {

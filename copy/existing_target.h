@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/ask.h"
@@ -87,7 +88,16 @@ class ExistingTargets {
     // The existing-target step for `target_file` and the source's `entry`,
     // whose modes are `modes` so far.
     TargetDecision check(const std::string& target_file, const DirEntry& entry, FileWords& words,
-                         const FileModes& modes);
+                         const FileModes& modes) {
+        return decide(target_file, look(target_file), entry, words, modes);
+    }
+    // The target's entry as a search finds it (its directory bit, date,
+    // time, size and file id), or nothing when it is not there.
+    std::optional<platform::FoundEntry> look(const std::string& target_file);
+    // The step for a target already looked at.
+    TargetDecision decide(const std::string& target_file,
+                          const std::optional<platform::FoundEntry>& target, const DirEntry& entry,
+                          FileWords& words, const FileModes& modes);
 
     // 0 with the date, time and size of `path` in `info`, or -1.
     int target_file_info(const std::string& path, TargetInfo& info);

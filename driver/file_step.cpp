@@ -142,11 +142,12 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
     }
     job.target_file += target_name_in(job, job.target_file);
 
-    if (const Flow f = copy_onto_itself(job); f != Flow::kNextFile) return f;
+    std::optional<platform::FoundEntry> target = targets_.look(job.target_file);
+    if (const Flow f = copy_onto_itself(job, target); f != Flow::kNextFile) return f;
 
     for (;;) {
         const TargetDecision decision =
-            targets_.check(job.target_file, entry, job.words, job.modes);
+            targets_.decide(job.target_file, target, entry, job.words, job.modes);
         job.target_exists = decision.target_exists;
         job.target_size = decision.target_size;
         job.merge_delete = decision.merge_delete;
@@ -169,6 +170,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
         if (const Flow f = pause_question(job); f != Flow::kNextFile) return f;
         const Flow f = transfer(job);
         if (f != Flow::kRetryTarget) return f;
+        target = targets_.look(job.target_file);
     }
 }
 
@@ -308,7 +310,8 @@ MainRun::Flow MainRun::stop_conditions(const FileJob& job) {
     return Flow::kNextFile;
 }
 
-MainRun::Flow MainRun::copy_onto_itself(FileJob& job) {
+MainRun::Flow MainRun::copy_onto_itself(FileJob& job,
+                                        const std::optional<platform::FoundEntry>& target) {
     platform::Dos& dos = p_.dos();
     // An image drive holds only its own files, whatever links the host has:
     // across drives one of which is an image, no file is another's.
@@ -320,13 +323,18 @@ MainRun::Flow MainRun::copy_onto_itself(FileJob& job) {
     if (source_drive != target_drive && (on_image(source_drive) || on_image(target_drive)))
         return Flow::kNextFile;
     // A member is inside its archive: no file at the target is the member.
-    if (job.is_member) return Flow::kNextFile;
+    if (job.is_member || opt_.command_on) return Flow::kNextFile;
+    // A target that is not there cannot be the source.
+    if (!target) return Flow::kNextFile;
+    // Both just looked at: another name of the same file (a hard link, a
+    // bind mount) is the file itself, as much as its own name is. A file
+    // from the fill list was looked at long ago.
+    const bool by_id = job.entry.id.known() && target->id.known() && !job.from_fill;
+    if (by_id && job.entry.id != target->id) return Flow::kNextFile;
     const auto target_true = dos.true_name(job.target_file);
     const auto source_true = dos.true_name(job.source_file);
-    if (!target_true.ok() || !source_true.ok() || opt_.command_on) return Flow::kNextFile;
-    // Another name of the same file (a hard link, a bind mount) is the
-    // file itself, as much as its own name is.
-    if (target_true.value() != source_true.value() &&
+    if (!target_true.ok() || !source_true.ok()) return Flow::kNextFile;
+    if (!by_id && target_true.value() != source_true.value() &&
         !dos.same_file(job.source_file, job.target_file)) {
         return Flow::kNextFile;
     }

@@ -76,13 +76,14 @@ class MainRun {
     std::string split_input_name(FileJob& job);
     void show_file_on_panel(const FileJob& job);
     Flow stop_conditions(const FileJob& job);
-    Flow copy_onto_itself(FileJob& job);
+    Flow copy_onto_itself(FileJob& job, const std::optional<platform::FoundEntry>& target);
     Flow pause_question(FileJob& job);
     void after_file(FileJob& job);
 
     // The transfer of one file.
     Flow transfer(FileJob& job);
     Flow room_on_target(FileJob& job);
+    std::uint64_t target_free_bytes(const FileJob& job);
     Flow split_room(FileJob& job, std::uint64_t& room, bool& split_mode_set);
     bool part_target(FileJob& job, const std::string& part_path);
     void start_activity_line(const FileJob& job);

@@ -32,6 +32,13 @@ struct RunState {
     // Best-fit deferral under /FI, /SN, /SO: 0 off, 1 collecting, 4 taking.
     int fill_state = 0;
     std::uint64_t fill_capacity = 0;
+    // The free space of a host target drive as last measured, less what the
+    // copies since may have taken.
+    struct FreeEstimate {
+        char drive = 0;  // none yet
+        std::uint64_t bytes = 0;
+        int files = 0;  // files since the measure
+    } free_estimate;
 };
 
 }  // namespace zefra

@@ -70,7 +70,7 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
     engine_.state().split_countdown = 0;
     job.split.first_part_bytes = 0;
     job.split.single_part_takes_name = false;
-    totals.free_bytes = drive_free_bytes(dos, job.target_drive);
+    totals.free_bytes = target_free_bytes(job);
     const std::uint64_t free_beside_old = totals.free_bytes;
     if (job.target_exists && !(opt_.save_dups || job.save_dups == 2)) {
         // The old copy's clusters come free when it is replaced.
@@ -150,6 +150,31 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
             p_.exit_code = 1;
             return Flow::kEndSpec;
     }
+}
+
+// A host disk far from full is measured again only now and then: until
+// the copies since the last measure could have brought it near the file's
+// size, every room check would decide the same. The full screen shows the
+// figure, so there it is always measured; splits and images always are.
+std::uint64_t MainRun::target_free_bytes(const FileJob& job) {
+    constexpr std::uint64_t kMargin = 64u << 20;
+    constexpr std::uint64_t kBlock = 4096;  // what a file may take beyond its size
+    constexpr int kFilesPerMeasure = 256;
+    platform::Dos& dos = p_.dos();
+    RunState::FreeEstimate& estimate = run_.free_estimate;
+    const bool estimated =
+        opt_.display_mode != DisplayMode::kWindows && opt_.split_mode == SplitMode::kNone &&
+        !job.split.join &&
+        dos.drive_kind(job.target_drive - 'A') == platform::DriveKind::kHostDirectory;
+    if (!estimated || estimate.drive != job.target_drive || estimate.files >= kFilesPerMeasure ||
+        estimate.bytes / 2 < job.entry.size + kMargin) {
+        estimate = {job.target_drive, drive_free_bytes(dos, job.target_drive), 0};
+        if (!estimated) estimate.drive = 0;
+    }
+    ++estimate.files;
+    const std::uint64_t free = estimate.bytes;
+    estimate.bytes -= std::min(estimate.bytes, round_up(job.entry.size, kBlock) + kBlock);
+    return free;
 }
 
 // The split decision before the room check: `room` becomes the size of the

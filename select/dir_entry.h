@@ -21,6 +21,7 @@ struct DirEntry {
     // keeps the name makes its target under it.
     std::string host_name;
     platform::EntryKind kind = platform::EntryKind::kRegular;
+    platform::FileId id;  // as the search looked at it
 };
 
 }  // namespace zefra

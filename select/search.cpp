@@ -13,6 +13,7 @@ void fill_entry(const platform::FoundEntry& found, DirEntry& entry) {
     entry.access_date = found.access_date;
     entry.host_name = found.host_name;
     entry.kind = found.kind;
+    entry.id = found.id;
     std::string program;
     for (const std::uint8_t c : found.access_program) {
         if (c == ' ' || c == '\0') break;

@@ -46,6 +46,16 @@ constexpr bool is_link(EntryKind kind) {
            kind == EntryKind::kDanglingLink;
 }
 
+// Which host file an entry is (device and inode, links looked through), so
+// two names of one file are known as one without resolving either. Images
+// and entries not looked through leave it unknown.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool known() const { return inode != 0; }
+    bool operator==(const FileId&) const = default;
+};
+
 // One directory entry as a DOS search returns it.
 struct FoundEntry {
     std::uint8_t attr = 0;
@@ -63,11 +73,14 @@ struct FoundEntry {
     // them) on host drives, the long name or else the 8.3 name on images.
     std::string host_name;
     EntryKind kind = EntryKind::kRegular;
+    FileId id;
 };
 
 // The two DOS search methods: by handle (4Eh/4Fh) and by directory entry
-// (11h/12h, which also sees the reserved bytes).
-enum class SearchKind { kHandle, kDirectoryEntry };
+// (11h/12h, which also sees the reserved bytes); and a look by handle at
+// an entry whose attribute byte only needs its directory bit, which spares
+// a host file the read of its DOS attributes.
+enum class SearchKind { kHandle, kDirectoryEntry, kLook };
 
 // One directory search in progress. Each search owns its state, so
 // interleaved searches never disturb each other.

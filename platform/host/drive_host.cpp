@@ -85,28 +85,12 @@ bool is_directory(const std::string& host_path, HostKind kind) {
     return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The look a search took at the last entry it delivered. Opening that file
-// for reading as the very next call on the drive, or within the same round
-// of a walk, takes its kind and date from it instead of looking again (a
-// copy opens what it just found).
-// A directory a search holds open, so each look at an entry walks one name
-// instead of the whole path (and stays in the directory the search began
-// in, as a DOS search does).
-class DirHandle {
-  public:
-    explicit DirHandle(const std::string& path)
-        : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-    ~DirHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DirHandle(const DirHandle&) = delete;
-    DirHandle& operator=(const DirHandle&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
+// The look a search took at the last entry it delivered, one for walks and
+// one for searches of one exact name (a copy looks at its target between
+// finding its source and opening it). Opening that file for reading as the
+// very next call on the drive, or within the same round of a walk, takes
+// its kind and date from it instead of looking again (a copy opens what it
+// just found).
 struct LastLook {
     std::string host_path;
     struct stat st {};
@@ -121,7 +105,8 @@ class HostSearch final : public DirSearch {
   public:
     HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
                std::uint8_t attributes, SearchKind kind, bool with_dots, const ShortEntry* only,
-               HostDirCache& calls, LastLook& last_look)
+               HostDirCache& calls, LastLook& last_look,
+               std::shared_ptr<const DirHandle> held = nullptr)
         : calls_(calls),
           last_look_(last_look),
           dir_(std::move(host_dir)),
@@ -133,7 +118,8 @@ class HostSearch final : public DirSearch {
           only_(only),
           walks_(only == nullptr),
           walk_(walks_ ? calls.walk_began() : nullptr),
-          at_(listing_->entries().begin()) {}
+          at_(listing_->entries().begin()),
+          dir_handle_(std::move(held)) {}
 
     Result<FoundEntry> next() override {
         // The caller's work on the last entry is done: directories are
@@ -212,10 +198,17 @@ class HostSearch final : public DirSearch {
                                            const struct stat& st) const {
         last_look_ = {path, st, calls_.calls(), calls_.walk_round(),
                       dir_fd >= 0 ? dir_handle_ : nullptr};
-        const std::uint8_t attr = read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
+        // A look that selects whatever the attributes are and needs only the
+        // directory bit leaves the file's attributes unread.
+        const bool attributes_wanted =
+            kind_ != SearchKind::kLook || (kSelectable & ~attributes_) != 0;
+        const std::uint8_t attr =
+            attributes_wanted ? read_attributes_at(dir_fd, path, e.host_name, st, by_name_)
+                              : static_cast<std::uint8_t>(S_ISDIR(st.st_mode) ? kAttrDirectory : 0);
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
         FoundEntry found = make_entry(e.dos_name, st, attr, kind_, stamps_);
         found.host_name = e.host_name;
+        found.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
         return found;
     }
 
@@ -247,6 +240,8 @@ class HostSearch final : public DirSearch {
     std::shared_ptr<void> walk_;
     ShortListing::Entries::const_iterator at_;
     mutable SearchStamps stamps_;
+    // A walk opens its directory at its first look; a look at one name
+    // takes the drive's held directory when there is one.
     mutable std::shared_ptr<const DirHandle> dir_handle_;
     mutable bool by_name_ = true;  // the kernel reads xattrs by name in a directory
 };
@@ -286,7 +281,8 @@ class HostDrive final : public Drive {
         }
         auto search = std::make_unique<HostSearch>(
             where, std::move(*listing), fcb, attributes, kind,
-            !exact && !dir.empty() && (attributes & kAttrDirectory), only, cache_, last_look_);
+            !exact && !dir.empty() && (attributes & kAttrDirectory), only, cache_,
+            last_looks_[exact ? 1 : 0], exact ? cache_.handle(where) : nullptr);
         auto first = search->next();
         if (!first.ok()) return first.error();
         // The search was consumed by one step: hand back one that starts
@@ -335,14 +331,17 @@ class HostDrive final : public Drive {
             // there; only when it does not is the directory looked at again.
             auto cached = walk(path, false, nullptr, false);
             if (cached.ok() && cached->exists && cached->kind == HostKind::kFile) {
-                const bool recent =
-                    last_look_.call + 1 == cache_.calls() ||
-                    (last_look_.walk_round != 0 && last_look_.walk_round == cache_.walk_round());
-                const bool looked = recent && last_look_.host_path == cached->host;
+                const LastLook* last = nullptr;
+                for (const LastLook& l : last_looks_) {
+                    const bool recent = l.call + 1 == cache_.calls() ||
+                                        (l.walk_round != 0 && l.walk_round == cache_.walk_round());
+                    if (recent && l.host_path == cached->host) last = &l;
+                }
+                const bool looked = last != nullptr;
                 HostLook look;
                 if (looked) {
-                    look.st = last_look_.st;
-                    look.dir_fd = last_look_.dir != nullptr ? last_look_.dir->fd() : -1;
+                    look.st = last->st;
+                    look.dir_fd = last->dir != nullptr ? last->dir->fd() : -1;
                     look.name = cached->host_name.c_str();  // the same path, so the same name
                 }
                 auto file = open_host_file(cached->host, mode, share, HostCreate::kNo, 0, flags_,
@@ -597,21 +596,23 @@ class HostDrive final : public Drive {
         if (!src->exists) return kFileNotFound;
         auto dst = resolve_new(to, host_name);
         if (!dst.ok()) return dst.error();
+        const At from_at = at_of(*src);
+        const At to_at = at_of(*dst);
         if (replacing) {
             struct stat st {};
-            if (dst->exists && ::stat(dst->host.c_str(), &st) == 0 &&
+            if (dst->exists && ::fstatat(to_at.dir_fd, to_at.name, &st, 0) == 0 &&
                 (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
                 return kAccessDenied;
-            if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
+            if (::renameat(from_at.dir_fd, from_at.name, to_at.dir_fd, to_at.name) != 0)
                 return dos_error_from_errno(errno);
         } else {
             if (dst->exists) return kAccessDenied;
-            if (::renameat2(AT_FDCWD, src->host.c_str(), AT_FDCWD, dst->host.c_str(),
+            if (::renameat2(from_at.dir_fd, from_at.name, to_at.dir_fd, to_at.name,
                             RENAME_NOREPLACE) != 0) {
                 const int err = errno;
                 if (err != EINVAL && err != ENOSYS)
                     return err == EEXIST ? kAccessDenied : dos_error_from_errno(err);
-                if (::rename(src->host.c_str(), dst->host.c_str()) != 0)
+                if (::renameat(from_at.dir_fd, from_at.name, to_at.dir_fd, to_at.name) != 0)
                     return dos_error_from_errno(errno);
             }
         }
@@ -654,15 +655,21 @@ class HostDrive final : public Drive {
                 (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
                 return kAccessDenied;
         }
+        const At at = at_of(*r);
+        HostLook where;
+        where.dir_fd = at.dir_fd;
+        where.name = at.name;
         auto file = open_host_file(r->host, OpenMode::kReadWrite, ShareMode::kCompat,
                                    must_be_new ? HostCreate::kNew : HostCreate::kTruncate,
-                                   attr | kAttrArchive, flags_);
+                                   attr | kAttrArchive, flags_, &where);
         if (!file.ok()) {
             // Made by someone else since the listing was read.
             if (file.error() == kFileExists) cache_.added(r->parent, r->host_name, HostKind::kFile);
             return file.error();
         }
-        if (!r->exists) cache_.added(r->parent, r->host_name, HostKind::kFile);
+        // A file made new is a work file renamed at once, whose rename takes
+        // the directory's stamp.
+        if (!r->exists) cache_.added(r->parent, r->host_name, HostKind::kFile, !must_be_new);
         return file;
     }
 
@@ -683,6 +690,18 @@ class HostDrive final : public Drive {
             }
         }
         return kPathNotFound;
+    }
+
+    // Where an entry lies for a call on it by name: in the directory held
+    // open, whose listing the resolve just checked, else by its whole path.
+    struct At {
+        int dir_fd;
+        const char* name;
+        std::shared_ptr<const DirHandle> held;  // kept while the call needs it
+    };
+    At at_of(const Resolved& r) {
+        if (auto held = cache_.handle(r.parent)) return {held->fd(), r.host_name.c_str(), held};
+        return {AT_FDCWD, r.host.c_str(), nullptr};
     }
 
     // The host path of the root with links resolved, found once.
@@ -865,7 +884,7 @@ class HostDrive final : public Drive {
     std::shared_ptr<const MachineFlags> flags_;
     std::optional<std::string> real_root_;
     HostDirCache cache_;
-    LastLook last_look_;
+    std::array<LastLook, 2> last_looks_;  // of walks, of exact names
     // A copy within one drive goes back and forth between two directories.
     std::array<ParentMemo, 4> parent_memos_;
     std::size_t next_memo_ = 0;

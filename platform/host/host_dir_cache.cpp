@@ -78,6 +78,13 @@ Status read_directory(const std::string& host_dir, struct stat& st, Names& names
 
 }  // namespace
 
+DirHandle::DirHandle(const std::string& path)
+    : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+DirHandle::~DirHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir, bool check) {
     auto found = slots_.find(host_dir);
     if (found != slots_.end()) {
@@ -114,13 +121,14 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
             slot.stamp.ino == stamp.ino && slot.stamp.dev == stamp.dev
                 ? slot.listing->refreshed(std::move(names))
                 : ShortListing(std::move(names)));
+        if (!(slot.stamp.ino == stamp.ino && slot.stamp.dev == stamp.dev)) slot.handle.reset();
         slot.stamp = stamp;
         slot.checked_round = rounds_->round;
         return Listing(slot.listing);
     }
     order_.push_front(host_dir);
     Slot slot{std::make_shared<ShortListing>(std::move(names)), stamp, rounds_->round,
-              order_.begin()};
+              order_.begin(), nullptr};
     auto placed = slots_.emplace(host_dir, std::move(slot)).first;
     Listing result = placed->second.listing;
     while (order_.size() > kCapacity) {
@@ -128,6 +136,21 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
         order_.pop_back();
     }
     return result;
+}
+
+std::shared_ptr<const DirHandle> HostDirCache::handle(const std::string& host_dir) {
+    auto found = slots_.find(host_dir);
+    if (found == slots_.end()) return nullptr;
+    Slot& slot = found->second;
+    if (slot.handle == nullptr) {
+        auto opened = std::make_shared<const DirHandle>(host_dir);
+        struct stat st {};
+        if (opened->fd() < 0 || ::fstat(opened->fd(), &st) != 0 || st.st_dev != slot.stamp.dev ||
+            st.st_ino != slot.stamp.ino)
+            return nullptr;
+        slot.handle = std::move(opened);
+    }
+    return slot.handle;
 }
 
 std::shared_ptr<void> HostDirCache::walk_began() {
@@ -155,18 +178,21 @@ void HostDirCache::restamp(const std::string& host_dir) {
     auto found = slots_.find(host_dir);
     if (found == slots_.end()) return;
     struct stat st {};
-    if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const DirHandle* held = found->second.handle.get();
+    const int looked = held != nullptr ? ::fstat(held->fd(), &st) : ::stat(host_dir.c_str(), &st);
+    if (looked != 0 || !S_ISDIR(st.st_mode)) {
         drop(host_dir);
         return;
     }
     found->second.stamp = Stamp{st.st_dev, st.st_ino, mtime_ns(st)};
 }
 
-void HostDirCache::added(const std::string& host_dir, const std::string& host_name, HostKind kind) {
+void HostDirCache::added(const std::string& host_dir, const std::string& host_name, HostKind kind,
+                         bool take_stamp) {
     ShortListing* listing = editable(host_dir);
     if (listing == nullptr) return;
     listing->insert(host_name, kind);
-    restamp(host_dir);
+    if (take_stamp) restamp(host_dir);
 }
 
 void HostDirCache::removed(const std::string& host_dir, const std::string& host_name) {

@@ -19,6 +19,20 @@
 
 namespace zefra::platform {
 
+// A directory held open, so each look at an entry walks one name instead
+// of the whole path.
+class DirHandle {
+  public:
+    explicit DirHandle(const std::string& path);
+    ~DirHandle();
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
 class HostDirCache {
   public:
     using Listing = std::shared_ptr<const ShortListing>;
@@ -46,10 +60,19 @@ class HostDirCache {
     // `check` true.
     Result<Listing> listing(const std::string& host_dir, bool check = true);
 
+    // The listed directory held open, for calls on its entries by name; null
+    // when it is not listed or no longer the directory listed. Taken right
+    // after its listing was checked, it is what the path names this round.
+    std::shared_ptr<const DirHandle> handle(const std::string& host_dir);
+
     // The program's own changes, already made on the host. A listing not
     // checked in this round is dropped instead of updated: it may miss
     // changes from outside that the new stamp would hide.
-    void added(const std::string& host_dir, const std::string& host_name, HostKind kind);
+    // `take_stamp` false leaves the old stamp for an entry that a later own
+    // change of this round (a work file's rename) will stamp anyway: a stale
+    // stamp only means the directory is read again at its next check.
+    void added(const std::string& host_dir, const std::string& host_name, HostKind kind,
+               bool take_stamp = true);
     void removed(const std::string& host_dir, const std::string& host_name);
     void moved(const std::string& from_dir, const std::string& from_name, const std::string& to_dir,
                const std::string& to_name, HostKind kind);
@@ -68,13 +91,15 @@ class HostDirCache {
         Stamp stamp;
         std::uint64_t checked_round = 0;
         std::list<std::string>::iterator order;
+        std::shared_ptr<const DirHandle> handle;  // opened when first asked for
     };
     static constexpr std::size_t kCapacity = 64;
 
     // The listing to edit in this call (copied first while a search holds
     // it), or nullptr when there is none to keep.
     ShortListing* editable(const std::string& host_dir);
-    // Takes the directory's new stamp after an own change.
+    // Takes the directory's new stamp after an own change, through the
+    // directory held open where there is one.
     void restamp(const std::string& host_dir);
     void drop(const std::string& host_dir);
 

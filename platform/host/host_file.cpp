@@ -64,7 +64,8 @@ void hold_byte(int fd, LockByte byte) {
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-Status take_sharing(int fd, const Sharing& s, bool check) {
+// `whole_locked` tells whether the whole-file lock is held.
+Status take_sharing(int fd, const Sharing& s, bool check, bool& whole_locked) {
     const std::pair<bool, LockByte> checks[] = {{s.write, kDeniesWrite}, {s.deny_write, kHasWrite}};
     for (const auto& [needed, byte] : checks) {
         if (!needed || !check) continue;
@@ -75,6 +76,7 @@ Status take_sharing(int fd, const Sharing& s, bool check) {
     if (s.read || s.deny_read) {
         if (::flock(fd, (s.deny_read ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
             return errno == EWOULDBLOCK ? Status(kSharingViolation) : Status();
+        whole_locked = true;
     }
     if (s.write) hold_byte(fd, kHasWrite);
     if (s.deny_write) hold_byte(fd, kDeniesWrite);
@@ -223,7 +225,7 @@ class HostFile final : public File {
 
     bool hold_as_work_file() override {
         if (fd_ < 0 || created_path_.empty()) return false;
-        if (!work_hold_) work_hold_ = WorkFileHold::take(fd_, created_path_, created_);
+        if (!work_hold_) work_hold_ = WorkFileHold::take(fd_, created_path_, created_, locked_);
         return work_hold_ != nullptr;
     }
 
@@ -248,6 +250,7 @@ class HostFile final : public File {
     }
 
     void archived() { archived_ = true; }
+    void whole_locked() { locked_ = true; }
     // A file this handle made: where, and what it is, for hold_as_work_file.
     void created_at(const std::string& host_path, const struct stat& made) {
         created_path_ = host_path;
@@ -305,6 +308,7 @@ class HostFile final : public File {
     std::optional<ExactTime> pending_exact_;  // set_exact_time: pending_ is its DOS view
     std::shared_ptr<const MachineFlags> flags_;
     std::optional<bool> holes_;  // known from the look the handle opened with
+    bool locked_ = false;        // holds a whole-file lock (flock)
     std::string created_path_;   // only for a file this handle made
     struct stat created_ {};
     // A work file's registration and lock: outlives close, ends with the handle.
@@ -338,7 +342,7 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     if (fd < 0) return dos_error_from_errno(errno);
     // Reading opens anything; a directory is refused as DOS refuses it.
     struct stat opened {};
-    if (looked != nullptr) {
+    if (looked != nullptr && !creating) {
         opened = looked->st;
     } else if (!creating && mode == OpenMode::kRead) {
         if (::fstat(fd, &opened) != 0) {
@@ -356,7 +360,8 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     // A file just made has no other handle to conflict with, except a run
     // that took it for a work file left behind in the moment before this
     // handle held it: then its name is not free after all.
-    if (Status s = take_sharing(fd, sharing, create != HostCreate::kNew); !s.ok()) {
+    bool locked = false;
+    if (Status s = take_sharing(fd, sharing, create != HostCreate::kNew, locked); !s.ok()) {
         ::close(fd);
         return create == HostCreate::kNew ? kFileExists : s.error();
     }
@@ -376,6 +381,7 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     auto file = std::make_unique<HostFile>(fd, creating ? OpenMode::kReadWrite : mode,
                                            access == O_RDWR, std::move(flags));
     if (!creating && mode == OpenMode::kRead) file->opened_as(opened);
+    if (locked) file->whole_locked();
     if (creating) {
         if (looked_at_made) write_attributes(fd, made, attr);
         // The archive bit was just written: the first write need not.

@@ -18,7 +18,8 @@ namespace zefra::platform {
 enum class HostCreate { kNo, kTruncate, kNew };
 
 // A file a search has just looked at: what it is, and where it lies as a
-// name in a directory the search holds open (-1: use the full path).
+// name in a directory the search holds open (-1: use the full path). For a
+// file being made, only where it lies.
 struct HostLook {
     struct stat st {};
     int dir_fd = -1;

@@ -65,14 +65,13 @@ void install_hooks() {
 }  // namespace
 
 std::unique_ptr<WorkFileHold> WorkFileHold::take(int fd, const std::string& host_path,
-                                                 const struct stat& made) {
+                                                 const struct stat& made, bool locked) {
     if (host_path.empty() || host_path.size() >= PATH_MAX) return nullptr;
     // A duplicate shares the open file, and so its lock: it lasts until the
-    // last of the two is closed. The handle's sharing has mostly taken the
-    // lock already; asking again for the same kind changes nothing.
+    // last of the two is closed.
     const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lock_fd < 0) return nullptr;
-    ::flock(lock_fd, LOCK_SH | LOCK_NB);
+    if (!locked) ::flock(lock_fd, LOCK_SH | LOCK_NB);
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = g_slots[i];
         int expected = kFree;

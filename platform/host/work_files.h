@@ -21,10 +21,11 @@ class WorkFileHold {
     // Registers the file open as `fd` at `host_path` (`made` its look) and
     // keeps a shared lock (flock) of it alive on a duplicate descriptor,
     // past the handle's close: a run that finds the file asks
-    // for an exclusive lock and leaves the file alone when refused. Null
-    // when the path is too long to keep or too many are registered.
+    // for an exclusive lock and leaves the file alone when refused.
+    // `locked`: `fd` holds that lock already. Null when the path is too
+    // long to keep or too many are registered.
     static std::unique_ptr<WorkFileHold> take(int fd, const std::string& host_path,
-                                              const struct stat& made);
+                                              const struct stat& made, bool locked = false);
     WorkFileHold(Key, int slot, int lock_fd) : slot_(slot), lock_fd_(lock_fd) {}
     ~WorkFileHold();
     WorkFileHold(const WorkFileHold&) = delete;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/dos/short_names.h"
@@ -135,6 +136,59 @@ TEST_F(PlatformDirCache, OutsideChangesShow) {
     outside_touched("");
     EXPECT_EQ(dos_->open("OUT.TXT", OpenMode::kRead).error(), kAccessDenied);
     EXPECT_TRUE(dos_->change_directory("C:\\OUT.TXT").ok());
+}
+
+// A look at one name goes through the directory the drive holds open: it
+// must be the one the path names now, and the look must say which file it
+// found (what tells two names of one file apart) and select by attributes
+// as any search does.
+TEST_F(PlatformDirCache, ALookAtOneNameFindsTheFileThePathNamesNow) {
+    const auto look = [&](const char* spec, std::uint8_t attr = 0x17) -> std::optional<FoundEntry> {
+        auto search = dos_->find_first(spec, attr, SearchKind::kLook);
+        if (!search.ok()) return std::nullopt;
+        auto found = (*search)->next();
+        if (!found.ok()) return std::nullopt;
+        return *found;
+    };
+    const auto inode = [&](const std::string& rel) {
+        struct stat st {};
+        EXPECT_EQ(::stat(host(rel).c_str(), &st), 0);
+        return static_cast<std::uint64_t>(st.st_ino);
+    };
+    auto deep = look("C:\\A\\B\\DEEP.TXT");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->id.inode, inode("a/b/deep.txt"));
+    EXPECT_EQ(deep->attr & kAttrDirectory, 0);
+    auto dir = look("C:\\A\\B");
+    ASSERT_TRUE(dir);
+    EXPECT_NE(dir->attr & kAttrDirectory, 0);
+
+    // Another name of the file is the same file; a walk sees it the same.
+    std::filesystem::create_hard_link(host("a/b/deep.txt"), host("a/b/link.txt"));
+    outside_touched("a/b");
+    auto link = look("C:\\A\\B\\LINK.TXT");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->id, deep->id);
+    auto walk = dos_->find_first("C:\\A\\B\\DEEP.TXT", 0x17, SearchKind::kHandle);
+    ASSERT_TRUE(walk.ok());
+    EXPECT_EQ((*walk)->next()->id, deep->id);
+
+    // The directory replaced by another of the same name.
+    std::filesystem::rename(host("a/b"), host("a/gone"));
+    std::filesystem::create_directories(host("a/b"));
+    std::ofstream(host("a/b/deep.txt")) << "longer";
+    outside_touched("a");
+    outside_touched("a/b");
+    auto again = look("C:\\A\\B\\DEEP.TXT");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size, 6u);
+    EXPECT_EQ(again->id.inode, inode("a/b/deep.txt"));
+    EXPECT_FALSE(look("C:\\A\\B\\LINK.TXT"));
+
+    // Attributes that decide whether it is found are still read.
+    ASSERT_TRUE(dos_->set_attributes("C:\\A\\B\\DEEP.TXT", kAttrHidden).ok());
+    EXPECT_FALSE(look("C:\\A\\B\\DEEP.TXT", 0));
+    EXPECT_TRUE(look("C:\\A\\B\\DEEP.TXT", kAttrHidden));
 }
 
 TEST_F(PlatformDirCache, RealNameFromOutsideMovesTheAliasOnAsAFreshStart) {
