@@ -5,7 +5,7 @@
 zefra_install_deps() {
     pkgs="cmake g++ make pkg-config libgtest-dev libzip-dev"
     if [ "$1" = test ]; then
-        pkgs="$pkgs attr dosfstools mtools zip unzip python3 libvterm-dev clang-format"
+        pkgs="$pkgs attr dosfstools mtools zip unzip python3 libvterm-dev clang-format rsync time bc"
     fi
     if [ "$1" = fuzz ]; then
         pkgs="$pkgs clang libclang-rt-14-dev"

@@ -1,6 +1,7 @@
 #include "platform/dos/short_names.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/ascii.h"
 #include "platform/codepage.h"
@@ -111,11 +112,24 @@ std::string alias_of(const AliasBasis& basis, const std::string& host_name, int 
     return alias;
 }
 
+HostNames as_names(std::vector<std::pair<std::string, HostKind>> entries) {
+    HostNames names;
+    for (const auto& [name, kind] : entries) names.add(name, kind);
+    return names;
+}
+
 std::vector<std::pair<std::string, HostKind>> as_files(std::vector<std::string> names) {
     std::vector<std::pair<std::string, HostKind>> out;
     out.reserve(names.size());
     for (std::string& name : names) out.emplace_back(std::move(name), HostKind::kFile);
     return out;
+}
+
+bool is_upper_of(std::string_view dos, std::string_view host) {
+    if (dos.size() != host.size()) return false;
+    for (std::size_t i = 0; i < dos.size(); ++i)
+        if (dos[i] != ascii_upper(host[i])) return false;
+    return true;
 }
 
 }  // namespace
@@ -126,237 +140,424 @@ std::string host_name_key(std::string_view host_name) {
     return key;
 }
 
-ShortListing::ShortListing(std::vector<std::string> host_names)
-    : ShortListing(as_files(std::move(host_names))) {}
+void HostNames::add(std::string_view name, HostKind kind) {
+    bytes_.append(name);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    kinds_.push_back(kind);
+}
 
-ShortListing::ShortListing(std::vector<std::pair<std::string, HostKind>> entries) {
-    for (auto& [name, kind] : entries) entries_.insert(ShortEntry{std::move(name), {}, kind});
+// The table ---------------------------------------------------------------
+
+// Linear probing keeps the table a plain array of ids; it grows at 70% full,
+// where a miss still ends within a few slots.
+void ShortListing::IdTable::clear(std::size_t expected) {
+    slots_.assign(std::max<std::size_t>(8, expected + expected / 2 + 1), kNone);
+    size_ = 0;
+}
+
+std::size_t ShortListing::IdTable::home(std::string_view key) const {
+    const std::uint64_t h = std::hash<std::string_view>{}(key);
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * slots_.size()) >> 64);
+}
+
+template <class KeyOf>
+ShortListing::Id ShortListing::IdTable::find(std::string_view key, const KeyOf& key_of) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t i = home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+        if (slots_[i] == kNone) return kNone;
+        if (key_of(slots_[i]) == key) return slots_[i];
+    }
+}
+
+template <class KeyOf, class Visit>
+void ShortListing::IdTable::each(std::string_view key, const KeyOf& key_of,
+                                 const Visit& visit) const {
+    if (slots_.empty()) return;
+    for (std::size_t i = home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
+        if (slots_[i] == kNone) return;
+        if (key_of(slots_[i]) == key) visit(slots_[i]);
+    }
+}
+
+template <class KeyOf>
+void ShortListing::IdTable::insert(Id id, const KeyOf& key_of) {
+    if ((size_ + 1) * 10 > slots_.size() * 7) grow(key_of);
+    std::size_t i = home(key_of(id));
+    while (slots_[i] != kNone) i = i + 1 == slots_.size() ? 0 : i + 1;
+    slots_[i] = id;
+    ++size_;
+}
+
+// Backward shift: the ids after the freed slot that may move nearer their
+// home move up, so no search ever stops early at a hole.
+template <class KeyOf>
+void ShortListing::IdTable::erase(Id id, const KeyOf& key_of) {
+    if (slots_.empty()) return;
+    const std::size_t n = slots_.size();
+    std::size_t hole = home(key_of(id));
+    while (slots_[hole] != id) {
+        if (slots_[hole] == kNone) return;
+        hole = hole + 1 == n ? 0 : hole + 1;
+    }
+    slots_[hole] = kNone;
+    --size_;
+    for (std::size_t i = hole + 1 == n ? 0 : hole + 1; slots_[i] != kNone;
+         i = i + 1 == n ? 0 : i + 1) {
+        const std::size_t want = home(key_of(slots_[i]));
+        // Movable when its home is not within (hole, i], cyclically.
+        const bool stays = hole <= i ? (want > hole && want <= i) : (want > hole || want <= i);
+        if (stays) continue;
+        slots_[hole] = slots_[i];
+        slots_[i] = kNone;
+        hole = i;
+    }
+}
+
+template <class KeyOf>
+void ShortListing::IdTable::grow(const KeyOf& key_of) {
+    std::vector<Id> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(8, old.size() * 2), kNone);
+    for (Id id : old) {
+        if (id == kNone) continue;
+        std::size_t i = home(key_of(id));
+        while (slots_[i] != kNone) i = i + 1 == slots_.size() ? 0 : i + 1;
+        slots_[i] = id;
+    }
+}
+
+// Entries -------------------------------------------------------------------
+
+ShortListing::ShortListing(HostNames names) {
+    take(std::move(names));
     name_all();
 }
 
-ShortListing::ShortListing(const ShortListing& other)
-    : entries_(other.entries_), gone_(other.gone_) {
-    names_.reserve(other.names_.size());
-    by_host_upper_.reserve(entries_.size());
-    // The copies lie in the same order as the originals.
-    for (const auto* sets : {&entries_, &gone_}) {
-        const Entries& from = sets == &entries_ ? other.entries_ : other.gone_;
-        auto original = from.begin();
-        for (const ShortEntry& copy : *sets) {
-            Holder holder = other.names_.at(original++->dos_name);
-            holder.entry = &copy;
-            names_.emplace(copy.dos_name, holder);
-        }
+void ShortListing::take(HostNames names) {
+    names_ = std::move(names.bytes_);
+    records_.reserve(names.kinds_.size());
+    order_.reserve(names.kinds_.size());
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < names.kinds_.size(); ++i) {
+        Record r;
+        r.name_at = at;
+        r.name_size = static_cast<std::uint16_t>(names.ends_[i] - at);
+        r.flags = static_cast<std::uint8_t>(names.kinds_[i]);
+        at = names.ends_[i];
+        order_.push_back(static_cast<Id>(records_.size()));
+        records_.push_back(r);
     }
-    for (const ShortEntry& entry : entries_) index_host(entry);
+    sort_order();
 }
 
-void ShortListing::index_host(const ShortEntry& entry) {
-    // A host name that is its own DOS name is found by that already.
-    if (entry.host_name != entry.dos_name)
-        by_host_upper_.emplace(host_name_key(entry.host_name), &entry);
+ShortListing::ShortListing(std::vector<std::string> host_names)
+    : ShortListing(as_files(std::move(host_names))) {}
+
+ShortListing::ShortListing(std::vector<std::pair<std::string, HostKind>> entries)
+    : ShortListing(as_names(std::move(entries))) {}
+
+std::string ShortListing::dos(Id id) const {
+    const Record& r = records_[id];
+    if ((r.flags & kUpperHost) == 0) return dos_names_.substr(r.dos_at, r.dos_size);
+    std::string name(host(id));
+    ascii_upper_in_place(name);
+    return name;
 }
 
-void ShortListing::unindex_host(const ShortEntry& entry) {
-    const auto [from, to] = by_host_upper_.equal_range(host_name_key(entry.host_name));
-    for (auto key = from; key != to; ++key) {
-        if (key->second == &entry) {
-            by_host_upper_.erase(key);
-            return;
-        }
+void ShortListing::set_kind(Id id, HostKind kind) {
+    Record& r = records_[id];
+    r.flags = static_cast<std::uint8_t>((r.flags & ~kKindBits) | static_cast<std::uint8_t>(kind));
+}
+
+std::size_t ShortListing::next_listed(std::size_t at) const {
+    while (at < order_.size() && gone(order_[at])) ++at;
+    return at;
+}
+
+std::size_t ShortListing::position(std::string_view host_name) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(order_.begin(), order_.end(), host_name,
+                         [this](Id id, std::string_view name) { return host(id) < name; }) -
+        order_.begin());
+}
+
+ShortListing::Id ShortListing::find_any(std::string_view host_name) const {
+    const std::size_t at = position(host_name);
+    return at < order_.size() && host(order_[at]) == host_name ? order_[at] : IdTable::kNone;
+}
+
+ShortListing::Id ShortListing::add_record(std::string_view host_name, HostKind kind) {
+    Record r;
+    r.name_at = static_cast<std::uint32_t>(names_.size());
+    r.name_size = static_cast<std::uint16_t>(host_name.size());
+    r.flags = static_cast<std::uint8_t>(kind);
+    names_.append(host_name);
+    records_.push_back(r);
+    return static_cast<Id>(records_.size() - 1);
+}
+
+void ShortListing::sort_order() {
+    std::sort(order_.begin(), order_.end(), [this](Id a, Id b) { return host(a) < host(b); });
+    order_.erase(std::unique(order_.begin(), order_.end(),
+                             [this](Id a, Id b) { return host(a) == host(b); }),
+                 order_.end());
+    listed_ = 0;
+    for (Id id : order_) listed_ += gone(id) ? 0 : 1;
+}
+
+ShortListing::Id ShortListing::holder(std::string_view dos_name) const {
+    return by_dos_.find(dos_name, [this](Id id) { return dos(id); });
+}
+
+void ShortListing::index_host(Id id) {
+    // A host name whose key is its DOS name is found by that already.
+    if (!hosts_indexed_ || gone(id) || !named(id) || (records_[id].flags & kHostIndexed) != 0)
+        return;
+    const std::string key = host_name_key(host(id));
+    if (key == dos(id)) return;
+    records_[id].flags |= kHostIndexed;
+    by_host_upper_.insert(id, [this](Id other) { return host_name_key(host(other)); });
+}
+
+void ShortListing::unindex_host(Id id) {
+    if ((records_[id].flags & kHostIndexed) == 0) return;
+    by_host_upper_.erase(id, [this](Id other) { return host_name_key(host(other)); });
+    records_[id].flags &= static_cast<std::uint8_t>(~kHostIndexed);
+}
+
+void ShortListing::set_dos(Id id, const std::string& name, int variant) {
+    Record& r = records_[id];
+    if (variant >= 0) {
+        r.flags |= kAlias;
+    } else {
+        r.flags &= static_cast<std::uint8_t>(~kAlias);
     }
+    if (is_upper_of(name, host(id))) {
+        r.flags |= kUpperHost;
+    } else {
+        // An alias moved on mostly keeps its length: written over in place.
+        if ((r.flags & kUpperHost) != 0 || r.dos_size != name.size()) {
+            r.dos_at = static_cast<std::uint32_t>(dos_names_.size());
+            dos_names_.append(name);
+        } else {
+            dos_names_.replace(r.dos_at, name.size(), name);
+        }
+        r.flags &= static_cast<std::uint8_t>(~kUpperHost);
+    }
+    r.dos_size = static_cast<std::uint8_t>(name.size());
 }
 
-void ShortListing::give(const ShortEntry& entry, std::string name, int variant, bool gone) {
-    names_.erase(name);
-    if (auto own = names_.find(entry.dos_name); own != names_.end() && own->second.entry == &entry)
-        names_.erase(own);
-    entry.dos_name = std::move(name);
-    names_.emplace(entry.dos_name, Holder{&entry, variant, gone});
+// Not kept with the entry: needed only when an alias is taken from it, and
+// found again by making its aliases in turn.
+int ShortListing::alias_variant(Id id) const {
+    const std::string name(host(id));
+    const std::string held = dos(id);
+    const AliasBasis basis = alias_basis(name);
+    int variant = 0;
+    while (alias_of(basis, name, variant) != held) ++variant;
+    return variant;
 }
 
-std::pair<std::string, int> ShortListing::claimable_alias(const std::string& host_name,
+void ShortListing::give(Id id, const std::string& name, int variant) {
+    const auto dos_of = [this](Id other) { return dos(other); };
+    if (const Id held = holder(name); held != IdTable::kNone) by_dos_.erase(held, dos_of);
+    if (named(id) && holder(dos(id)) == id) by_dos_.erase(id, dos_of);
+    unindex_host(id);
+    set_dos(id, name, variant);
+    by_dos_.insert(id, dos_of);
+    index_host(id);
+}
+
+std::pair<std::string, int> ShortListing::claimable_alias(std::string_view host_name,
                                                           int variant) const {
-    const AliasBasis basis = alias_basis(host_name);
+    const std::string name(host_name);
+    const AliasBasis basis = alias_basis(name);
     for (;; ++variant) {
-        std::string alias = alias_of(basis, host_name, variant);
-        auto held = names_.find(alias);
-        if (held == names_.end() ||
-            (held->second.variant >= 0 && host_name < held->second.entry->host_name))
+        std::string alias = alias_of(basis, name, variant);
+        const Id held = holder(alias);
+        if (held == IdTable::kNone || (is_alias(held) && host_name < host(held)))
             return {std::move(alias), variant};
     }
 }
 
-void ShortListing::settle(const ShortEntry& entry, bool gone, int variant) {
+void ShortListing::settle(Id id, int variant) {
     // Each entry moved on takes a name from one after it in byte order, so
     // the chain ends; it ends at once unless aliases collide.
-    for (const ShortEntry* next = &entry; next != nullptr;) {
-        auto [alias, taken] = claimable_alias(next->host_name, variant);
-        const ShortEntry* current = next;
-        const bool current_gone = gone;
-        next = nullptr;
-        if (auto held = names_.find(alias); held != names_.end()) {
-            next = held->second.entry;
-            gone = held->second.gone;
-            variant = held->second.variant + 1;
-        }
-        give(*current, std::move(alias), taken, current_gone);
+    for (Id next = id; next != IdTable::kNone;) {
+        auto [alias, taken] = claimable_alias(host(next), variant);
+        const Id current = next;
+        next = holder(alias);
+        if (next != IdTable::kNone) variant = alias_variant(next) + 1;
+        give(current, alias, taken);
     }
 }
 
 void ShortListing::name_all() {
-    names_.clear();
-    by_host_upper_.clear();
-    names_.reserve(entries_.size() + gone_.size());
-    by_host_upper_.reserve(entries_.size());
-    for (const auto* held : {&entries_, &gone_}) {
-        for (const ShortEntry& entry : *held) entry.dos_name.clear();
+    hosts_indexed_ = false;
+    by_dos_.clear(order_.size());
+    by_host_upper_.clear(0);
+    dos_names_.clear();
+    for (Record& r : records_) {
+        r.dos_size = 0;
+        r.flags &= static_cast<std::uint8_t>(~(kUpperHost | kHostIndexed));
     }
-    // Both kinds of entry in byte order of their host names.
-    const auto in_order = [this](const auto& visit) {
-        auto listed = entries_.begin();
-        auto gone = gone_.begin();
-        while (listed != entries_.end() || gone != gone_.end()) {
-            const bool is_gone = listed == entries_.end() ||
-                                 (gone != gone_.end() && gone->host_name < listed->host_name);
-            visit(is_gone ? *gone++ : *listed++, is_gone);
-        }
-    };
+    const auto dos_of = [this](Id other) { return dos(other); };
     // Direct names first: the first claim in byte order wins but for one
     // already in upper case. Aliases then, also in byte order, so no alias
     // is ever taken from an entry named before.
-    in_order([this](const ShortEntry& entry, bool is_gone) {
-        auto direct = direct_name(entry.host_name);
-        if (!direct) return;
-        auto held = names_.find(*direct);
-        if (held != names_.end()) {
-            if (entry.host_name != *direct) return;
-            const ShortEntry& loser = *held->second.entry;
-            names_.erase(held);
-            loser.dos_name.clear();
+    for (Id id : order_) {
+        auto direct = direct_name(std::string(host(id)));
+        if (!direct) continue;
+        if (const Id loser = holder(*direct); loser != IdTable::kNone) {
+            if (host(id) != *direct) continue;
+            by_dos_.erase(loser, dos_of);
+            records_[loser].dos_size = 0;
         }
-        give(entry, std::move(*direct), -1, is_gone);
-    });
-    in_order([this](const ShortEntry& entry, bool is_gone) {
-        if (entry.dos_name.empty()) settle(entry, is_gone, 0);
-    });
-    for (const ShortEntry& entry : entries_) index_host(entry);
+        give(id, *direct, -1);
+    }
+    for (Id id : order_) {
+        if (!named(id)) settle(id, 0);
+    }
+    hosts_indexed_ = true;
+    std::size_t unmatched = 0;
+    for (Id id : order_) {
+        if (!gone(id) && host_name_key(host(id)) != dos(id)) ++unmatched;
+    }
+    by_host_upper_.clear(unmatched);
+    for (Id id : order_) index_host(id);
 }
 
-void ShortListing::place(const ShortEntry& entry) {
-    if (auto direct = direct_name(entry.host_name)) {
-        auto held = names_.find(*direct);
-        if (held == names_.end()) {
-            give(entry, std::move(*direct), -1, false);
+void ShortListing::place(Id id) {
+    if (auto direct = direct_name(std::string(host(id)))) {
+        const Id held = holder(*direct);
+        if (held == IdTable::kNone) {
+            give(id, *direct, -1);
             return;
         }
-        const Holder holder = held->second;
         // A real name always takes the place of an alias.
-        if (holder.variant >= 0) {
-            give(entry, std::move(*direct), -1, false);
-            settle(*holder.entry, holder.gone, holder.variant + 1);
+        if (is_alias(held)) {
+            const int held_variant = alias_variant(held);
+            give(id, *direct, -1);
+            settle(held, held_variant + 1);
             return;
         }
-        if (wins_direct(entry.host_name, holder.entry->host_name, *direct)) {
-            give(entry, std::move(*direct), -1, false);
-            settle(*holder.entry, holder.gone, 0);
+        if (wins_direct(host(id), host(held), *direct)) {
+            give(id, *direct, -1);
+            settle(held, 0);
             return;
         }
     }
-    settle(entry, false, 0);
+    settle(id, 0);
 }
 
-const ShortEntry* ShortListing::find(std::string_view component) const {
+std::optional<ShortEntry> ShortListing::find(std::string_view component) const {
     const std::string key = cp437_upper(component);
-    if (const ShortEntry* named = find_dos(key)) return named;
-    const ShortEntry* first = nullptr;
-    const auto [from, to] = by_host_upper_.equal_range(key);
-    for (auto it = from; it != to; ++it) {
-        if (first == nullptr || it->second->host_name < first->host_name) first = it->second;
-    }
-    return first;
+    if (auto named_entry = find_dos(key)) return named_entry;
+    Id first = IdTable::kNone;
+    by_host_upper_.each(
+        key, [this](Id id) { return host_name_key(host(id)); },
+        [&](Id id) {
+            if (first == IdTable::kNone || host(id) < host(first)) first = id;
+        });
+    if (first == IdTable::kNone) return std::nullopt;
+    return entry(first);
 }
 
-const ShortEntry* ShortListing::find_host(std::string_view host_name) const {
-    auto it = entries_.find(host_name);
-    return it == entries_.end() ? nullptr : &*it;
+std::optional<ShortEntry> ShortListing::find_host(std::string_view host_name) const {
+    const Id id = find_any(host_name);
+    if (id == IdTable::kNone || gone(id)) return std::nullopt;
+    return entry(id);
 }
 
 // The look-up key folds every character code page 437 lacks to "?", so
 // "日本.txt" and "中国.txt" share one: only ASCII case twins of the name
 // are taken from the entries that share its key.
-const ShortEntry* ShortListing::find_host_folded(std::string_view host_name) const {
+std::optional<ShortEntry> ShortListing::find_host_folded(std::string_view host_name) const {
     const std::string key = host_name_key(host_name);
-    const ShortEntry* first = nullptr;
-    const auto consider = [&](const ShortEntry* e) {
-        if (ascii_same_ignoring_case(e->host_name, host_name) &&
-            (first == nullptr || e->host_name < first->host_name))
-            first = e;
+    Id first = IdTable::kNone;
+    const auto consider = [&](Id id) {
+        if (ascii_same_ignoring_case(host(id), host_name) &&
+            (first == IdTable::kNone || host(id) < host(first)))
+            first = id;
     };
-    // An entry whose host name is its DOS name is indexed by that alone.
-    if (const ShortEntry* named = find_dos(key); named != nullptr && named->host_name == key)
-        consider(named);
-    const auto [from, to] = by_host_upper_.equal_range(key);
-    for (auto it = from; it != to; ++it) consider(it->second);
-    return first;
+    // An entry whose host key is its DOS name is indexed by that alone.
+    if (const Id named_id = holder(key);
+        named_id != IdTable::kNone && !gone(named_id) && host_name_key(host(named_id)) == key)
+        consider(named_id);
+    by_host_upper_.each(
+        key, [this](Id id) { return host_name_key(host(id)); }, consider);
+    if (first == IdTable::kNone) return std::nullopt;
+    return entry(first);
 }
 
-const ShortEntry* ShortListing::find_dos(std::string_view dos_name) const {
-    auto it = names_.find(std::string(dos_name));
-    return it == names_.end() || it->second.gone ? nullptr : it->second.entry;
+std::optional<ShortEntry> ShortListing::find_dos(std::string_view dos_name) const {
+    const Id id = holder(dos_name);
+    if (id == IdTable::kNone || gone(id)) return std::nullopt;
+    return entry(id);
 }
 
 std::string ShortListing::name_for(const std::string& host_name) const {
-    if (const ShortEntry* listed = find_host(host_name)) return listed->dos_name;
-    if (auto gone = gone_.find(host_name); gone != gone_.end()) return gone->dos_name;
+    if (const Id id = find_any(host_name); id != IdTable::kNone) return dos(id);
     if (auto direct = direct_name(host_name)) {
-        auto held = names_.find(*direct);
-        if (held == names_.end() || held->second.variant >= 0 ||
-            wins_direct(host_name, held->second.entry->host_name, *direct))
+        const Id held = holder(*direct);
+        if (held == IdTable::kNone || is_alias(held) || wins_direct(host_name, host(held), *direct))
             return *direct;
     }
     return claimable_alias(host_name, 0).first;
 }
 
-const ShortEntry& ShortListing::insert(const std::string& host_name, HostKind kind) {
-    if (const ShortEntry* old = find_host(host_name)) {
-        old->kind = kind;
-        return *old;
+ShortEntry ShortListing::insert(const std::string& host_name, HostKind kind) {
+    const std::size_t at = position(host_name);
+    if (at < order_.size() && host(order_[at]) == host_name) {
+        const Id id = order_[at];
+        set_kind(id, kind);
+        // Back again: the name it left with is still its own.
+        if (gone(id)) {
+            records_[id].flags &= static_cast<std::uint8_t>(~kGone);
+            ++listed_;
+            index_host(id);
+        }
+        return entry(id);
     }
-    // Back again: the name it left with is still its own.
-    if (auto gone = gone_.find(host_name); gone != gone_.end()) {
-        const ShortEntry& entry = *entries_.insert(gone_.extract(gone)).position;
-        entry.kind = kind;
-        names_.at(entry.dos_name).gone = false;
-        index_host(entry);
-        return entry;
-    }
-    const ShortEntry& entry = *entries_.insert(ShortEntry{host_name, {}, kind}).first;
-    place(entry);
-    index_host(entry);
-    return entry;
+    const Id id = add_record(host_name, kind);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), id);
+    ++listed_;
+    place(id);
+    index_host(id);
+    return entry(id);
 }
 
 void ShortListing::erase(std::string_view host_name) {
-    auto it = entries_.find(host_name);
-    if (it == entries_.end()) return;
-    unindex_host(*it);
-    // The node moves as it is: the names index still points at it.
-    const ShortEntry& entry = *gone_.insert(entries_.extract(it)).position;
-    names_.at(entry.dos_name).gone = true;
+    const Id id = find_any(host_name);
+    if (id == IdTable::kNone || gone(id)) return;
+    unindex_host(id);
+    // It stays in order and in the names table, as gone.
+    records_[id].flags |= kGone;
+    --listed_;
+}
+
+ShortListing ShortListing::refreshed(HostNames names) const {
+    ShortListing fresh;
+    fresh.take(std::move(names));
+    // Names that left stay reserved: they are named as gone entries.
+    const std::size_t read = fresh.order_.size();
+    for (Id id : order_) {
+        // Only among the names read: the gone ones are added unsorted.
+        const auto read_end = fresh.order_.begin() + static_cast<std::ptrdiff_t>(read);
+        const auto at = std::lower_bound(
+            fresh.order_.begin(), read_end, host(id),
+            [&fresh](Id other, std::string_view name) { return fresh.host(other) < name; });
+        if (at != read_end && fresh.host(*at) == host(id)) continue;
+        const Id was = fresh.add_record(host(id), kind(id));
+        fresh.records_[was].flags |= kGone;
+        fresh.order_.push_back(was);
+    }
+    if (fresh.order_.size() != read) fresh.sort_order();
+    fresh.name_all();
+    return fresh;
 }
 
 ShortListing ShortListing::refreshed(std::vector<std::pair<std::string, HostKind>> entries) const {
-    ShortListing fresh;
-    for (auto& [name, kind] : entries) fresh.entries_.insert(ShortEntry{std::move(name), {}, kind});
-    for (const auto* held : {&entries_, &gone_}) {
-        for (const ShortEntry& entry : *held) {
-            if (fresh.entries_.count(entry.host_name) == 0)
-                fresh.gone_.insert(fresh.gone_.end(), ShortEntry{entry.host_name, {}, entry.kind});
-        }
-    }
-    fresh.name_all();
-    return fresh;
+    return refreshed(as_names(std::move(entries)));
 }
 
 }  // namespace zefra::platform

@@ -11,11 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,96 +24,203 @@ namespace zefra::platform {
 // is looked through when it matters (its target may change any time).
 enum class HostKind : std::uint8_t { kFile, kDirectory, kLink, kOther };
 
+// One entry as the listing gives it out: a copy, valid past later changes.
 struct ShortEntry {
-    std::string host_name;         // as on the host (UTF-8 bytes)
-    mutable std::string dos_name;  // the 8.3 name or alias DOS sees (a newcomer may move it on)
-    mutable HostKind kind = HostKind::kFile;
+    std::string host_name;  // as on the host (UTF-8 bytes)
+    std::string dos_name;   // the 8.3 name or alias DOS sees
+    HostKind kind = HostKind::kFile;
+    bool operator==(const ShortEntry&) const = default;
+};
+
+// Names as read from a directory, packed: the scratch a listing is built
+// from. A name is at most 65,535 bytes (host and archive names are far
+// shorter).
+class HostNames {
+  public:
+    void add(std::string_view name, HostKind kind);
+    std::size_t size() const { return kinds_.size(); }
+
+  private:
+    friend class ShortListing;
+    std::string bytes_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<HostKind> kinds_;
 };
 
 // One directory's entries in host byte order of their names, with both
 // look-up keys. The names are those a fresh listing gives the set of host
 // names the listing holds and has held: the same set always gives the same
 // names, whatever order its names were listed or inserted in.
+//
+// Kept small for directories of many entries: names packed in one buffer, a
+// DOS name stored only where it is not the host name in upper case, and
+// entries found by number through open-addressed tables.
 class ShortListing {
-  private:
-    struct ByHostName {
-        using is_transparent = void;
-        bool operator()(const ShortEntry& a, const ShortEntry& b) const {
-            return a.host_name < b.host_name;
-        }
-        bool operator()(const ShortEntry& a, std::string_view b) const { return a.host_name < b; }
-        bool operator()(std::string_view a, const ShortEntry& b) const { return a < b.host_name; }
-    };
+    using Id = std::uint32_t;
 
   public:
-    using Entries = std::set<ShortEntry, ByHostName>;
+    // The listed entries in byte order of their host names.
+    class Entries {
+      public:
+        class const_iterator {
+          public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = ShortEntry;
+            using difference_type = std::ptrdiff_t;
+            using reference = ShortEntry;
+            using pointer = void;
+
+            const_iterator() = default;
+            ShortEntry operator*() const { return listing_->entry(listing_->order_[at_]); }
+            const_iterator& operator++() {
+                at_ = listing_->next_listed(at_ + 1);
+                return *this;
+            }
+            const_iterator operator++(int) {
+                const_iterator was = *this;
+                ++*this;
+                return was;
+            }
+            bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+          private:
+            friend class Entries;
+            const_iterator(const ShortListing* listing, std::size_t at)
+                : listing_(listing), at_(at) {}
+            const ShortListing* listing_ = nullptr;
+            std::size_t at_ = 0;
+        };
+        const_iterator begin() const { return {listing_, listing_->next_listed(0)}; }
+        const_iterator end() const { return {listing_, listing_->order_.size()}; }
+
+      private:
+        friend class ShortListing;
+        explicit Entries(const ShortListing* listing) : listing_(listing) {}
+        const ShortListing* listing_;
+    };
 
     ShortListing() = default;
+    explicit ShortListing(HostNames names);
     explicit ShortListing(std::vector<std::string> host_names);
     explicit ShortListing(std::vector<std::pair<std::string, HostKind>> entries);
-    ShortListing(const ShortListing& other);
-    ShortListing(ShortListing&&) = default;  // nodes stay put: the indexes remain valid
-    ShortListing& operator=(const ShortListing&) = delete;
-    ShortListing& operator=(ShortListing&&) = default;
 
-    const Entries& entries() const { return entries_; }
-    std::size_t size() const { return entries_.size(); }
+    Entries entries() const { return Entries(this); }
+    std::size_t size() const { return listed_; }
     // By DOS name or alias, or by host name, case-insensitively (the
     // component is code page 437 text).
-    const ShortEntry* find(std::string_view component) const;
-    const ShortEntry* find_host(std::string_view host_name) const;
+    std::optional<ShortEntry> find(std::string_view component) const;
+    std::optional<ShortEntry> find_host(std::string_view host_name) const;
     // By host name, ignoring the case of ASCII letters: the first in byte
     // order of those that match.
-    const ShortEntry* find_host_folded(std::string_view host_name) const;
+    std::optional<ShortEntry> find_host_folded(std::string_view host_name) const;
     // By DOS name or alias only (an upper-case 8.3 name).
-    const ShortEntry* find_dos(std::string_view dos_name) const;
+    std::optional<ShortEntry> find_dos(std::string_view dos_name) const;
 
     // The DOS name the entry has or would be given if it were added now:
     // the name a fresh listing of the names held, with it, gives it.
     std::string name_for(const std::string& host_name) const;
     // Adds an entry under name_for's name (an entry already listed only
     // takes the new kind). An alias it takes moves on to its next variant.
-    const ShortEntry& insert(const std::string& host_name, HostKind kind);
+    ShortEntry insert(const std::string& host_name, HostKind kind);
     // The entry leaves; its name stays reserved and no other name changes.
     void erase(std::string_view host_name);
     // The directory as read again: the names held before stay reserved, so
     // entries still there keep their names unless a newcomer's real name
     // or earlier claim on the same alias moves them on.
+    ShortListing refreshed(HostNames names) const;
     ShortListing refreshed(std::vector<std::pair<std::string, HostKind>> entries) const;
 
   private:
-    // Who holds a DOS name: a listed entry or one that left, under its own
-    // name (variant -1) or an alias variant.
-    struct Holder {
-        const ShortEntry* entry = nullptr;
-        int variant = -1;
-        bool gone = false;
+    // An entry, listed or gone (gone ones keep their names from being given
+    // to another). Its DOS name is the host name in ASCII upper case, or
+    // else stored apart.
+    struct Record {
+        std::uint32_t name_at = 0;  // in names_
+        std::uint32_t dos_at = 0;   // in dos_names_, when stored
+        std::uint16_t name_size = 0;
+        std::uint8_t dos_size = 0;  // 0: not named yet
+        std::uint8_t flags = 0;     // kind and the bits below
+    };
+    static constexpr std::uint8_t kKindBits = 0x03;
+    static constexpr std::uint8_t kGone = 0x04;
+    static constexpr std::uint8_t kUpperHost = 0x08;  // the DOS name is the host name upper-cased
+    static constexpr std::uint8_t kHostIndexed = 0x10;
+    static constexpr std::uint8_t kAlias = 0x20;  // else a real name
+
+    // Ids of entries, found by a key computed from each entry (nothing is
+    // stored but the id); linear probing, several ids may share a key.
+    class IdTable {
+      public:
+        static constexpr Id kNone = 0xFFFFFFFF;
+        void clear(std::size_t expected);
+        template <class KeyOf>
+        Id find(std::string_view key, const KeyOf& key_of) const;
+        template <class KeyOf, class Visit>
+        void each(std::string_view key, const KeyOf& key_of, const Visit& visit) const;
+        template <class KeyOf>
+        void insert(Id id, const KeyOf& key_of);
+        template <class KeyOf>
+        void erase(Id id, const KeyOf& key_of);
+
+      private:
+        std::size_t home(std::string_view key) const;
+        template <class KeyOf>
+        void grow(const KeyOf& key_of);
+        std::vector<Id> slots_;
+        std::size_t size_ = 0;
     };
 
-    void index_host(const ShortEntry& entry);
-    void unindex_host(const ShortEntry& entry);
+    std::string_view host(Id id) const {
+        return std::string_view(names_).substr(records_[id].name_at, records_[id].name_size);
+    }
+    std::string dos(Id id) const;
+    bool gone(Id id) const { return (records_[id].flags & kGone) != 0; }
+    bool named(Id id) const { return records_[id].dos_size != 0; }
+    bool is_alias(Id id) const { return (records_[id].flags & kAlias) != 0; }
+    int alias_variant(Id id) const;
+    HostKind kind(Id id) const { return static_cast<HostKind>(records_[id].flags & kKindBits); }
+    void set_kind(Id id, HostKind kind);
+    ShortEntry entry(Id id) const { return {std::string(host(id)), dos(id), kind(id)}; }
+    // The first place in order_ from `at` on that holds a listed entry.
+    std::size_t next_listed(std::size_t at) const;
+    // Where `host_name` is or would go in order_.
+    std::size_t position(std::string_view host_name) const;
+    // The entry of that host name, listed or gone, or kNone.
+    Id find_any(std::string_view host_name) const;
+    Id add_record(std::string_view host_name, HostKind kind);
+    // Takes the names read, unnamed, in byte order (the scratch goes).
+    void take(HostNames names);
+    // Sorts order_ and drops repeated names.
+    void sort_order();
+    Id holder(std::string_view dos_name) const;
+
+    void index_host(Id id);
+    void unindex_host(Id id);
     // Names every entry, listed and gone, in byte order of their host names.
     void name_all();
     // Names an entry new to the listing.
-    void place(const ShortEntry& entry);
+    void place(Id id);
     // Gives an entry the first alias from `variant` on that it may hold; an
     // entry later in byte order holding that alias moves on in its turn.
-    void settle(const ShortEntry& entry, bool gone, int variant);
+    void settle(Id id, int variant);
     // The first alias variant from `variant` on that is free or held as an
     // alias by an entry after `host_name` in byte order.
-    std::pair<std::string, int> claimable_alias(const std::string& host_name, int variant) const;
-    // Makes `entry` the holder of `name`, taking it from any holder.
-    void give(const ShortEntry& entry, std::string name, int variant, bool gone);
+    std::pair<std::string, int> claimable_alias(std::string_view host_name, int variant) const;
+    // Makes `id` the holder of `name`, taking it from any holder.
+    void give(Id id, const std::string& name, int variant);
+    void set_dos(Id id, const std::string& name, int variant);
 
-    Entries entries_;
-    // Entries that left: they keep their names from being given to another.
-    Entries gone_;
-    // Every name held, by listed and gone entries.
-    std::unordered_map<std::string, Holder> names_;
-    // Upper-cased host name; of entries sharing one, the first in byte order
-    // answers. Entries whose host name is their DOS name are not here: the
-    // DOS name finds them first anyway.
-    std::unordered_multimap<std::string, const ShortEntry*> by_host_upper_;
+    std::string names_;      // host names, packed
+    std::string dos_names_;  // DOS names that are not their host name upper-cased
+    std::vector<Record> records_;
+    std::vector<Id> order_;  // listed and gone, in byte order of host names
+    std::size_t listed_ = 0;
+    // Every DOS name held, by listed and gone entries.
+    IdTable by_dos_;
+    // Upper-cased host name, of listed entries whose DOS name is not that
+    // already (the DOS name finds those first anyway).
+    IdTable by_host_upper_;
+    bool hosts_indexed_ = false;  // off while name_all names everything
 };
 
 // Code page 437 upper case of a host name, for case-insensitive look-up.

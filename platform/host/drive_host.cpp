@@ -104,8 +104,8 @@ struct LastLook {
 class HostSearch final : public DirSearch {
   public:
     HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
-               std::uint8_t attributes, SearchKind kind, bool with_dots, const ShortEntry* only,
-               HostDirCache& calls, LastLook& last_look,
+               std::uint8_t attributes, SearchKind kind, bool with_dots,
+               std::optional<ShortEntry> only, HostDirCache& calls, LastLook& last_look,
                std::shared_ptr<const DirHandle> held = nullptr)
         : calls_(calls),
           last_look_(last_look),
@@ -115,8 +115,8 @@ class HostSearch final : public DirSearch {
           attributes_(attributes),
           kind_(kind),
           dot_entries_(with_dots ? 2 : 0),
-          only_(only),
-          walks_(only == nullptr),
+          only_(std::move(only)),
+          walks_(!only_),
           walk_(walks_ ? calls.walk_began() : nullptr),
           at_(listing_->entries().begin()),
           dir_handle_(std::move(held)) {}
@@ -135,11 +135,11 @@ class HostSearch final : public DirSearch {
             found.host_name = name;
             return found;
         }
-        if (only_ != nullptr) {
-            const ShortEntry* e = only_;
-            only_ = nullptr;
+        if (only_) {
+            const ShortEntry e = std::move(*only_);
+            only_.reset();
             at_ = listing_->entries().end();
-            if (auto found = deliver(*e)) return std::move(*found);
+            if (auto found = deliver(e)) return std::move(*found);
             return kNoMoreFiles;
         }
         const auto end = listing_->entries().end();
@@ -233,9 +233,9 @@ class HostSearch final : public DirSearch {
     std::string pattern_;
     std::uint8_t attributes_;
     SearchKind kind_;
-    int dot_entries_;         // "." and ".." still to give
-    const ShortEntry* only_;  // an exact name: the one entry it can be
-    const bool walks_;        // no exact name: the whole listing is walked
+    int dot_entries_;                 // "." and ".." still to give
+    std::optional<ShortEntry> only_;  // an exact name: the one entry it can be
+    const bool walks_;                // no exact name: the whole listing is walked
     // Held while the walk lasts.
     std::shared_ptr<void> walk_;
     ShortListing::Entries::const_iterator at_;
@@ -266,7 +266,7 @@ class HostDrive final : public Drive {
         // Only a volume label is asked for: a host directory has none.
         if (attributes == kAttrVolume) return kNoMoreFiles;
         std::string fcb;
-        const ShortEntry* only = nullptr;
+        std::optional<ShortEntry> only;
         const bool exact = !has_wildcards(pattern) && pattern != "." && pattern != "..";
         if (exact) {
             // A host name typed in full finds its entry; any other long
@@ -274,7 +274,7 @@ class HostDrive final : public Drive {
             // can only be the entry of that name.
             auto name = valid_dos_name(pattern);
             only = name ? (*listing)->find_dos(*name) : (*listing)->find(pattern);
-            if (only == nullptr) return kNoMoreFiles;
+            if (!only) return kNoMoreFiles;
             fcb = fcb_name(only->dos_name);
         } else {
             fcb = fcb_pattern(pattern);
@@ -421,9 +421,9 @@ class HostDrive final : public Drive {
         std::string where;
         auto listing = directory_listing(dir, where);
         if (!listing.ok()) return listing.error();
-        if (const ShortEntry* e = (*listing)->find_host(host_name)) return e->dos_name;
+        if (auto e = (*listing)->find_host(host_name)) return e->dos_name;
         // DOS would take a name differing in case for the same file.
-        if (const ShortEntry* e = (*listing)->find_host_folded(host_name)) return e->dos_name;
+        if (auto e = (*listing)->find_host_folded(host_name)) return e->dos_name;
         return (*listing)->name_for(std::string(host_name));
     }
 
@@ -565,12 +565,12 @@ class HostDrive final : public Drive {
             start = end + 1;
             if (part.empty() || part == ".") continue;
             auto listing = cache_.listing(dir, false);
-            const ShortEntry* e = listing.ok() ? (*listing)->find_host(part) : nullptr;
-            if (e == nullptr) {
+            std::optional<ShortEntry> e = listing.ok() ? (*listing)->find_host(part) : std::nullopt;
+            if (!e) {
                 listing = cache_.listing(dir);
-                e = listing.ok() ? (*listing)->find_host(part) : nullptr;
+                e = listing.ok() ? (*listing)->find_host(part) : std::nullopt;
             }
-            if (e != nullptr) {
+            if (e) {
                 path.push_back(e->dos_name);
             } else {
                 // Not there yet (the program's own directory before it is
@@ -747,9 +747,9 @@ class HostDrive final : public Drive {
             auto listing = cache_.listing(r.host, check_all || (last && check_last));
             if (!listing.ok())
                 return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
-            const ShortEntry* e = (*listing)->find(path[i]);
+            const std::optional<ShortEntry> e = (*listing)->find(path[i]);
             r.parent = r.host;
-            if (e == nullptr) {
+            if (!e) {
                 if (!last) return kPathNotFound;
                 r.exists = false;
                 r.host_name = path[i];
@@ -857,7 +857,7 @@ class HostDrive final : public Drive {
             r->host = join_host(r->parent, r->host_name);
             auto listing = cache_.listing(r->parent);
             if (listing.ok()) {
-                if (const ShortEntry* e = (*listing)->find_host(host_name)) {
+                if (auto e = (*listing)->find_host(host_name)) {
                     r->exists = true;
                     r->kind = e->kind;
                     r->dos.back() = e->dos_name;

@@ -8,14 +8,11 @@
 #include <cerrno>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/host/host_errors.h"
 
 namespace zefra::platform {
 namespace {
-
-using Names = std::vector<std::pair<std::string, HostKind>>;
 
 long long mtime_ns(const struct stat& st) {
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
@@ -52,7 +49,7 @@ std::optional<HostKind> entry_kind(int dir_fd, const dirent& ent) {
 
 // Reads a directory: its stamp (taken before the names, so a change while
 // reading shows at the next check) and its entries.
-Status read_directory(const std::string& host_dir, struct stat& st, Names& names) {
+Status read_directory(const std::string& host_dir, struct stat& st, HostNames& names) {
     const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOTDIR ? kPathNotFound : dos_error_from_errno(errno, kPathNotFound);
@@ -70,7 +67,7 @@ Status read_directory(const std::string& host_dir, struct stat& st, Names& names
     while (const dirent* ent = ::readdir(dir)) {
         const std::string_view name = ent->d_name;
         if (name == "." || name == "..") continue;
-        if (auto kind = entry_kind(fd, *ent)) names.emplace_back(name, *kind);
+        if (auto kind = entry_kind(fd, *ent)) names.add(name, *kind);
     }
     ::closedir(dir);
     return {};
@@ -108,7 +105,7 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
     }
 
     struct stat st {};
-    Names names;
+    HostNames names;
     if (Status read = read_directory(host_dir, st, names); !read.ok()) {
         if (found != slots_.end()) drop(host_dir);
         return read.error();

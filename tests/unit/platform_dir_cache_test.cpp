@@ -292,8 +292,8 @@ TEST(PlatformShortListing, InPlaceChangesKeepNames) {
              EXPECT_EQ(fresh.find_host("Readme.txt")->dos_name, "READ~PEE.TXT");
              EXPECT_EQ(l.find_host("Readme.txt")->dos_name, "READ~PEE.TXT");
              // The names that left are no one's.
-             EXPECT_EQ(fresh.find_dos("README.TXT"), nullptr);
-             EXPECT_EQ(fresh.find_dos("READ~WUT.TXT"), nullptr);
+             EXPECT_FALSE(fresh.find_dos("README.TXT").has_value());
+             EXPECT_FALSE(fresh.find_dos("READ~WUT.TXT").has_value());
          },
          "readme.txt", "READ~QRZ.TXT"},
     };
@@ -301,13 +301,13 @@ TEST(PlatformShortListing, InPlaceChangesKeepNames) {
         SCOPED_TRACE(c.what);
         ShortListing listing({"readme.txt", "README.TXT", "ReadMe.txt"});
         c.change(listing);
-        const ShortEntry* e = listing.find_host(c.host);
-        ASSERT_NE(e, nullptr);
+        const std::optional<ShortEntry> e = listing.find_host(c.host);
+        ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->dos_name, c.expected);
         EXPECT_EQ(listing.find(c.expected), e);
         // Whatever was erased is no longer found under any name.
         for (const ShortEntry& other : listing.entries())
-            EXPECT_EQ(listing.find(other.dos_name), &other);
+            EXPECT_EQ(listing.find(other.dos_name), other);
     }
     EXPECT_EQ(ShortListing({"README.txt"}).find_host("README.txt")->dos_name, "README.TXT");
 
@@ -320,7 +320,7 @@ TEST(PlatformShortListing, InPlaceChangesKeepNames) {
         return ShortListing(snapshot);
     }();
     EXPECT_EQ(copy.find("X_Y~P8B")->host_name, "x+y");
-    EXPECT_EQ(copy.find("AB~BSA.C"), nullptr);
+    EXPECT_FALSE(copy.find("AB~BSA.C").has_value());
     EXPECT_EQ(copy.name_for("a.b.c"), "AB~BSA.C");
 }
 

@@ -113,8 +113,8 @@ void expect_sound_alias(const ShortListing& listing, const ShortEntry& entry) {
     ASSERT_TRUE(valid.has_value());
     EXPECT_EQ(*valid, entry.dos_name);
     EXPECT_FALSE(is_device_name(entry.dos_name));
-    EXPECT_EQ(listing.find(entry.dos_name), &entry);
-    EXPECT_EQ(listing.find_dos(entry.dos_name), &entry);
+    EXPECT_EQ(listing.find(entry.dos_name), entry);
+    EXPECT_EQ(listing.find_dos(entry.dos_name), entry);
 }
 
 TEST(PlatformNames, ShortNamesAndAliases) {
@@ -159,8 +159,8 @@ TEST(PlatformNames, ShortNamesAndAliases) {
     const ShortListing listing(hosts);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
-        const ShortEntry* by_host = listing.find_host(c.host);
-        ASSERT_NE(by_host, nullptr);
+        const std::optional<ShortEntry> by_host = listing.find_host(c.host);
+        ASSERT_TRUE(by_host.has_value());
         EXPECT_EQ(by_host->dos_name, c.dos);
         expect_sound_alias(listing, *by_host);
         // Alone, the same alias: the other names take no part.
@@ -272,7 +272,7 @@ TEST(PlatformNames, ChangesNameAsAFreshListing) {
         std::set<std::string> held;  // every name the listing has had
         for (int step = 0; step < 40; ++step) {
             const std::string& name = pool[random() % pool.size()];
-            if (listing.find_host(name) != nullptr && random() % 2 == 0) {
+            if (listing.find_host(name).has_value() && random() % 2 == 0) {
                 listing.erase(name);
             } else {
                 const std::string told = listing.name_for(name);
@@ -283,13 +283,13 @@ TEST(PlatformNames, ChangesNameAsAFreshListing) {
             for (const ShortEntry& entry : listing.entries()) {
                 EXPECT_EQ(entry.dos_name, fresh.find_host(entry.host_name)->dos_name)
                     << entry.host_name << " at round " << round << " step " << step;
-                EXPECT_EQ(listing.find_dos(entry.dos_name), &entry);
+                EXPECT_EQ(listing.find_dos(entry.dos_name), entry);
             }
             // A name that left is never given to another.
             for (const std::string& name_held : held) {
-                if (listing.find_host(name_held) != nullptr) continue;
+                if (listing.find_host(name_held).has_value()) continue;
                 const std::string& reserved = fresh.find_host(name_held)->dos_name;
-                EXPECT_EQ(listing.find_dos(reserved), nullptr) << name_held;
+                EXPECT_FALSE(listing.find_dos(reserved).has_value()) << name_held;
                 EXPECT_EQ(listing.name_for(name_held), reserved) << name_held;
             }
         }
@@ -344,8 +344,8 @@ TEST(PlatformNames, HundredThousandEntries) {
     const ShortListing fresh(hosts);
     auto same = fresh.entries().begin();
     for (const ShortEntry& entry : listing.entries()) {
-        ASSERT_EQ(entry.dos_name, same++->dos_name) << entry.host_name;
-        ASSERT_EQ(listing.find_dos(entry.dos_name), &entry);
+        ASSERT_EQ(entry.dos_name, (*same++).dos_name) << entry.host_name;
+        ASSERT_EQ(listing.find_dos(entry.dos_name), entry);
         ASSERT_EQ(valid_dos_name(entry.dos_name), entry.dos_name);
     }
 }
