@@ -72,12 +72,12 @@ TEST_F(DeepTree, CopiedWholeWithItsDirectoriesThenUpdatedWithNothingToDo) {
 }
 
 TEST_F(DeepTree, CopiedOntoAFlatTarget) {
-    const RunResult r = box_.run({"C:\\SRC\\*.*", "D:\\FLAT\\", "/S", "/BA"}, "", 120);
+    const RunResult r = box_.run({"C:\\SRC\\*.*", "D:\\", "/S", "/BA"}, "", 120);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
     std::map<std::string, std::string> flat;
     for (const auto& [path, text] : source_) flat[path.substr(path.rfind('/') + 1)] = text;
-    EXPECT_EQ(tree('D', "FLAT"), flat);
+    EXPECT_EQ(tree('D', ""), flat);
 }
 
 // A move removes each source only once its copy is whole: every file is

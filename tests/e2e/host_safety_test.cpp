@@ -136,8 +136,8 @@ TEST(HostSafety, ListAndExcludeFilesThatAreNoFilesEndTheRunPromptly) {
         int exit_code;
     };
     const Case cases[] = {
-        {"fifo", {"@LIST.TXT", "D:\\", "/BA"}, "From file or path does not exist (LIST.TXT)", 1},
-        {"zero", {"@LIST.TXT", "D:\\", "/BA"}, "From file or path does not exist (LIST.TXT)", 1},
+        {"fifo", {"@LIST.TXT", "D:\\", "/BA"}, "Input file list name not valid (LIST.TXT)", 1},
+        {"zero", {"@LIST.TXT", "D:\\", "/BA"}, "Input file list name not valid (LIST.TXT)", 1},
         {"fifo",
          {"*.TXT", "D:\\", "/EX:C:\\LIST.TXT", "/BA"},
          "Exclude file C:\\LIST.TXT not found on disk.  Processing terminated",

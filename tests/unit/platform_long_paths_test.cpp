@@ -79,7 +79,9 @@ TEST_F(LongPaths, DeepFilesAreMadeLookedAtAndRenamed) {
 // the last component is left to the call.
 TEST_F(LongPaths, LinksOnTheWayAreFollowedAndTheLastIsTheCallers) {
     const std::string dir = deep_.substr(0, deep_.rfind('/'));
-    ASSERT_EQ(::symlinkat(deep_.substr(deep_.rfind('/') + 1).c_str(), HostAt(dir).dir(), "via"), 0);
+    const HostAt link(dir + "/via");
+    ASSERT_TRUE(link.held());
+    ASSERT_EQ(::symlinkat(deep_.substr(deep_.rfind('/') + 1).c_str(), link.dir(), link.name()), 0);
     struct stat st {};
     EXPECT_EQ(stat_host_path(dir + "/via/f" + std::to_string(kDepth - 1), st), 0);
     ASSERT_EQ(stat_host_path(dir + "/via", st, AT_SYMLINK_NOFOLLOW), 0);
