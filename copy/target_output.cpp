@@ -1,9 +1,8 @@
 #include "copy/target_output.h"
 
-#include <cstdio>
 #include <vector>
 
-#include "select/match.h"
+#include "platform/host/work_files.h"
 
 namespace zefra {
 namespace {
@@ -34,15 +33,7 @@ void remove_file(platform::Dos& dos, const std::string& path) {
     if (dos.set_attributes(path, 0).ok()) dos.remove(path);
 }
 
-constexpr int kTemporaryNames = 100000;
-
 }  // namespace
-
-std::string temporary_name(const std::string& directory, int number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "ZFR%05d.$$$", number % kTemporaryNames);
-    return directory + name;
-}
 
 TargetOutput::Kind TargetOutput::plan(const std::string& name, bool append) const {
     return plan_for(name, append, dos_.get_attributes(name));
@@ -110,8 +101,8 @@ platform::Result<std::unique_ptr<platform::File>> TargetOutput::create_work_file
     const std::string& dir) {
     sweep(dir);
     platform::Result<std::unique_ptr<platform::File>> opened = platform::kFileExists;
-    for (int n = 0; n < kTemporaryNames; ++n) {
-        written_ = temporary_name(dir, n);
+    for (int n = 0; n < platform::kWorkFileNames; ++n) {
+        written_ = platform::work_file_name(dir, n);
         opened = dos_.create_new(written_);
         if (opened.ok() || opened.error() != platform::kFileExists) break;
     }
@@ -125,15 +116,15 @@ platform::Result<std::unique_ptr<platform::File>> TargetOutput::create_work_file
 // by a run that was killed. Each directory is looked at once per run.
 void TargetOutput::sweep(const std::string& dir) {
     if (!swept_.insert(dir).second) return;
-    auto search =
-        dos_.find_first(dir + "ZFR?????.$$$", platform::kAttrHidden | platform::kAttrSystem,
-                        platform::SearchKind::kHandle);
+    auto search = dos_.find_first(dir + platform::kWorkFilePattern,
+                                  platform::kAttrHidden | platform::kAttrSystem,
+                                  platform::SearchKind::kHandle);
     if (!search.ok()) return;
     std::vector<std::string> left;
     for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
         // Only the program's own names, as it makes them on the host.
         if (e->kind == platform::EntryKind::kRegular && (e->attr & platform::kAttrDirectory) == 0 &&
-            is_work_file_name(e->name) && e->host_name == e->name)
+            platform::is_work_file_name(e->name) && e->host_name == e->name)
             left.push_back(e->name);
     }
     for (const std::string& name : left) {

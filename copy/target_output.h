@@ -20,10 +20,6 @@
 
 namespace zefra {
 
-// Temporary names: "ZFR" and five digits with the extension ".$$$", which no
-// finished target of a copy is given.
-std::string temporary_name(const std::string& directory, int number);
-
 class TargetOutput {
   public:
     enum class Kind { kTemporary, kInPlace, kAppend };

@@ -98,11 +98,4 @@ int match_name(std::string_view name, std::string_view pattern) {
     }
 }
 
-bool is_work_file_name(std::string_view name) {
-    if (name.size() != 12 || name.substr(0, 3) != "ZFR" || name.substr(8) != ".$$$") return false;
-    for (std::size_t i = 3; i < 8; ++i)
-        if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-}
-
 }  // namespace zefra

@@ -16,8 +16,4 @@ inline constexpr int kNameDiffers = 1;
 // NUL inside either view ends it, as it would end a DOS text.
 int match_name(std::string_view name, std::string_view pattern);
 
-// Whether a name is one the program gives its work files ("ZFR" and five
-// digits with the extension ".$$$"), which no finished copy is given.
-bool is_work_file_name(std::string_view name);
-
 }  // namespace zefra

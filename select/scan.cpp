@@ -1,6 +1,7 @@
 #include "select/scan.h"
 
 #include "console/keys.h"
+#include "platform/host/work_files.h"
 #include "select/dos_path.h"
 #include "select/match.h"
 
@@ -14,7 +15,7 @@ constexpr int kTreeStopped = 3;  // Esc, or a /DCA directory could not be made
 // A work file of a copy in progress, or one a killed run left behind: never
 // a file to select.
 bool own_work_file(const DirEntry& entry) {
-    return is_work_file_name(entry.name) && entry.host_name == entry.name;
+    return platform::is_work_file_name(entry.name) && entry.host_name == entry.name;
 }
 
 }  // namespace

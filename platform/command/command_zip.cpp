@@ -14,6 +14,7 @@
 
 #include "platform/codepage.h"
 #include "platform/command/command_parts.h"
+#include "platform/command/zip_directory.h"
 #include "platform/command/zip_library.h"
 #include "platform/command/zip_member_output.h"
 
@@ -220,23 +221,6 @@ std::string base_name(std::string_view name) {
     return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
 }
 
-// A member name that would leave the directory it is extracted to, start at
-// a root or a drive, or carry control characters is never written.
-bool safe_member_name(std::string_view name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        if (name.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F) return false;
-    const std::string base = base_name(name);
-    return !base.empty() && base != "." && base != "..";
-}
-
 // Extracts one member under `name` into `dir`. Only as many bytes as the
 // archive declares are written: a member that inflates past its declared
 // size is stopped there and refused, as is one whose data fails its check.
@@ -403,7 +387,10 @@ int unzip(const ZipLibrary& zl, Context& c, const ParsedLine& line) {
         if (!choice.takes(name)) continue;
         const std::string base = base_name(name);
         ++matched;
-        if (!safe_member_name(name)) {
+        // Never written: a name that would leave the directory it is
+        // extracted to, start at a root or a drive, or carry control
+        // characters.
+        if (!zip_member_name_is_safe(name)) {
             c.out.text("Refused: the member name " + name + " leaves the target directory\n");
             status = 1;
             continue;

@@ -1,23 +1,12 @@
 #include "platform/command/zip_member_output.h"
 
-#include <cstdio>
-
 #include "platform/codepage.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/host_attrs.h"
+#include "platform/host/work_files.h"
 
 namespace zefra::platform::command {
 namespace {
-
-// The names copies give their work files, so a later run's sweep removes
-// one that a killed extraction left behind, and scans pass it over.
-constexpr int kWorkNames = 100000;
-
-std::string work_name(const std::string& dir, int number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "ZFR%05d.$$$", number % kWorkNames);
-    return dir + name;
-}
 
 int drive_of(const Dos& dos, const std::string& path) {
     if (path.size() >= 2 && path[1] == ':') {
@@ -53,8 +42,11 @@ DosError MemberOutput::open(const std::string& dir, const std::string& name, std
     if (auto space = dos_.disk_space(drive_of(dos_, dir)); space.ok() && space->free_bytes < size)
         return kDiskFull;
     Result<std::unique_ptr<File>> made = kFileExists;
-    for (int n = 0; n < kWorkNames; ++n) {
-        work_ = work_name(dir, n);
+    // The names copies give their work files, so a later run's sweep
+    // removes one that a killed extraction left behind, and scans pass it
+    // over.
+    for (int n = 0; n < kWorkFileNames; ++n) {
+        work_ = work_file_name(dir, n);
         // Made new: a link, dangling or not, holds the name and is skipped.
         made = dos_.create_new(work_);
         if (made.ok() || made.error() != kFileExists) break;

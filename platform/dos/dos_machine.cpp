@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/dos/guarded_file.h"
+#include "platform/host/long_paths.h"
 
 namespace zefra::platform {
 namespace {
@@ -342,7 +343,7 @@ bool DosMachine::same_file(const std::string& a, const std::string& b) const {
     if (!first || !second) return false;
     struct stat one {
     }, other{};
-    if (::stat(first->c_str(), &one) != 0 || ::stat(second->c_str(), &other) != 0) return false;
+    if (stat_host_path(*first, one) != 0 || stat_host_path(*second, other) != 0) return false;
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/host/host_dir_cache.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/host_file.h"
+#include "platform/host/long_paths.h"
 
 namespace zefra::platform {
 namespace {
@@ -47,7 +48,7 @@ struct Resolved {
 
 bool is_link_itself(const std::string& host_path) {
     struct stat st {};
-    return ::lstat(host_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return stat_host_path(host_path, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 // A carried name can only name an entry of the directory it is made in:
@@ -82,7 +83,7 @@ bool is_directory(const std::string& host_path, HostKind kind) {
     if (kind == HostKind::kDirectory) return true;
     if (kind == HostKind::kFile) return false;
     struct stat st {};
-    return ::stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat_host_path(host_path, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The look a search took at the last entry it delivered, one for walks and
@@ -130,7 +131,7 @@ class HostSearch final : public DirSearch {
             const std::string name = parent ? ".." : ".";
             struct stat st {};
             if (!fcb_match(pattern_, fcb_name(name))) continue;
-            if (::stat((parent ? parent_host(dir_) : dir_).c_str(), &st) != 0) continue;
+            if (stat_host_path(parent ? parent_host(dir_) : dir_, st) != 0) continue;
             FoundEntry found = make_entry(name, st, kAttrDirectory, kind_, stamps_);
             found.host_name = name;
             return found;
@@ -163,7 +164,7 @@ class HostSearch final : public DirSearch {
         const int dir_fd = dir_handle_ != nullptr ? dir_handle_->fd() : -1;
         const auto look = [&](struct stat& st, int flags) {
             return dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, flags)
-                               : ::fstatat(AT_FDCWD, path.c_str(), &st, flags);
+                               : stat_host_path(path, st, flags);
         };
         struct stat st {};
         const bool seen = look(st, 0) == 0;
@@ -305,7 +306,9 @@ class HostDrive final : public Drive {
         auto r = resolve_new(path, host_name);
         if (!r.ok()) return r.error();
         if (r->exists) return kAccessDenied;
-        if (::mkdir(r->host.c_str(), 0777) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        const HostAt at(r->host);
+        if (!at.ok() || ::mkdirat(at.dir(), at.name(), 0777) != 0)
+            return dos_error_from_errno(errno, kPathNotFound);
         cache_.added(r->parent, r->host_name, HostKind::kDirectory);
         return {};
     }
@@ -316,7 +319,9 @@ class HostDrive final : public Drive {
         auto r = resolve(path);
         if (!r.ok() || !r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
         if (r->kind == HostKind::kLink) return kAccessDenied;
-        if (::rmdir(r->host.c_str()) != 0) return dos_error_from_errno(errno, kPathNotFound);
+        const HostAt at(r->host);
+        if (!at.ok() || ::unlinkat(at.dir(), at.name(), AT_REMOVEDIR) != 0)
+            return dos_error_from_errno(errno, kPathNotFound);
         cache_.removed(r->parent, r->host_name);
         cache_.forget_tree(r->host);
         directories_changed();
@@ -358,7 +363,7 @@ class HostDrive final : public Drive {
         // run as root, which the host would let write anything.
         if (mode != OpenMode::kRead || r->kind != HostKind::kFile) {
             struct stat st {};
-            if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+            if (stat_host_path(r->host, st) != 0) return dos_error_from_errno(errno);
             if (S_ISDIR(st.st_mode)) return kAccessDenied;
             // A FIFO or device would block or do harm: DOS sees no file there.
             if (!S_ISREG(st.st_mode)) return kAccessDenied;
@@ -384,7 +389,7 @@ class HostDrive final : public Drive {
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;
         struct stat st {};
-        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if (stat_host_path(r->host, st) != 0) return dos_error_from_errno(errno);
         return read_attributes(r->host, r->host_name, st);
     }
 
@@ -398,7 +403,7 @@ class HostDrive final : public Drive {
         // may lie outside everything the user named: leave both alone.
         if (r->kind == HostKind::kLink && is_link_itself(r->host)) return {};
         struct stat st {};
-        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if (stat_host_path(r->host, st) != 0) return dos_error_from_errno(errno);
         if ((attr & kAttrVolume) || ((attr & kAttrDirectory) && !S_ISDIR(st.st_mode)))
             return kAccessDenied;
         return write_attributes(r->host, st, attr);
@@ -443,17 +448,19 @@ class HostDrive final : public Drive {
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;
         if (r->kind == HostKind::kDirectory) return kAccessDenied;
+        const HostAt at(r->host);
+        if (!at.ok()) return dos_error_from_errno(errno, kPathNotFound);
         // A link goes by itself, whatever it points at.
         if (r->kind == HostKind::kLink) {
-            if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
+            if (::unlinkat(at.dir(), at.name(), 0) != 0) return dos_error_from_errno(errno);
             cache_.removed(r->parent, r->host_name);
             directories_changed();  // it may have stood for a directory
             return {};
         }
         struct stat st {};
-        if (::stat(r->host.c_str(), &st) != 0) return dos_error_from_errno(errno);
+        if (::fstatat(at.dir(), at.name(), &st, 0) != 0) return dos_error_from_errno(errno);
         if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-        if (::unlink(r->host.c_str()) != 0) return dos_error_from_errno(errno);
+        if (::unlinkat(at.dir(), at.name(), 0) != 0) return dos_error_from_errno(errno);
         cache_.removed(r->parent, r->host_name);
         return {};
     }
@@ -465,9 +472,11 @@ class HostDrive final : public Drive {
         if (!r.ok()) return r.error();
         if (!r->exists) return kFileNotFound;
         if (r->kind != HostKind::kLink) return kInvalidFunction;
+        const HostAt at(r->host);
+        if (!at.ok()) return dos_error_from_errno(errno, kPathNotFound);
         std::string text(256, '\0');
         for (;;) {
-            const ssize_t got = ::readlink(r->host.c_str(), text.data(), text.size());
+            const ssize_t got = ::readlinkat(at.dir(), at.name(), text.data(), text.size());
             if (got < 0) return dos_error_from_errno(errno);
             if (static_cast<std::size_t>(got) < text.size()) {
                 text.resize(static_cast<std::size_t>(got));
@@ -488,24 +497,28 @@ class HostDrive final : public Drive {
         if (r->exists) {
             struct stat st {};
             if (r->kind == HostKind::kDirectory ||
-                (::lstat(r->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+                (stat_host_path(r->host, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)))
                 return kAccessDenied;
         }
         if (!r->exists) {
-            if (::symlink(target.c_str(), r->host.c_str()) != 0) return dos_error_from_errno(errno);
+            const HostAt at(r->host);
+            if (!at.ok() || ::symlinkat(target.c_str(), at.dir(), at.name()) != 0)
+                return dos_error_from_errno(errno);
             cache_.added(r->parent, r->host_name, HostKind::kLink);
             return {};
         }
         for (int n = 0;; ++n) {
             const std::string work = join_host(
                 r->parent, ".zefra-link-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-            if (::symlink(target.c_str(), work.c_str()) != 0) {
+            const HostAt spot(work);
+            if (!spot.ok()) return dos_error_from_errno(errno, kPathNotFound);
+            if (::symlinkat(target.c_str(), spot.dir(), spot.name()) != 0) {
                 if (errno == EEXIST && n < 1000) continue;
                 return dos_error_from_errno(errno);
             }
-            if (::rename(work.c_str(), r->host.c_str()) != 0) {
+            if (rename_host_path(work, r->host) != 0) {
                 const int err = errno;
-                ::unlink(work.c_str());
+                ::unlinkat(spot.dir(), spot.name(), 0);
                 return dos_error_from_errno(err);
             }
             break;
@@ -600,19 +613,19 @@ class HostDrive final : public Drive {
         const At to_at = at_of(*dst);
         if (replacing) {
             struct stat st {};
-            if (dst->exists && ::fstatat(to_at.dir_fd, to_at.name, &st, 0) == 0 &&
-                (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+            const int looked = to_at.held ? ::fstatat(to_at.dir_fd, to_at.name, &st, 0)
+                                          : stat_host_path(dst->host, st);
+            if (dst->exists && looked == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
                 return kAccessDenied;
-            if (::renameat(from_at.dir_fd, from_at.name, to_at.dir_fd, to_at.name) != 0)
+            if (rename_entry(from_at, to_at, *src, *dst, 0) != 0)
                 return dos_error_from_errno(errno);
         } else {
             if (dst->exists) return kAccessDenied;
-            if (::renameat2(from_at.dir_fd, from_at.name, to_at.dir_fd, to_at.name,
-                            RENAME_NOREPLACE) != 0) {
+            if (rename_entry(from_at, to_at, *src, *dst, RENAME_NOREPLACE) != 0) {
                 const int err = errno;
                 if (err != EINVAL && err != ENOSYS)
                     return err == EEXIST ? kAccessDenied : dos_error_from_errno(err);
-                if (::renameat(from_at.dir_fd, from_at.name, to_at.dir_fd, to_at.name) != 0)
+                if (rename_entry(from_at, to_at, *src, *dst, 0) != 0)
                     return dos_error_from_errno(errno);
             }
         }
@@ -651,7 +664,7 @@ class HostDrive final : public Drive {
             if (must_be_new) return kFileExists;
             if (r->kind == HostKind::kDirectory) return kAccessDenied;
             struct stat st {};
-            if (::stat(r->host.c_str(), &st) == 0 &&
+            if (stat_host_path(r->host, st) == 0 &&
                 (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
                 return kAccessDenied;
         }
@@ -702,6 +715,13 @@ class HostDrive final : public Drive {
     At at_of(const Resolved& r) {
         if (auto held = cache_.handle(r.parent)) return {held->fd(), r.host_name.c_str(), held};
         return {AT_FDCWD, r.host.c_str(), nullptr};
+    }
+    // Both ends held: one call on them; else by path, of any length.
+    static int rename_entry(const At& from, const At& to, const Resolved& src, const Resolved& dst,
+                            unsigned flags) {
+        if (from.held && to.held)
+            return ::renameat2(from.dir_fd, from.name, to.dir_fd, to.name, flags);
+        return rename_host_path(src.host, dst.host, flags);
     }
 
     // The host path of the root with links resolved, found once.

@@ -1,5 +1,6 @@
 #include "platform/host/host_attrs.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/host/host_errors.h"
+#include "platform/host/long_paths.h"
 
 namespace zefra::platform {
 namespace {
@@ -225,7 +227,8 @@ std::uint8_t mode_bits(const struct stat& st) {
 std::uint8_t read_attributes(const std::string& host_path, std::string_view host_name,
                              const struct stat& st) {
     char buffer[kValueSize];
-    const ssize_t got = ::getxattr(host_path.c_str(), kXattr, buffer, sizeof buffer);
+    const HostAt at(host_path);
+    const ssize_t got = at.ok() ? ::getxattr(at.path(), kXattr, buffer, sizeof buffer) : -1;
     return with_xattr(mode_bits(st), got, buffer, host_name, st);
 }
 
@@ -284,13 +287,14 @@ std::string stored_value(const struct stat& st, mode_t mode, std::uint8_t attr,
 
 Status write_attributes(const std::string& host_path, const struct stat& st, std::uint8_t attr) {
     const mode_t mode = mode_for(st, attr);
-    if (mode != (st.st_mode & 07777) && ::chmod(host_path.c_str(), mode) != 0)
+    const HostAt at(host_path);
+    if (!at.ok()) return dos_error_from_errno(errno, kPathNotFound);
+    if (mode != (st.st_mode & 07777) && ::fchmodat(at.dir(), at.name(), mode, 0) != 0)
         return dos_error_from_errno(errno);
     char buffer[kValueSize];
-    const auto old =
-        xattr_value(::getxattr(host_path.c_str(), kXattr, buffer, sizeof buffer), buffer);
+    const auto old = xattr_value(::getxattr(at.path(), kXattr, buffer, sizeof buffer), buffer);
     const std::string value = stored_value(st, mode, attr, old ? old->created : std::nullopt);
-    if (::setxattr(host_path.c_str(), kXattr, value.data(), value.size(), 0) != 0) {
+    if (::setxattr(at.path(), kXattr, value.data(), value.size(), 0) != 0) {
         if (errno == EROFS) return kWriteProtected;
     }
     return {};

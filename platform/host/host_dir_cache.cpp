@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/host/host_errors.h"
+#include "platform/host/long_paths.h"
 
 namespace zefra::platform {
 namespace {
@@ -50,7 +51,7 @@ std::optional<HostKind> entry_kind(int dir_fd, const dirent& ent) {
 // Reads a directory: its stamp (taken before the names, so a change while
 // reading shows at the next check) and its entries.
 Status read_directory(const std::string& host_dir, struct stat& st, HostNames& names) {
-    const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open_host_path(host_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOTDIR ? kPathNotFound : dos_error_from_errno(errno, kPathNotFound);
     DIR* dir = ::fdopendir(fd);
@@ -76,7 +77,7 @@ Status read_directory(const std::string& host_dir, struct stat& st, HostNames& n
 }  // namespace
 
 DirHandle::DirHandle(const std::string& path)
-    : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    : fd_(open_host_path(path, O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
 DirHandle::~DirHandle() {
     if (fd_ >= 0) ::close(fd_);
@@ -89,7 +90,7 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
         order_.splice(order_.begin(), order_, slot.order);
         if (slot.checked_round == rounds_->round || !check) return Listing(slot.listing);
         struct stat st {};
-        if (::stat(host_dir.c_str(), &st) != 0) {
+        if (stat_host_path(host_dir, st) != 0) {
             const int err = errno;
             drop(host_dir);
             return dos_error_from_errno(err, kPathNotFound);
@@ -176,7 +177,7 @@ void HostDirCache::restamp(const std::string& host_dir) {
     if (found == slots_.end()) return;
     struct stat st {};
     const DirHandle* held = found->second.handle.get();
-    const int looked = held != nullptr ? ::fstat(held->fd(), &st) : ::stat(host_dir.c_str(), &st);
+    const int looked = held != nullptr ? ::fstat(held->fd(), &st) : stat_host_path(host_dir, st);
     if (looked != 0 || !S_ISDIR(st.st_mode)) {
         drop(host_dir);
         return;

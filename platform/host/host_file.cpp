@@ -16,6 +16,7 @@
 #include "platform/host/host_attrs.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/host_fast_copy.h"
+#include "platform/host/long_paths.h"
 #include "platform/host/work_files.h"
 #include "platform/posix_io.h"
 
@@ -331,13 +332,12 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     // A file just looked at is opened by its name in the directory held
     // open, without walking the whole path again.
     const bool at = looked != nullptr && looked->dir_fd >= 0;
-    int fd = retry_interrupted([&] {
-        return at ? ::openat(looked->dir_fd, looked->name, access | extra, 0666)
-                  : ::open(host_path.c_str(), access | extra, 0666);
-    });
+    int fd = at ? retry_interrupted(
+                      [&] { return ::openat(looked->dir_fd, looked->name, access | extra, 0666); })
+                : open_host_path(host_path, access | extra, 0666);
     if (fd < 0 && errno == EACCES && mode == OpenMode::kWrite) {
         access = O_WRONLY;
-        fd = ::open(host_path.c_str(), access | extra, 0666);
+        fd = open_host_path(host_path, access | extra, 0666);
     }
     if (fd < 0) return dos_error_from_errno(errno);
     // Reading opens anything; a directory is refused as DOS refuses it.

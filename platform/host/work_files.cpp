@@ -9,8 +9,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/host/long_paths.h"
 
 namespace zefra::platform {
 namespace {
@@ -24,6 +28,7 @@ struct Slot {
     std::atomic<int> state{kFree};
     dev_t dev = 0;  // the file itself, so a later file of the name is spared
     ino_t ino = 0;
+    int dir_fd = -1;  // a deep file's directory, held open; -1: `path` is whole
     char path[PATH_MAX] = {};
 };
 
@@ -64,13 +69,40 @@ void install_hooks() {
 
 }  // namespace
 
+std::string work_file_name(const std::string& directory, int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ZFR%05d.$$$", number % kWorkFileNames);
+    return directory + name;
+}
+
+bool is_work_file_name(std::string_view name) {
+    if (name.size() != 12 || name.substr(0, 3) != "ZFR" || name.substr(8) != ".$$$") return false;
+    for (std::size_t i = 3; i < 8; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
 std::unique_ptr<WorkFileHold> WorkFileHold::take(int fd, const std::string& host_path,
                                                  const struct stat& made, bool locked) {
-    if (host_path.empty() || host_path.size() >= PATH_MAX) return nullptr;
+    if (host_path.empty()) return nullptr;
+    // A path too long to keep whole is kept as the name in its directory,
+    // which stays open: the signal handler may only make plain calls.
+    std::string name = host_path;
+    int dir_fd = -1;
+    if (host_path.size() >= PATH_MAX) {
+        const HostAt at(host_path);
+        if (!at.held()) return nullptr;
+        dir_fd = ::fcntl(at.dir(), F_DUPFD_CLOEXEC, 0);
+        if (dir_fd < 0) return nullptr;
+        name = at.name();
+    }
     // A duplicate shares the open file, and so its lock: it lasts until the
     // last of the two is closed.
     const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (lock_fd < 0) return nullptr;
+    if (lock_fd < 0) {
+        if (dir_fd >= 0) ::close(dir_fd);
+        return nullptr;
+    }
     if (!locked) ::flock(lock_fd, LOCK_SH | LOCK_NB);
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = g_slots[i];
@@ -78,12 +110,14 @@ std::unique_ptr<WorkFileHold> WorkFileHold::take(int fd, const std::string& host
         if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
         slot.dev = made.st_dev;
         slot.ino = made.st_ino;
-        std::memcpy(slot.path, host_path.c_str(), host_path.size() + 1);
+        slot.dir_fd = dir_fd;
+        std::memcpy(slot.path, name.c_str(), name.size() + 1);
         slot.state.store(kRegistered);
         install_hooks();
         return std::make_unique<WorkFileHold>(Key{}, i, lock_fd);
     }
     ::close(lock_fd);
+    if (dir_fd >= 0) ::close(dir_fd);
     return nullptr;
 }
 
@@ -91,7 +125,11 @@ WorkFileHold::~WorkFileHold() {
     Slot& slot = g_slots[slot_];
     int expected = kRegistered;
     // Already taken by remove_work_files on the way out: nothing to undo.
-    if (slot.state.compare_exchange_strong(expected, kBusy)) slot.state.store(kFree);
+    if (slot.state.compare_exchange_strong(expected, kBusy)) {
+        if (slot.dir_fd >= 0) ::close(slot.dir_fd);
+        slot.dir_fd = -1;
+        slot.state.store(kFree);
+    }
     ::close(lock_fd_);
 }
 
@@ -99,9 +137,11 @@ void remove_work_files() {
     for (Slot& slot : g_slots) {
         int expected = kRegistered;
         if (!slot.state.compare_exchange_strong(expected, kBusy)) continue;
+        const int dir = slot.dir_fd >= 0 ? slot.dir_fd : AT_FDCWD;
         struct stat st {};
-        if (::lstat(slot.path, &st) == 0 && st.st_dev == slot.dev && st.st_ino == slot.ino)
-            ::unlink(slot.path);
+        if (::fstatat(dir, slot.path, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == slot.dev &&
+            st.st_ino == slot.ino)
+            ::unlinkat(dir, slot.path, 0);
         // The slot stays busy: the process is ending.
     }
 }

@@ -9,8 +9,20 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zefra::platform {
+
+// The names of work files: "ZFR" and five digits with the extension ".$$$",
+// which no finished copy is given. Copies and extractions alike take the
+// first free one, so a later run knows every kind for what it is.
+inline constexpr int kWorkFileNames = 100000;
+inline constexpr const char* kWorkFilePattern = "ZFR?????.$$$";
+// `directory` (a DOS path ending in its separator, or a drive) with the
+// name numbered `number` (wrapping at kWorkFileNames).
+std::string work_file_name(const std::string& directory, int number);
+// Whether a name is one of them.
+bool is_work_file_name(std::string_view name);
 
 // One registered work file, from its creation until its data is in place
 // or thrown away. Destroying it ends the registration and the lock.
@@ -22,8 +34,8 @@ class WorkFileHold {
     // keeps a shared lock (flock) of it alive on a duplicate descriptor,
     // past the handle's close: a run that finds the file asks
     // for an exclusive lock and leaves the file alone when refused.
-    // `locked`: `fd` holds that lock already. Null when the path is too
-    // long to keep or too many are registered.
+    // `locked`: `fd` holds that lock already. Null when too many are
+    // registered (or a deep file's directory cannot be held open).
     static std::unique_ptr<WorkFileHold> take(int fd, const std::string& host_path,
                                               const struct stat& made, bool locked = false);
     WorkFileHold(Key, int slot, int lock_fd) : slot_(slot), lock_fd_(lock_fd) {}

@@ -1,9 +1,11 @@
 // Nothing lost on host drives: one file reached through another name (a hard
 // link, a bind mount) is the file itself; a move keeps a source that changed
 // after it was copied; work files are never selected; an unreadable
-// directory is reported; an unreadable answer is no Esc.
+// directory is reported; an unreadable answer is no Esc; a FIFO or device
+// is never read as a list or exclude file, nor copied from a tree.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -113,6 +115,63 @@ TEST(HostSafety, UnreadableAnswersEndTheRunAsAFailure) {
     EXPECT_TRUE(has(out, "Error reading the answers on standard input")) << out;
     EXPECT_EQ(rc, 1) << out;
     EXPECT_TRUE(box.exists('C', "A.TXT"));
+}
+
+// What would block or never end if read: a FIFO no one writes, and a
+// device of endless zeros reached through a link.
+void make_special(Sandbox& box, const std::string& kind, const std::string& name) {
+    const std::filesystem::path where = box.drive('C') / name;
+    std::filesystem::create_directories(where.parent_path());
+    if (kind == "fifo")
+        ASSERT_EQ(::mkfifo(where.c_str(), 0644), 0);
+    else
+        std::filesystem::create_symlink("/dev/zero", where);
+}
+
+TEST(HostSafety, ListAndExcludeFilesThatAreNoFilesEndTheRunPromptly) {
+    struct Case {
+        const char* kind;
+        std::vector<std::string> args;
+        const char* message;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"fifo", {"@LIST.TXT", "D:\\", "/BA"}, "Input file list name not valid (LIST.TXT)", 1},
+        {"zero", {"@LIST.TXT", "D:\\", "/BA"}, "Input file list name not valid (LIST.TXT)", 1},
+        {"fifo",
+         {"*.TXT", "D:\\", "/EX:C:\\LIST.TXT", "/BA"},
+         "Exclude file C:\\LIST.TXT not found on disk.  Processing terminated",
+         8},
+        {"zero",
+         {"*.TXT", "D:\\", "/EX:C:\\LIST.TXT", "/BA"},
+         "Exclude file C:\\LIST.TXT not found on disk.  Processing terminated",
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.args[0] + " " + c.args[2]);
+        Sandbox box;
+        box.write('C', "A.TXT", "a");
+        make_special(box, c.kind, "LIST.TXT");
+        const RunResult r = box.run(c.args, "", 20);
+        ASSERT_FALSE(r.timed_out) << r.out;
+        EXPECT_TRUE(has(r.out, c.message)) << r.out;
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+        EXPECT_FALSE(box.exists('D', "A.TXT"));
+    }
+}
+
+// A FIFO in a tree is covered with the links (host_tree_test); a device
+// reached through a link is never opened either, onto a host drive or an
+// image.
+TEST(HostSafety, ADeviceLinkedInATreeIsNeverRead) {
+    Sandbox box;
+    box.write('C', "SRC/A.TXT", "a");
+    make_special(box, "zero", "SRC/SUB/ZERO");
+    const RunResult r = box.run({"C:\\SRC\\*.*", "D:\\", "/S", "/DS", "/BA"}, "", 20);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(box.read('D', "A.TXT"), "a") << r.out;
+    EXPECT_FALSE(std::filesystem::exists(box.drive('D') / "SUB" / "ZERO")) << r.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(box.drive('C') / "SRC" / "SUB" / "ZERO"));
 }
 
 }  // namespace
