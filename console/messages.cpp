@@ -63,7 +63,7 @@ void Console::show_msg(const char* format, ...) {
     va_start(args, format);
     const std::string text = vformat(format, args);
     va_end(args);
-    if (options_.windows == 1) {
+    if (options_.display_mode == DisplayMode::kWindows) {
         // Before the run screen exists nothing is shown, as on the original.
         if (message_window_ready && screen_ != nullptr) screen_->message(text);
         // Why the run stopped must outlive the full screen: standard output
@@ -89,8 +89,8 @@ void Console::report_text(std::string_view text) {
 }
 
 void Console::emit_report(std::string_view text, bool counts) {
-    const int page = options_.windows == 1 ? kWindowPage : kPlainPage;
-    if (options_.windows == 1) {
+    const int page = options_.display_mode == DisplayMode::kWindows ? kWindowPage : kPlainPage;
+    if (options_.display_mode == DisplayMode::kWindows) {
         if (screen_ != nullptr) screen_->activity(text, highlight_next);
         highlight_next = false;
     } else {
@@ -111,7 +111,8 @@ void Console::more_pause() {
 }
 
 int Console::clear_message_window(int key) {
-    if (options_.windows != 0 && screen_ != nullptr) screen_->clear_messages();
+    if (options_.display_mode != DisplayMode::kPlain && screen_ != nullptr)
+        screen_->clear_messages();
     return key;
 }
 
@@ -126,7 +127,8 @@ int Console::ask_choice(const char* letters, const char* format, ...) {
         const int key = keys_.wait_key();
         if (key == kKeyEsc) {
             // Plain lines would run on into the next message otherwise.
-            if (options_.windows != 1 && !prompt.empty()) show_msg(" <Esc>\n");
+            if (options_.display_mode != DisplayMode::kWindows && !prompt.empty())
+                show_msg(" <Esc>\n");
             return clear_message_window(kChoiceEsc);
         }
         if (key <= 0 || key > 0xFF) continue;

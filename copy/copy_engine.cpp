@@ -75,7 +75,8 @@ int CopyEngine::start_copy(const std::string& source_path,
 }
 
 int CopyEngine::copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                          int append_mode, std::string_view host_name, const SplitJob& split) {
+                          AppendMode append_mode, std::string_view host_name,
+                          const SplitJob& split) {
     if (split.join || split.first_part_bytes > 0)
         return copy_split(source_path, target_path, entry, append_mode, host_name, split);
     state_.part_names_made = 0;
@@ -122,13 +123,14 @@ int CopyEngine::open_source(const std::string& source_path) {
     }
 }
 
-int CopyEngine::open_target(const std::string& target_path, int append_mode,
+int CopyEngine::open_target(const std::string& target_path, AppendMode append_mode,
                             std::string_view host_name) {
     return open_output(target_path, host_name, append_mode);
 }
 
-int CopyEngine::open_output(const std::string& name, std::string_view host_name, int append_mode) {
-    const bool append = append_mode != 0;
+int CopyEngine::open_output(const std::string& name, std::string_view host_name,
+                            AppendMode append_mode) {
+    const bool append = append_mode != AppendMode::kOff;
     for (int attempt = 0;; ++attempt) {
         const int err = as_dos_open_error(state_.target.open(name, append, attempt > 0, host_name));
         if (err == platform::kOk) break;
@@ -155,7 +157,7 @@ int CopyEngine::open_output(const std::string& name, std::string_view host_name,
     return position_for_append(name, append_mode);
 }
 
-int CopyEngine::position_for_append(const std::string& name, int append_mode) {
+int CopyEngine::position_for_append(const std::string& name, AppendMode append_mode) {
     File& file = state_.target.file();
     const auto end = file.seek(0, File::Whence::kEnd);
     if (!end.ok()) {
@@ -166,7 +168,7 @@ int CopyEngine::position_for_append(const std::string& name, int append_mode) {
     }
     std::uint64_t start = *end;
     bool over_ctrl_z = false;
-    if (append_mode == 2 && start > 0) {
+    if (append_mode == AppendMode::kAppendDropCtrlZ && start > 0) {
         // /AZ: a final Ctrl-Z marks the end of a text file; the new data
         // takes its place.
         bool positioned = false;

@@ -76,11 +76,12 @@ class CopyEngine {
     // names the part being read) or writes the target as parts. The source
     // is never changed.
     int copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                  int append_mode, std::string_view host_name = {}, const SplitJob& split = {});
+                  AppendMode append_mode, std::string_view host_name = {},
+                  const SplitJob& split = {});
 
     // Opens the target for writing (state().target). 0, 1 (message shown) or
     // 5 (access denied and the target does not exist).
-    int open_target(const std::string& target_path, int append_mode,
+    int open_target(const std::string& target_path, AppendMode append_mode,
                     std::string_view host_name = {});
 
     CopyState& state() { return state_; }
@@ -94,15 +95,15 @@ class CopyEngine {
     SplitHooks split_hooks;
 
   private:
-    bool window_mode() const { return options_.windows == 1; }
+    bool window_mode() const { return options_.display_mode == DisplayMode::kWindows; }
     void blank_progress();
     bool obtain_buffer();
     int open_source(const std::string& source_path);
     int start_copy(const std::string& source_path, std::pair<std::uint16_t, std::uint16_t>& stamp);
-    int open_output(const std::string& name, std::string_view host_name, int append_mode);
+    int open_output(const std::string& name, std::string_view host_name, AppendMode append_mode);
     // Split output and split input (split_copy.cpp).
     int copy_split(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                   int append_mode, std::string_view host_name, const SplitJob& job);
+                   AppendMode append_mode, std::string_view host_name, const SplitJob& job);
     int open_part(const std::string& target_path);
     int split_point(const std::string& target_path, std::uint16_t date);
     int next_source_part(std::string& source_path, const std::string& first_path,
@@ -111,7 +112,7 @@ class CopyEngine {
     int copy_data(const std::string& source_path, const std::string& target_path, DirEntry& entry);
     int finish_target(const std::string& target_path, const DirEntry& entry, std::uint16_t date,
                       std::uint16_t time);
-    int position_for_append(const std::string& name, int append_mode);
+    int position_for_append(const std::string& name, AppendMode append_mode);
     // Closes both files; a failed copy's target is taken away again.
     int fail(int result);
 

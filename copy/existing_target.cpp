@@ -31,11 +31,11 @@ Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date
 bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& totals, int comparison,
                               FileWords& words, TargetDecision& decision) {
     FileModes& modes = decision.modes;
-    if (modes.append_mode != 0) {
+    if (modes.append_mode != AppendMode::kOff) {
         words.state_word = "Appended";
         // /AP with /R: the first file replaces the target, the rest append.
         if (totals.files_done == 0 && modes.replace) {
-            modes.append_mode = 0;
+            modes.append_mode = AppendMode::kOff;
             words.state_word = "Replaced";
         }
         return false;
@@ -78,11 +78,11 @@ void apply_answer(int answer, FileWords& words, TargetDecision& decision) {
             decision.continuous_replace = true;
             [[fallthrough]];
         case kAnswerReplace:
-            decision.modes.append_mode = 0;
+            decision.modes.append_mode = AppendMode::kOff;
             words.state_word = "Replaced";
             break;
         case kAnswerAppend:
-            decision.modes.append_mode = 1;
+            decision.modes.append_mode = AppendMode::kAppend;
             words.state_word = "Appended";
             break;
         case kAnswerNo:

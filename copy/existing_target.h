@@ -28,8 +28,8 @@ enum class TargetOutcome {
 // The modes the existing-target step may change for one file; each file
 // starts from the run's values.
 struct FileModes {
-    int append_mode = 0;   // as CopyOptions::append_mode
-    bool replace = false;  // as CopyOptions::replace
+    AppendMode append_mode = AppendMode::kOff;  // as CopyOptions::append_mode
+    bool replace = false;                       // as CopyOptions::replace
     bool operator==(const FileModes&) const = default;
 };
 

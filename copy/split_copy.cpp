@@ -35,7 +35,7 @@ void CopyEngine::note_part_read(const std::string& path) {
 }
 
 int CopyEngine::copy_split(std::string& source_path, const std::string& target_path,
-                           DirEntry& entry, int append_mode, std::string_view host_name,
+                           DirEntry& entry, AppendMode append_mode, std::string_view host_name,
                            const SplitJob& job) {
     state_.part_names_made = 0;
     state_.split_input_counter = 0;
@@ -162,7 +162,7 @@ int CopyEngine::open_part(const std::string& target_path) {
     ++state_.part_names_made;
     if (state_.part_names_made == state_.output_part)
         console_.report_line("    split to: %s\n", part.path.c_str());
-    return open_output(part.path, {}, 0);
+    return open_output(part.path, {}, AppendMode::kOff);
 }
 
 int CopyEngine::split_point(const std::string& target_path, std::uint16_t date) {

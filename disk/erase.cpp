@@ -137,7 +137,7 @@ int DriveEraser::remove_tree(const std::string& path) {
     const platform::Result<std::string> current = full_current_directory(dos_, drive);
     if (!current.ok()) return kTreeNotEntered;
     const std::string dir = *current;
-    const bool window = options_.windows == 1;
+    const bool window = options_.display_mode == DisplayMode::kWindows;
     if (window && display.path) display.path(dir);
 
     const bool test = options_.test;
@@ -183,7 +183,7 @@ void DriveEraser::remove_file(const std::string& dir, const platform::FoundEntry
         if (file.attr != 0) dos_.set_attributes(path, 0);
         removed = dos_.remove(path);
     }
-    if (options_.windows == 1 && display.file) display.file(file);
+    if (options_.display_mode == DisplayMode::kWindows && display.file) display.file(file);
     const long size = static_cast<long>(file.size);
     if (test) {
         console_.report_line("%-13s -- %6ld to be deleted\n", file.name.c_str(), size);

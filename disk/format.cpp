@@ -239,7 +239,7 @@ int DiskFormatter::quick_format_disk(char letter, int& total, int& flawed) {
 }
 
 void DiskFormatter::format_progress(int cylinder, int cylinders) {
-    if (options_.windows == 1) {
+    if (options_.display_mode == DisplayMode::kWindows) {
         // Standard output is held while the run screen is up: the line
         // goes to the message window or nowhere.
         if (!window_progress) return;

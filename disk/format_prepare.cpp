@@ -88,7 +88,7 @@ int DiskFormatter::full_step(char drive, bool high_density) {
         },
         total, flawed);
     // Kept lines end at the full count, which the progress never reaches.
-    if (options_.windows != 1 && !platform::stdout_is_terminal() &&
+    if (options_.display_mode != DisplayMode::kWindows && !platform::stdout_is_terminal() &&
         (result == kFormatDone || result == kFormatFlawed))
         console_.printf("  %3d cylinders of %3d formatted\n", all_cylinders, all_cylinders);
     console_.clear_message_window(0);

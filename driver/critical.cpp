@@ -55,7 +55,7 @@ platform::CriticalAnswer plain_question(Program& p, platform::DosError error, in
 }  // namespace
 
 void install_critical_handler(Program& p) {
-    if (p.options.windows != 1) {
+    if (p.options.display_mode != DisplayMode::kWindows) {
         p.dos().set_critical_handler([&p](platform::DosError error, int drive, bool writing) {
             if (ending(p)) return platform::CriticalAnswer::kFail;
             return plain_question(p, error, drive, writing);

@@ -63,7 +63,7 @@ void run_summary(Program& p) {
     const std::string summary = summary_text(p.totals);
     // An end with a code of its own keeps it.
     if (p.totals.files_done == 0 && p.exit_code == 0) p.exit_code = 1;
-    if (opt.windows == 1) {
+    if (opt.display_mode == DisplayMode::kWindows) {
         if (p.start.menus_state != 1) window_summary(p, summary);
         p.run_screen.close();
         // The full screen leaves nothing behind; the totals stay in view.

@@ -91,7 +91,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
     job.target_file = build_target_dir(run_.target_dir, run_.source_dir, opt_.dir_copy_mode,
                                        scanner_.ds_base_length());
 
-    if (opt_.windows == 1) show_file_on_panel(job);
+    if (opt_.display_mode == DisplayMode::kWindows) show_file_on_panel(job);
 
     job.source_file = run_.source_dir + entry.name;
     if (job.split.join) entry.name = own_name;
@@ -100,13 +100,13 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
     job.target_drive = path_drive(job.target_file, path_drive(run_.target_dir, 'C'));
     run_.target_drive = job.target_drive;
     // Labels only show on the panel; the volume check reads its own.
-    if (opt_.windows == 1 && !opt_.test) {
+    if (opt_.display_mode == DisplayMode::kWindows && !opt_.test) {
         run_.source_label = read_volume_label(job.source_drive);
         run_.target_label = read_volume_label(job.target_drive);
     }
 
     if (const Flow f = stop_conditions(job); f != Flow::kNextFile) return f;
-    if (opt_.windows == 1 && !opt_.test) {
+    if (opt_.display_mode == DisplayMode::kWindows && !opt_.test) {
         StatusPanel& panel = p_.run_screen.panel();
         if (!run_.source_label.empty()) panel.source_label(run_.source_label);
         if (!run_.target_label.empty()) panel.target_label(run_.target_label);
@@ -365,7 +365,7 @@ MainRun::Flow MainRun::pause_question(FileJob& job) {
 void MainRun::after_file(FileJob& job) {
     if (opt_.why && !job.words.skip_reason.empty()) {
         const DirEntry& entry = job.entry;
-        if (opt_.windows == 1) {
+        if (opt_.display_mode == DisplayMode::kWindows) {
             p_.console.report_line("%-12s%8ld  skipped-%s\n", entry.name.c_str(),
                                    static_cast<long>(entry.size), job.words.skip_reason.c_str());
         } else {

@@ -6,7 +6,7 @@ namespace zefra {
 
 void write_run_headers(Program& p, const RunState& run) {
     const CopyOptions& opt = p.options;
-    if (opt.windows != 1) {
+    if (opt.display_mode != DisplayMode::kWindows) {
         p.console.printf("From: %s%s\n", run.source_dir.c_str(), run.source_name.c_str());
         p.console.printf("To:   %s%s\n", run.target_dir.c_str(), run.target_name.c_str());
     }

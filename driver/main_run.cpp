@@ -49,10 +49,10 @@ MainRun::MainRun(Program& p)
         p_.display.windows().win_write(kWindowMessages, 1, 0, kModeCurrent, text);
     };
     eraser_.display.path = [this](const std::string& dir) {
-        if (opt_.windows == 1) p_.run_screen.panel().source_path(dir);
+        if (opt_.display_mode == DisplayMode::kWindows) p_.run_screen.panel().source_path(dir);
     };
     eraser_.display.file = [this](const platform::FoundEntry& found) {
-        if (opt_.windows != 1) return;
+        if (opt_.display_mode != DisplayMode::kWindows) return;
         StatusPanel& panel = p_.run_screen.panel();
         panel.source_file(found.name);
         panel.file_size(static_cast<std::int64_t>(found.size));
@@ -368,7 +368,7 @@ void MainRun::restart_for_real() {
     selector_.wait_for_first_file();
     opt_.log_active = opt_.log_given;
     dirs_.forget_last_prepared();
-    if (opt_.windows == 1) p_.run_screen.clear_for_new_pass();
+    if (opt_.display_mode == DisplayMode::kWindows) p_.run_screen.clear_for_new_pass();
 }
 
 MainRun::Flow MainRun::volume_check() {

@@ -41,7 +41,7 @@ struct StartupState {
     std::string saved_target_dir;     // target drive's directory, taken at the same time
     char target_drive = 'C';          // upper-case letter of the current target drive
     bool network_present = false;     // never on the host: there is no network
-    int installed_window_default = 1;
+    DisplayMode installed_display_mode = DisplayMode::kWindows;
     int menus_state = 0;  // 1 menus running or left with Esc, 2 menus confirmed
     // Copies of the specifications kept to restart after a /TF test pass.
     std::string pass_source_spec;

@@ -9,7 +9,7 @@ namespace zefra {
 void pass_start(Program& p) {
     CopyOptions& opt = p.options;
     StartupState& start = p.start;
-    if (opt.windows == 1) {
+    if (opt.display_mode == DisplayMode::kWindows) {
         p.run_screen.pass_start(kProgramTitle, start.command_echo);
         p.console.message_window_ready = true;
     }
@@ -19,7 +19,7 @@ void pass_start(Program& p) {
         p.console.report_text(start.command_echo);
     }
     if (opt.test) {
-        if (opt.windows == 1) {
+        if (opt.display_mode == DisplayMode::kWindows) {
             p.run_screen.panel().test_banner();
         } else {
             p.console.print("TEST specified, no data or files will be changed\n");

@@ -195,17 +195,17 @@ namespace {
                       ExcludeHooks{.fatal_exit = [](int code) { platform::end_program(code); }});
     load_exclude_file(p);
 
-    if (opt.windows != 0) p.run_screen.video_init();
+    if (opt.display_mode != DisplayMode::kPlain) p.run_screen.video_init();
     if (opt.pause == PauseMode::kNever) opt.pause = PauseMode::kOff;
     if (start.source_spec.empty()) {
-        opt.windows = 1;
-    } else if (opt.windows == -1) {
-        opt.windows = start.installed_window_default;
+        opt.display_mode = DisplayMode::kWindows;
+    } else if (opt.display_mode == DisplayMode::kUndecided) {
+        opt.display_mode = start.installed_display_mode;
     }
     // The full-screen display needs a terminal of at least 80x25 on
     // standard output; everywhere else the run shows plain lines.
-    if (opt.windows == 1 && !platform::stdout_is_window_terminal()) {
-        opt.windows = 0;
+    if (opt.display_mode == DisplayMode::kWindows && !platform::stdout_is_window_terminal()) {
+        opt.display_mode = DisplayMode::kPlain;
         if (platform::stdout_is_terminal())
             p.console.print("The terminal is smaller than 80x25; plain lines are shown instead.\n");
     }
@@ -214,7 +214,7 @@ namespace {
         // The menus may have turned on the exclude file.
         load_exclude_file(p);
     } else {
-        if (opt.windows == 1) p.run_screen.set_up();
+        if (opt.display_mode == DisplayMode::kWindows) p.run_screen.set_up();
         install_critical_handler(p);
     }
 

@@ -86,8 +86,8 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
     // room for both, the old one must go first (a move by renaming needs none).
     const bool renames = opt_.copy_mode != CopyMode::kCopy && job.target_drive == job.source_drive;
     const bool in_place = entry.size <= room && entry.size > free_beside_old &&
-                          job.modes.append_mode == 0 && !renames && !job.split.join &&
-                          job.split.first_part_bytes == 0 &&
+                          job.modes.append_mode == AppendMode::kOff && !renames &&
+                          !job.split.join && job.split.first_part_bytes == 0 &&
                           dos.drive_kind(job.target_drive - 'A') == platform::DriveKind::kImage;
     engine_.state().target.give_old_up_first(in_place);
     if (in_place) {
@@ -99,7 +99,7 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
     if (opt_.copy_mode != CopyMode::kCopy && job.target_drive == job.source_drive)
         return Flow::kNextFile;
 
-    if (opt_.windows == 1) {
+    if (opt_.display_mode == DisplayMode::kWindows) {
         p_.console.clear_message_window(0);
         p_.run_screen.panel().free_space(static_cast<std::int64_t>(room));
     }
@@ -208,8 +208,8 @@ void MainRun::start_activity_line(const FileJob& job) {
     RunTotals& totals = p_.totals;
     const DirEntry& entry = job.entry;
     ++totals.files_done;
-    const std::string& name = job.modes.append_mode != 0 ? entry.name : job.new_name;
-    if (opt_.windows == 1 || opt_.short_lines) {
+    const std::string& name = job.modes.append_mode != AppendMode::kOff ? entry.name : job.new_name;
+    if (opt_.display_mode == DisplayMode::kWindows || opt_.short_lines) {
         p_.console.report_line("%-12s%8ld  ", name.c_str(), static_cast<long>(entry.size));
     } else {
         std::string date, time;
@@ -223,7 +223,7 @@ void MainRun::start_activity_line(const FileJob& job) {
             p_.console.report_line("%7s ", access.c_str());
         }
     }
-    if (opt_.windows == 1) {
+    if (opt_.display_mode == DisplayMode::kWindows) {
         StatusPanel& panel = p_.run_screen.panel();
         panel.elapsed(elapsed_seconds(totals));
         p_.console.clear_message_window(0);
@@ -240,7 +240,7 @@ MainRun::Flow MainRun::move_by_rename(FileJob& job, bool& renamed) {
     renamed = false;
     if (opt_.copy_mode == CopyMode::kAskToDelete) return Flow::kNextFile;
     platform::Status moved;
-    if (job.target_exists && job.modes.append_mode == 0) {
+    if (job.target_exists && job.modes.append_mode == AppendMode::kOff) {
         // One step from the source to the target's place, so no moment
         // passes without either of them.
         moved = dos.replace(job.source_file, job.target_file, job.carried_name);
@@ -324,7 +324,9 @@ MainRun::Flow MainRun::copy(FileJob& job) {
                     break;
             }
             p_.console.report_line(
-                "%s ... ", (job.modes.append_mode != 0 ? job.entry.name : job.new_name).c_str());
+                "%s ... ",
+                (job.modes.append_mode != AppendMode::kOff ? job.entry.name : job.new_name)
+                    .c_str());
             continue;
         }
         // The engine has shown why; the run must not end as a success.

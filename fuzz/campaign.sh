@@ -9,7 +9,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:?usage: $0 SECONDS [target...]}"
 shift
 targets="$*"
-[ -n "$targets" ] || targets="switches values match keys exclude list descript fat zip"
+[ -n "$targets" ] || targets="switches values match keys exclude list descript fat zip profile"
 out="$here/build-fuzz/campaign"
 for t in $targets; do
     program="$here/build-fuzz/fuzz/fuzz_$t"

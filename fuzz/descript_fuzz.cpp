@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     box.write("d/dst/descript.ion", std::string_view(reinterpret_cast<const char*>(data), size));
     const std::unique_ptr<platform::Dos> dos = box.start();
     CopyOptions options;
-    options.windows = 0;
+    options.display_mode = DisplayMode::kPlain;
     Keys keys(options);
     Console console(options, keys);
     Descriptions descriptions(*dos, console, options);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string program_path;
     const std::unique_ptr<platform::Dos> dos = box.start("c", "", &program_path);
     CopyOptions options;
-    options.windows = 0;
+    options.display_mode = DisplayMode::kPlain;
     options.exclude_on = true;
     options.exclude_file = "ZEFRA.EXC";
     Keys keys(options);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::unique_ptr<platform::Dos> dos = box.start("c/util");
     CopyOptions options;
-    options.windows = 0;
+    options.display_mode = DisplayMode::kPlain;
     options.subdirs = size > 0 && (data[0] & 1) != 0;
     Keys keys(options);
     Console console(options, keys);

@@ -38,7 +38,7 @@ bool HotKeys::serve(int key) {
 }
 
 bool HotKeys::window_mode() const {
-    return options_.windows == 1 && context_.windows != nullptr;
+    return options_.display_mode == DisplayMode::kWindows && context_.windows != nullptr;
 }
 
 // The help needs the program's screen: in window mode it is there; in plain

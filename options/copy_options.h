@@ -31,23 +31,30 @@ enum class SplitMode { kNone = 0, kWhenFull = 1, kAtOffset = 2, kAtLine = 3 };
 enum class PauseMode { kOff = 0, kEachFile = 1, kNever = 2 };
 // Keys typed while the run works (/KD echoes them, /IK ignores them).
 enum class KeyMode { kNormal = 0, kEcho = 1, kIgnore = 2 };
+// How the run shows itself: the full-screen windows (/W) or plain lines (/NW,
+// /BA, /CD:); start-up decides what is still undecided.
+enum class DisplayMode { kUndecided = -1, kPlain = 0, kWindows = 1 };
+// How a copy meets an existing target (/AP appends; /AZ appends and drops the
+// Ctrl-Z that ended the old text).
+enum class AppendMode { kOff = 0, kAppend = 1, kAppendDropCtrlZ = 2 };
 
 struct CopyOptions {
     // --- Action and target handling ---
     CopyMode copy_mode = CopyMode::kCopy;
-    bool update = false;         // /U, /ME: new files and files newer than the target
-    bool merge = false;          // /ME: update, move, delete sources not moved
-    bool new_only = false;       // /N: only files absent on the target
-    bool replace = false;        // /R: replace any existing target (per-file default)
-    bool dups_only = false;      // /E: only files present on the target
-    bool save_dups = false;      // /SA: keep the old target as *.?nn
-    int append_mode = 0;         // /AP = 1, /AZ = 2 (drop intermediate Ctrl-Z) (per-file default)
-    bool assume_dir = false;     // /AD: ambiguous target is a directory
-    bool assume_file = false;    // /AF: ambiguous target is a file name
-    bool date_differs = false;   // /DD: copy when date or time differ
-    bool sync = false;           // /DY: delete target files missing in the source
-    bool reset_archive = false;  // /B: clear the source's archive bit
-    bool reset_date = false;     // /RD: stamp copies with today's date and time
+    bool update = false;     // /U, /ME: new files and files newer than the target
+    bool merge = false;      // /ME: update, move, delete sources not moved
+    bool new_only = false;   // /N: only files absent on the target
+    bool replace = false;    // /R: replace any existing target (per-file default)
+    bool dups_only = false;  // /E: only files present on the target
+    bool save_dups = false;  // /SA: keep the old target as *.?nn
+    // /AP, /AZ (per-file default)
+    AppendMode append_mode = AppendMode::kOff;
+    bool assume_dir = false;         // /AD: ambiguous target is a directory
+    bool assume_file = false;        // /AF: ambiguous target is a file name
+    bool date_differs = false;       // /DD: copy when date or time differ
+    bool sync = false;               // /DY: delete target files missing in the source
+    bool reset_archive = false;      // /B: clear the source's archive bit
+    bool reset_date = false;         // /RD: stamp copies with today's date and time
     bool reset_target_attr = false;  // /RT
     bool read_only = false;          // /RO: keep read-only, overwrite read-only targets
     int share_mode = 0;              // source open: 0 plain, 1 deny all, 2 deny write, 3 deny none
@@ -121,13 +128,14 @@ struct CopyOptions {
     PauseMode pause = PauseMode::kOff;  // /P unless /NP; start-up turns kNever into kOff
     bool more = false;                  // /M
     bool why = false;                   // /WH
-    int windows = -1;                   // /W = 1; /NW, /BA, /CD: = 0; -1 undecided
-    bool batch = false;                 // /BA
-    bool black_white = false;           // /BW
-    int color_set = 0;                  // /C2 = 2, /C3 = 3
-    bool end_quick = false;             // /EQ
-    char sound = ' ';                   // ' ' may sound, 'N' silent (/NS)
-    bool short_lines = false;           // /NN
+    // /W, /NW, /BA, /CD:
+    DisplayMode display_mode = DisplayMode::kUndecided;
+    bool batch = false;        // /BA
+    bool black_white = false;  // /BW
+    int color_set = 0;         // /C2 = 2, /C3 = 3
+    bool end_quick = false;    // /EQ
+    char sound = ' ';          // ' ' may sound, 'N' silent (/NS)
+    bool short_lines = false;  // /NN
     KeyMode key_mode = KeyMode::kNormal;
     bool log_given = false;   // /LG
     bool log_active = false;  // log lines are written (off during a test pass)

@@ -66,7 +66,7 @@ bool store_limited(SwitchRun& run, std::string& field, std::string_view value, s
 
 bool batch(SwitchRun& run, std::string_view) {
     run.options.batch = true;
-    run.options.windows = 0;
+    run.options.display_mode = DisplayMode::kPlain;
     return true;
 }
 
@@ -75,7 +75,7 @@ bool command(SwitchRun& run, std::string_view value) {
                        "/CD: command too long (at most 79 characters)\n"))
         return false;
     run.options.command_on = true;
-    run.options.windows = 0;
+    run.options.display_mode = DisplayMode::kPlain;
     return true;
 }
 
@@ -393,8 +393,8 @@ using F = ValueForm;
 // length. Rows with a reject text stand for a switch used without its value.
 constexpr std::array kRows{
     SwitchRow{"4", F::kNone, set<&O::descriptions, true>, {}},
-    SwitchRow{"AP", F::kNone, set<&O::append_mode, 1>, {}},
-    SwitchRow{"AZ", F::kNone, set<&O::append_mode, 2>, {}},
+    SwitchRow{"AP", F::kNone, set<&O::append_mode, AppendMode::kAppend>, {}},
+    SwitchRow{"AZ", F::kNone, set<&O::append_mode, AppendMode::kAppendDropCtrlZ>, {}},
     SwitchRow{"AD", F::kNone, set<&O::assume_dir, true>, {}},
     SwitchRow{"AF", F::kNone, set<&O::assume_file, true>, {}},
     SwitchRow{"A", F::kNone, set<&O::archive_only, true>, {}},
@@ -456,7 +456,7 @@ constexpr std::array kRows{
     SwitchRow{"NS", F::kNone, set<&O::sound, 'N'>, {}},
     SwitchRow{"NN", F::kNone, set<&O::short_lines, true>, {}},
     SwitchRow{"NP", F::kNone, set<&O::pause, PauseMode::kNever>, {}},
-    SwitchRow{"NW", F::kNone, set<&O::windows, 0>, {}},
+    SwitchRow{"NW", F::kNone, set<&O::display_mode, DisplayMode::kPlain>, {}},
     SwitchRow{"N", F::kNone, set<&O::new_only, true>, {}},
     SwitchRow{"O:", F::kRaw, omit_list, {}},
     SwitchRow{"O", F::kNone, omit_on, {}},
@@ -496,7 +496,7 @@ constexpr std::array kRows{
     SwitchRow{"V", F::kNone, verify, {}},
     SwitchRow{"WH", F::kNone, set<&O::why, true>, {}},
     SwitchRow{"WT", F::kNone, set<&O::wait_disks, true>, {}},
-    SwitchRow{"W", F::kNone, set<&O::windows, 1>, {}},
+    SwitchRow{"W", F::kNone, set<&O::display_mode, DisplayMode::kWindows>, {}},
     SwitchRow{"X", F::kNone, set<&O::copy_mode, CopyMode::kMove>, {}},
 };
 

@@ -112,28 +112,28 @@ TEST_F(CopyEngineTest, ResetDateGivesTheCopyItsOwnTime) {
 
 TEST_F(CopyEngineTest, AppendModes) {
     struct Case {
-        int append_mode;
+        AppendMode append_mode;
         std::optional<std::string> target;  // nothing: no target yet
         std::string expected;
     };
     const Case cases[] = {
-        {1, std::nullopt, "new"},  // /AP creates a missing target
-        {1, "old", "oldnew"},
-        {1, "old\x1A", "old\x1Anew"},  // /AP keeps a Ctrl-Z
-        {2, "old\x1A", "oldnew"},      // /AZ overwrites a final Ctrl-Z
-        {2, "old", "oldnew"},
-        {2,
+        {AppendMode::kAppend, std::nullopt, "new"},  // /AP creates a missing target
+        {AppendMode::kAppend, "old", "oldnew"},
+        {AppendMode::kAppend, "old\x1A", "old\x1Anew"},       // /AP keeps a Ctrl-Z
+        {AppendMode::kAppendDropCtrlZ, "old\x1A", "oldnew"},  // /AZ overwrites a final Ctrl-Z
+        {AppendMode::kAppendDropCtrlZ, "old", "oldnew"},
+        {AppendMode::kAppendDropCtrlZ,
          "o\x1A"
          "d",
          "o\x1A"
          "dnew"},  // only the last byte counts
-        {2, "\x1A", "new"},
-        {2, "", "new"},
-        {2, std::nullopt, "new"},
+        {AppendMode::kAppendDropCtrlZ, "\x1A", "new"},
+        {AppendMode::kAppendDropCtrlZ, "", "new"},
+        {AppendMode::kAppendDropCtrlZ, std::nullopt, "new"},
     };
     for (const Case& c : cases) {
-        const std::string label =
-            std::to_string(c.append_mode) + " onto " + (c.target ? '"' + *c.target + '"' : "none");
+        const std::string label = std::to_string(static_cast<int>(c.append_mode)) + " onto " +
+                                  (c.target ? '"' + *c.target + '"' : "none");
         std::filesystem::remove(host("DST/A.TXT"));
         if (c.target) write("DST/A.TXT", *c.target);
         options_.append_mode = c.append_mode;
@@ -249,7 +249,7 @@ TEST_F(CopyEngineTest, LockedSourceOffersRetryUnlessBatch) {
     };
     std::string from = "C:\\SRC\\A.DAT";
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, 0), kCopyDone);
+    EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, AppendMode::kOff), kCopyDone);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(prompts,
               std::vector<std::string>{"RN|Press <R> to retry file access, otherwise <N>? "});
@@ -298,7 +298,7 @@ TEST_F(CopyEngineTest, FailedWritesLeaveNothingBehind) {
 }
 
 TEST_F(CopyEngineTest, FailedAppendRestoresTheTarget) {
-    for (int mode : {1, 2}) {
+    for (AppendMode mode : {AppendMode::kAppend, AppendMode::kAppendDropCtrlZ}) {
         write("DST/A.TXT", "old text\x1A");
         stamp("C:\\DST\\A.TXT", dos_date(1999, 12, 31), dos_time(23, 59, 58));
         options_.append_mode = mode;
@@ -306,12 +306,12 @@ TEST_F(CopyEngineTest, FailedAppendRestoresTheTarget) {
         faulty.write_room = 5000;
         DirEntry entry = source("A.TXT", pattern(2 * kChunkSize));
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(copy(faulty, "A.TXT", entry), kCopyDiskFull) << mode;
+        EXPECT_EQ(copy(faulty, "A.TXT", entry), kCopyDiskFull) << static_cast<int>(mode);
         ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(read("DST/A.TXT"), "old text\x1A") << mode;
+        EXPECT_EQ(read("DST/A.TXT"), "old text\x1A") << static_cast<int>(mode);
         EXPECT_EQ(stamp_of("C:\\DST\\A.TXT"),
                   std::pair(dos_date(1999, 12, 31), dos_time(23, 59, 58)))
-            << mode;
+            << static_cast<int>(mode);
     }
 }
 
@@ -340,7 +340,7 @@ TEST(CopyEngineFullDisk, RealFullDiskKeepsTheOldTarget) {
             platform::set_up_host(drives.c_str(), (top / "home").string(), disk.string(), error);
         ASSERT_NE(setup.dos, nullptr) << error;
         CopyOptions options;
-        options.windows = 0;
+        options.display_mode = DisplayMode::kPlain;
         options.sound = 'N';
         Keys keys(options);
         Console console(options, keys);
@@ -350,7 +350,7 @@ TEST(CopyEngineFullDisk, RealFullDiskKeepsTheOldTarget) {
         entry.size = 900000;
         std::string from = "D:\\A.DAT";
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, 0), kCopyDiskFull);
+        EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, AppendMode::kOff), kCopyDiskFull);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
                   "Insufficient space on target volume for file C:\\DST\\A.DAT\n");
         std::ifstream in(disk / "DST" / "A.DAT", std::ios::binary);

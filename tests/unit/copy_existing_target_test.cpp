@@ -82,7 +82,7 @@ TEST_F(ExistingTargetTest, DuplicateSwitches) {
         const char* state_word;
         const char* skip_reason;
         bool merge_delete = false;
-        int append_after = 0;
+        AppendMode append_after = AppendMode::kOff;
     };
     using O = CopyOptions&;
     const auto batch = [](O o) { o.batch = true; };
@@ -114,21 +114,21 @@ TEST_F(ExistingTargetTest, DuplicateSwitches) {
          "Older", ""},
         {"/E exists", [](O o) { o.dups_only = true; }, Target::kNewer, 0, TargetOutcome::kGoOn,
          "Duplicate", ""},
-        {"/AP", [](O o) { o.append_mode = 1; }, Target::kEqual, 0, TargetOutcome::kGoOn, "Appended",
-         "", false, 1},
-        {"/AP /R first", [](O o) { o.append_mode = 1, o.replace = true; }, Target::kEqual, 0,
-         TargetOutcome::kGoOn, "Replaced", "", false, 0},
-        {"/AP /R later", [](O o) { o.append_mode = 1, o.replace = true; }, Target::kEqual, 3,
-         TargetOutcome::kGoOn, "Appended", "", false, 1},
+        {"/AP", [](O o) { o.append_mode = AppendMode::kAppend; }, Target::kEqual, 0,
+         TargetOutcome::kGoOn, "Appended", "", false, AppendMode::kAppend},
+        {"/AP /R first", [](O o) { o.append_mode = AppendMode::kAppend, o.replace = true; },
+         Target::kEqual, 0, TargetOutcome::kGoOn, "Replaced", "", false, AppendMode::kOff},
+        {"/AP /R later", [](O o) { o.append_mode = AppendMode::kAppend, o.replace = true; },
+         Target::kEqual, 3, TargetOutcome::kGoOn, "Appended", "", false, AppendMode::kAppend},
         {"/BA", batch, Target::kOlder, 0, TargetOutcome::kSkip, "Newer file", "Exists"},
         {"/BA /SA", [](O o) { o.batch = o.save_dups = true; }, Target::kOlder, 0,
          TargetOutcome::kGoOn, "Saved old", ""},
-        {"/CD:", [](O o) { o.command_on = true, o.append_mode = 0; }, Target::kNewer, 0,
-         TargetOutcome::kGoOn, "Replaced", ""},
+        {"/CD:", [](O o) { o.command_on = true, o.append_mode = AppendMode::kOff; }, Target::kNewer,
+         0, TargetOutcome::kGoOn, "Replaced", ""},
     };
     for (const Case& c : cases) {
         options_ = CopyOptions{};
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
         c.set(options_);
         RunTotals totals;
         totals.files_done = c.files_done;
@@ -173,22 +173,23 @@ TEST(ApplyAnswer, EachLetter) {
         TargetOutcome outcome;
         const char* state_word;
         const char* skip_reason;
-        int save_dups, append_after;
+        int save_dups;
+        AppendMode append_after;
         bool replace_after;
     };
     const Case cases[] = {
-        {kAnswerSave, TargetOutcome::kGoOn, "Saved old", "", 2, 1, false},
-        {kAnswerReplace, TargetOutcome::kGoOn, "Replaced", "", 0, 0, false},
-        {kAnswerNo, TargetOutcome::kSkip, "Older", "Exists", 0, 1, false},
-        {kAnswerContinuous, TargetOutcome::kGoOn, "Replaced", "", 0, 0, true},
-        {kAnswerAppend, TargetOutcome::kGoOn, "Appended", "", 0, 1, false},
-        {kChoiceEsc, TargetOutcome::kEndSpec, "Older", "", 0, 1, false},
+        {kAnswerSave, TargetOutcome::kGoOn, "Saved old", "", 2, AppendMode::kAppend, false},
+        {kAnswerReplace, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff, false},
+        {kAnswerNo, TargetOutcome::kSkip, "Older", "Exists", 0, AppendMode::kAppend, false},
+        {kAnswerContinuous, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff, true},
+        {kAnswerAppend, TargetOutcome::kGoOn, "Appended", "", 0, AppendMode::kAppend, false},
+        {kChoiceEsc, TargetOutcome::kEndSpec, "Older", "", 0, AppendMode::kAppend, false},
     };
     for (const Case& c : cases) {
         FileWords words;
         words.state_word = "Older";
         TargetDecision d;
-        d.modes.append_mode = 1;
+        d.modes.append_mode = AppendMode::kAppend;
         apply_answer(c.answer, words, d);
         EXPECT_EQ(d.outcome, c.outcome) << c.answer;
         EXPECT_EQ(words.state_word, c.state_word) << c.answer;

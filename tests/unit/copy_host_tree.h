@@ -47,7 +47,7 @@ class HostTree : public ::testing::Test {
         setup_ = platform::set_up_host(drives.c_str(), (top_ / "home").string(),
                                        (top_ / "c").string(), error);
         ASSERT_NE(setup_.dos, nullptr) << error;
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
         options_.sound = 'N';
     }
     void TearDown() override {

@@ -198,7 +198,7 @@ TEST_F(DiskEraseTest, TestModeOnlyReports) {
 TEST_F(DiskEraseTest, RootKeepsItselfAndWindowModeFillsThePanelFields) {
     old_tree();
     write("TOP.TXT", "top");
-    options_.windows = 1;
+    options_.display_mode = DisplayMode::kWindows;
     std::vector<std::string> paths, files;
     eraser_->display.path = [&](const std::string& dir) { paths.push_back(dir); };
     eraser_->display.file = [&](const platform::FoundEntry& f) { files.push_back(f.name); };

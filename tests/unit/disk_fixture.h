@@ -42,7 +42,7 @@ class DiskTest : public ::testing::Test {
         top_ = test::make_temp_dir("disk");
         ASSERT_FALSE(top_.empty());
         std::filesystem::create_directories(top_ / "c");
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
         options_.sound = 'N';
     }
     void TearDown() override {

@@ -152,7 +152,7 @@ TEST_F(DiskFormatTest, ParameterSetFollowsDriveKindAndDensity) {
         // The progress hook sees the parameters the format runs with.
         std::vector<std::string> calls;
         platform::DeviceParams during;
-        options_.windows = 1;
+        options_.display_mode = DisplayMode::kWindows;
         options_.format_low = c.low;
         formatter().window_progress = [&](const std::string& text) {
             if (calls.empty()) during = *(*dos().block_device(0))->get_device_params();

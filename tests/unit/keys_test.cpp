@@ -69,7 +69,7 @@ class KeysTest : public ::testing::Test {
     }
 
     void window_mode() {
-        options_.windows = 1;
+        options_.display_mode = DisplayMode::kWindows;
         screen_.windows.reset_all();
     }
     void fill_screen() {

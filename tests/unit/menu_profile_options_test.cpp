@@ -100,7 +100,7 @@ TEST(ProfileOptions, TogglesSetWhatTheirSwitchesSet) {
         {"erase later",
          {bits::kEraseLater},
          [](CopyOptions& o) { o.erase_target = o.erase_later_disks = true; }},
-        {"append", {bits::kAppend}, [](CopyOptions& o) { o.append_mode = 1; }},
+        {"append", {bits::kAppend}, [](CopyOptions& o) { o.append_mode = AppendMode::kAppend; }},
         {"split", {bits::kSplit}, [](CopyOptions& o) { o.split_mode = SplitMode::kWhenFull; }},
         {"more input", {bits::kMultiInput}, [](CopyOptions& o) { o.multi_disk_input = true; }},
         {"silent", {bits::kSilent}, [](CopyOptions& o) { o.sound = 'N'; }},

@@ -60,7 +60,7 @@ class Exclude : public testing_tree::SelectTree {
         ASSERT_EQ(error, "");
         dos_ = std::move(setup.dos);
         program_path_ = setup.program_path;
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
         options_.exclude_on = true;
         options_.exclude_file = "ZEFRA.EXC";
     }

@@ -61,7 +61,7 @@ class SelectTree : public ::testing::Test {
         ASSERT_EQ(error, "");
         ASSERT_NE(setup.dos, nullptr);
         dos_ = std::move(setup.dos);
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
     }
 
     platform::Dos& dos() { return *dos_; }

@@ -88,7 +88,7 @@ class Selection : public testing_tree::SelectTree {
     // Runs one case on fresh options; returns the result and the reason.
     SelectResult run(const Case& c, std::string& reason) {
         options_ = CopyOptions{};
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
         options_.batch = true;
         if (c.set) c.set(options_);
         Selector selector(dos(), console_, keys_, options_, totals_);
@@ -390,7 +390,7 @@ TEST_F(Selection, InterruptionPrompt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         options_ = CopyOptions{};
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
         options_.batch = c.batch;
         options_.key_mode = c.key_mode;
         // Omitted comes before the prompt, Not updated after it.

@@ -188,7 +188,7 @@ TEST_F(Spec, SwitchesAnswerTheQuestion) {
     };
     for (const SwitchCase& c : cases) {
         options_ = CopyOptions{};
-        options_.windows = 0;
+        options_.display_mode = DisplayMode::kPlain;
         c.set(options_);
         ResolvedSpec out;
         int result = -1;
