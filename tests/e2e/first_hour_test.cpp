@@ -333,5 +333,44 @@ TEST_F(FirstHourScreen, WideNumbersAreScaledOnThePanel) {
     term.exit_status();
 }
 
+// The digits of a number however it is grouped ("358,400", "358 400").
+std::string digits_of(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c >= '0' && c <= '9') out += c;
+    return out;
+}
+
+TEST_F(FirstHourScreen, FreespaceAfterADisketteRunIsTheDiskettes) {
+    if (!have_disk_tools()) GTEST_SKIP() << "dosfstools and mtools are needed";
+    const std::string image = (box.root() / "disk.img").string();
+    int rc = -1;
+    const std::string made =
+        run_shell("MTOOLS_SKIP_CHECK=1 mformat -C -f 360 -i " + shell_quote(image) + " ::", &rc);
+    ASSERT_EQ(rc, 0) << made;
+    box.write('C', "SRC/B.TXT", std::string(3000, 'b'));
+    box.set_env("ZEFRA_DRIVES", "C=" + box.drive('C').string() + ";A=" + image + ",360");
+    box.set_env("MTOOLS_SKIP_CHECK", "1");
+
+    PtyTerminal term(box);
+    term.start({"C:\\SRC\\*.*", "A:\\"});
+    ASSERT_TRUE(term.wait_for_text("Press any key to end")) << term.screen();
+    // Panel row 15: the label, then the number right-aligned in 14 columns.
+    EXPECT_EQ(term.text_at(2 + 15, 1, 12), "  Freespace:") << term.screen();
+    const std::string field = term.text_at(2 + 15, 1 + 12, 14);
+    term.send_keys(" ");
+    ASSERT_EQ(term.exit_status(), 0) << term.screen();
+
+    // 354 clusters of 1,024 bytes, less one for A.TXT and three for B.TXT.
+    EXPECT_EQ(field, "       358,400");
+    const std::string listing =
+        run_shell("MTOOLS_SKIP_CHECK=1 mdir -i " + shell_quote(image) + " ::");
+    const std::size_t free_at = listing.find(" bytes free");
+    ASSERT_NE(free_at, std::string::npos) << listing;
+    const std::size_t line = listing.rfind('\n', free_at);
+    const std::size_t start = line == std::string::npos ? 0 : line + 1;
+    EXPECT_EQ(digits_of(field), digits_of(listing.substr(start, free_at - start))) << listing;
+}
+
 }  // namespace
 }  // namespace zefra::test

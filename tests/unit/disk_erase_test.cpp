@@ -119,12 +119,14 @@ TEST_F(DiskEraseTest, DrivesBeyondBAreAskedAboutOnceForTheRun) {
         asked_.clear();
         answers_ = {c.answer};
         for (int round = 0; round < 2; ++round) {
-            if (!there("E:\KEEP")) ASSERT_TRUE(dos().make_directory("E:\KEEP").ok());
-            put_file("E:\KEEP\F.TXT", "f");
-            put_file("E:\TOP.TXT", "t");
+            if (!there("E:\\KEEP")) {
+                ASSERT_TRUE(dos().make_directory("E:\\KEEP").ok());
+            }
+            put_file("E:\\KEEP\\F.TXT", "f");
+            put_file("E:\\TOP.TXT", "t");
             const std::string out = captured([&] { EXPECT_EQ(eraser_->erase_drive('E'), 0); });
-            EXPECT_EQ(there("E:\TOP.TXT"), !c.erased);
-            EXPECT_EQ(there("E:\KEEP"), !c.erased);
+            EXPECT_EQ(there("E:\\TOP.TXT"), !c.erased);
+            EXPECT_EQ(there("E:\\KEEP"), !c.erased);
             EXPECT_EQ(out, c.erased ? "Deleting files from drive E:\n" : "");
         }
         EXPECT_EQ(asked_, std::vector<std::string>{"YN|Caution - are you SURE you want to delete "
