@@ -3,6 +3,7 @@
 // its profiles is applied to options as the menus apply it at F10.
 #include <cstdlib>
 
+#include "fuzz/quiet_switches.h"
 #include "menu/profile_options.h"
 #include "menu/profiles.h"
 
@@ -17,16 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reread || reread->count() != table->count()) std::abort();
     for (int i = 0; i < table->count(); ++i) {
         if (!(reread->slot(i) == table->slot(i))) std::abort();
-        SwitchContext context{
-            .print = [](const std::string&) {},
-            .show_msg = [](const std::string&) {},
-            .path_exists = [](const std::string& path) { return path.size() % 2 == 0; },
-            .verify_on = [] {},
-            .open_log = [](const std::string&) { return false; },
-            .end_program = [](int) {},
-            .program_path = "C:\\TOOLS\\ZEFRA.EXE",
-            .dates = DateContext([] { return std::uint16_t{(46 << 9) | (12 << 5) | 13}; }),
-        };
+        SwitchContext context = fuzz::quiet_switch_context();
         CopyOptions options;
         ProfileSpecs specs;
         apply_profile(table->slot(i), options, context, specs);

@@ -2,6 +2,7 @@
 // '\n') followed by the ZEFRA variable (after it), upper-cased and joined as
 // the start-up joins them, then read into the options.
 #include "fuzz/fuzz_sandbox.h"
+#include "fuzz/quiet_switches.h"
 #include "options/switches.h"
 #include "platform/ascii.h"
 
@@ -12,16 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::ascii_upper_in_place(text);
     text += parts.rest;
     platform::ascii_upper_in_place(text);
-    SwitchContext context{
-        .print = [](const std::string&) {},
-        .show_msg = [](const std::string&) {},
-        .path_exists = [](const std::string& path) { return path.size() % 2 == 0; },
-        .verify_on = [] {},
-        .open_log = [](const std::string&) { return false; },
-        .end_program = [](int) {},
-        .program_path = "C:\\TOOLS\\ZEFRA.EXE",
-        .dates = DateContext([] { return std::uint16_t{(46 << 9) | (12 << 5) | 13}; }),
-    };
+    SwitchContext context = fuzz::quiet_switch_context();
     CopyOptions options;
     parse_switches(text, options, context);
     return 0;
