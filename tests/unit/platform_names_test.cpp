@@ -288,7 +288,7 @@ TEST(PlatformNames, ChangesNameAsAFreshListing) {
             // A name that left is never given to another.
             for (const std::string& name_held : held) {
                 if (listing.find_host(name_held).has_value()) continue;
-                const std::string& reserved = fresh.find_host(name_held)->dos_name;
+                const std::string reserved = fresh.find_host(name_held)->dos_name;
                 EXPECT_FALSE(listing.find_dos(reserved).has_value()) << name_held;
                 EXPECT_EQ(listing.name_for(name_held), reserved) << name_held;
             }
