@@ -17,6 +17,7 @@
 #include "platform/command/zip_directory.h"
 #include "platform/command/zip_library.h"
 #include "platform/command/zip_member_output.h"
+#include "platform/command/zip_read_side.h"
 
 namespace zefra::platform::command {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 class DosZipSource {
   public:
     DosZipSource(const ZipLibrary& zl, Dos& dos, std::string path)
-        : zl_(zl), dos_(dos), path_(std::move(path)) {
+        : zl_(zl), dos_(dos), path_(std::move(path)), read_(zl, error_) {
         zl_.zip_error_init(&error_);
     }
     ~DosZipSource() { zl_.zip_error_fini(&error_); }
@@ -38,10 +39,7 @@ class DosZipSource {
     }
 
   private:
-    zip_int64_t fail(int code) {
-        zl_.zip_error_set(&error_, code, 0);
-        return -1;
-    }
+    zip_int64_t fail(int code) { return read_.fail(code); }
 
     zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         switch (cmd) {
@@ -52,49 +50,13 @@ class DosZipSource {
                     ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
                     ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
                     ZIP_SOURCE_REMOVE, -1);
-            case ZIP_SOURCE_OPEN: {
+            // The archive is opened at the first look at it.
+            case ZIP_SOURCE_OPEN:
                 if (!open_reader()) return fail(ZIP_ER_OPEN);
-                if (!reader_->seek(0, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
-                position_ = 0;
-                return 0;
-            }
-            case ZIP_SOURCE_READ: {
-                auto got = reader_->read(data, static_cast<std::size_t>(len));
-                if (!got.ok()) return fail(ZIP_ER_READ);
-                position_ += *got;
-                return static_cast<zip_int64_t>(*got);
-            }
-            case ZIP_SOURCE_CLOSE:
-                return 0;
-            case ZIP_SOURCE_STAT: {
-                if (len < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL);
-                auto* st = static_cast<zip_stat_t*>(data);
+                break;
+            case ZIP_SOURCE_STAT:
                 if (!open_reader()) return fail(ZIP_ER_NOENT);
-                auto end = reader_->seek(0, File::Whence::kEnd);
-                if (!end.ok() ||
-                    !reader_->seek(static_cast<std::int64_t>(position_), File::Whence::kStart).ok())
-                    return fail(ZIP_ER_SEEK);
-                zl_.zip_stat_init(st);
-                st->size = *end;
-                st->valid |= ZIP_STAT_SIZE;
-                return sizeof(zip_stat_t);
-            }
-            case ZIP_SOURCE_ERROR:
-                return zl_.zip_error_to_data(&error_, data, len);
-            case ZIP_SOURCE_FREE:
-                return 0;
-            case ZIP_SOURCE_SEEK: {
-                auto end = reader_->seek(0, File::Whence::kEnd);
-                if (!end.ok()) return fail(ZIP_ER_SEEK);
-                const zip_int64_t to =
-                    zl_.zip_source_seek_compute_offset(position_, *end, data, len, &error_);
-                if (to < 0) return -1;
-                if (!reader_->seek(to, File::Whence::kStart).ok()) return fail(ZIP_ER_SEEK);
-                position_ = static_cast<std::uint64_t>(to);
-                return 0;
-            }
-            case ZIP_SOURCE_TELL:
-                return static_cast<zip_int64_t>(position_);
+                break;
             case ZIP_SOURCE_BEGIN_WRITE:
                 return begin_write() ? 0 : fail(ZIP_ER_TMPOPEN);
             case ZIP_SOURCE_WRITE: {
@@ -132,8 +94,10 @@ class DosZipSource {
                 reader_.reset();
                 return dos_.remove(path_).ok() ? 0 : fail(ZIP_ER_REMOVE);
             default:
-                return fail(ZIP_ER_OPNOTSUPP);
+                break;
         }
+        if (auto answer = read_.handle(reader_.get(), data, len, cmd)) return *answer;
+        return fail(ZIP_ER_OPNOTSUPP);
     }
 
     bool open_reader() {
@@ -169,10 +133,10 @@ class DosZipSource {
     std::string temp_;
     std::unique_ptr<File> reader_;
     std::unique_ptr<File> writer_;
-    std::uint64_t position_ = 0;
     std::uint64_t write_position_ = 0;
     std::uint64_t write_size_ = 0;
     zip_error_t error_;
+    ZipReadSide read_;
 };
 
 // An open archive; discarded unless closed.

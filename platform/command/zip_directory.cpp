@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/command/zip_library.h"
+#include "platform/command/zip_read_side.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/short_names.h"
 #include "platform/host/host_attrs.h"
@@ -39,7 +40,7 @@ bool is_directory_name(std::string_view name) {
 // Reads the archive through one DOS handle for libzip, read-only.
 class ReadSource {
   public:
-    ReadSource(const ZipLibrary& zl, File& file) : zl_(zl), file_(file) {
+    ReadSource(const ZipLibrary& zl, File& file) : zl_(zl), file_(file), read_(zl, error_) {
         zl_.zip_error_init(&error_);
     }
     ~ReadSource() { zl_.zip_error_fini(&error_); }
@@ -51,65 +52,19 @@ class ReadSource {
     }
 
   private:
-    zip_int64_t fail(int code) {
-        zl_.zip_error_set(&error_, code, 0);
-        return -1;
-    }
-
     zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        switch (cmd) {
-            case ZIP_SOURCE_SUPPORTS:
-                return zl_.zip_source_make_command_bitmap(
-                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                    ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
-            case ZIP_SOURCE_OPEN:
-                return seek_to(0) ? 0 : fail(ZIP_ER_SEEK);
-            case ZIP_SOURCE_READ: {
-                auto got = file_.read(data, static_cast<std::size_t>(len));
-                if (!got.ok()) return fail(ZIP_ER_READ);
-                position_ += *got;
-                return static_cast<zip_int64_t>(*got);
-            }
-            case ZIP_SOURCE_STAT: {
-                if (len < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL);
-                auto end = file_.seek(0, File::Whence::kEnd);
-                if (!end.ok() || !seek_to(position_)) return fail(ZIP_ER_SEEK);
-                auto* st = static_cast<zip_stat_t*>(data);
-                zl_.zip_stat_init(st);
-                st->size = *end;
-                st->valid |= ZIP_STAT_SIZE;
-                return sizeof(zip_stat_t);
-            }
-            case ZIP_SOURCE_ERROR:
-                return zl_.zip_error_to_data(&error_, data, len);
-            case ZIP_SOURCE_SEEK: {
-                auto end = file_.seek(0, File::Whence::kEnd);
-                if (!end.ok()) return fail(ZIP_ER_SEEK);
-                const zip_int64_t to =
-                    zl_.zip_source_seek_compute_offset(position_, *end, data, len, &error_);
-                if (to < 0) return -1;
-                return seek_to(static_cast<std::uint64_t>(to)) ? 0 : fail(ZIP_ER_SEEK);
-            }
-            case ZIP_SOURCE_TELL:
-                return static_cast<zip_int64_t>(position_);
-            case ZIP_SOURCE_CLOSE:
-            case ZIP_SOURCE_FREE:
-                return 0;
-            default:
-                return fail(ZIP_ER_OPNOTSUPP);
-        }
-    }
-
-    bool seek_to(std::uint64_t to) {
-        if (!file_.seek(static_cast<std::int64_t>(to), File::Whence::kStart).ok()) return false;
-        position_ = to;
-        return true;
+        if (cmd == ZIP_SOURCE_SUPPORTS)
+            return zl_.zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
+        if (auto answer = read_.handle(&file_, data, len, cmd)) return *answer;
+        return read_.fail(ZIP_ER_OPNOTSUPP);
     }
 
     const ZipLibrary& zl_;
     File& file_;
-    std::uint64_t position_ = 0;
     zip_error_t error_;
+    command::ZipReadSide read_;
 };
 
 // The central directory through libzip; false when it cannot be read.
