@@ -87,12 +87,16 @@ HostAt::~HostAt() {
 }
 
 int open_host_path(const std::string& host_path, int flags, mode_t mode) {
+    // The common case takes the path as it is, without a copy.
+    if (host_path.size() <= kLongest)
+        return retry_interrupted([&] { return ::open(host_path.c_str(), flags, mode); });
     const HostAt at(host_path);
     if (!at.ok()) return -1;
     return retry_interrupted([&] { return ::openat(at.dir(), at.name(), flags, mode); });
 }
 
 int stat_host_path(const std::string& host_path, struct stat& st, int flags) {
+    if (host_path.size() <= kLongest) return ::fstatat(AT_FDCWD, host_path.c_str(), &st, flags);
     const HostAt at(host_path);
     if (!at.ok()) return -1;
     return ::fstatat(at.dir(), at.name(), &st, flags);
