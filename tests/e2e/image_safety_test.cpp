@@ -7,27 +7,20 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "sandbox.h"
 #include "small_disk.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/shell.h"
 
 namespace zefra::test {
 namespace {
 
-std::string random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string data(size, '\0');
-    for (char& c : data) c = static_cast<char>(rng());
-    return data;
-}
-
 class ImageSafety : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (::system("command -v fsck.fat >/dev/null && command -v mtype >/dev/null") != 0) {
+        if (!fat_tools_present()) {
             GTEST_SKIP() << "fsck.fat and mtools are needed";
         }
         floppies_ = box_.root() / "floppies";

@@ -8,20 +8,13 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
-#include <random>
 
 #include "sandbox.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/shell.h"
 
 namespace zefra::test {
 namespace {
-
-std::string random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string data(size, '\0');
-    for (char& c : data) c = static_cast<char>(rng());
-    return data;
-}
 
 std::uint16_t dos_time(int hour, int minute, int second) {
     return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
@@ -76,7 +69,7 @@ std::optional<RawEntry> root_entry(const std::filesystem::path& image, const std
 class Split : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (::system("command -v fsck.fat >/dev/null && command -v mtype >/dev/null") != 0) {
+        if (!fat_tools_present()) {
             GTEST_SKIP() << "fsck.fat and mtools are needed";
         }
         floppies_ = box_.root() / "floppies";

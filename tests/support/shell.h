@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace zefra::test {
@@ -25,6 +26,11 @@ inline std::string run_shell(const std::string& command, int* rc = nullptr) {
 // A path quoted for such a command line.
 inline std::string shell_quote(const std::string& s) {
     return "'" + s + "'";
+}
+
+// Whether fsck.fat and mtools are installed, which the image tests check with.
+inline bool fat_tools_present() {
+    return ::system("command -v fsck.fat >/dev/null && command -v mtype >/dev/null") == 0;
 }
 
 }  // namespace zefra::test
