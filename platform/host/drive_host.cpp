@@ -612,10 +612,12 @@ class HostDrive final : public Drive {
         const At from_at = at_of(*src);
         const At to_at = at_of(*dst);
         if (replacing) {
+            // Only a target the checked listing shows can refuse the rename.
             struct stat st {};
-            const int looked = to_at.held ? ::fstatat(to_at.dir_fd, to_at.name, &st, 0)
-                                          : stat_host_path(dst->host, st);
-            if (dst->exists && looked == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
+            if (dst->exists &&
+                (to_at.held ? ::fstatat(to_at.dir_fd, to_at.name, &st, 0)
+                            : stat_host_path(dst->host, st)) == 0 &&
+                (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0))
                 return kAccessDenied;
             if (rename_entry(from_at, to_at, *src, *dst, 0) != 0)
                 return dos_error_from_errno(errno);
