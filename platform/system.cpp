@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -60,6 +63,50 @@ void set_stdout_hold(std::function<bool(std::string_view)> hold) {
     stdout_hold() = std::move(hold);
 }
 
+namespace {
+
+// Text for the terminal waits in a fixed buffer, so an ending signal's
+// handler can still write it out. One write a line made the terminal the
+// slowest part of a busy run.
+constexpr std::size_t kGatherSize = 16384;
+constexpr auto kGatherInterval = std::chrono::milliseconds(50);
+char g_gathered[kGatherSize];
+std::atomic<std::size_t> g_gathered_size{0};
+std::atomic<bool> g_writing_gathered{false};
+
+struct Gathering {
+    bool decided = false;
+    bool on = false;
+    std::chrono::steady_clock::time_point last_write{};
+};
+
+Gathering& gathering() {
+    static Gathering g;
+    return g;
+}
+
+void write_gathered() {
+    const std::size_t size = g_gathered_size.load();
+    if (size == 0) return;
+    g_writing_gathered.store(true);
+    write_fully(STDOUT_FILENO, g_gathered, size);
+    g_gathered_size.store(0);
+    g_writing_gathered.store(false);
+}
+
+// Whether standard output is gathered; decided at the first write.
+bool gathered() {
+    Gathering& g = gathering();
+    if (!g.decided) {
+        g.decided = true;
+        g.on = isatty(STDOUT_FILENO) != 0;
+        if (g.on) std::atexit(write_gathered);
+    }
+    return g.on;
+}
+
+}  // namespace
+
 void write_stdout(std::string_view cp437) {
     std::string converted;
     std::string_view utf8 = cp437;
@@ -68,11 +115,39 @@ void write_stdout(std::string_view cp437) {
         utf8 = converted;
     }
     if (stdout_hold() && stdout_hold()(utf8)) return;
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    if (!gathered()) {
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        return;
+    }
+    std::fflush(stdout);  // anything written through the C library goes first
+    std::size_t size = g_gathered_size.load();
+    if (size + utf8.size() > kGatherSize) {
+        write_gathered();
+        size = 0;
+    }
+    if (utf8.size() >= kGatherSize) {
+        write_fully(STDOUT_FILENO, utf8.data(), utf8.size());
+    } else {
+        std::memcpy(g_gathered + size, utf8.data(), utf8.size());
+        g_gathered_size.store(size + utf8.size());
+    }
+    Gathering& g = gathering();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g.last_write >= kGatherInterval) {
+        write_gathered();
+        g.last_write = now;
+    }
+}
+
+void write_pending_stdout() {
+    // A write the signal cut short is left alone rather than repeated.
+    if (g_writing_gathered.load()) return;
+    const std::size_t size = g_gathered_size.load();
+    if (size > 0) write_fully(STDOUT_FILENO, g_gathered, size);
 }
 
 void interrupt_program() {
-    std::fflush(stdout);
+    flush_stdout();
     ::raise(SIGINT);
     end_program(128 + SIGINT);  // SIGINT ignored by whoever started the program
 }
@@ -84,6 +159,7 @@ bool host_entry_exists(const std::string& path) {
 
 void flush_stdout() {
     std::fflush(stdout);
+    write_gathered();
 }
 
 bool stdout_is_terminal() {
@@ -103,7 +179,7 @@ bool stdin_is_terminal() {
 
 void ring_bell() {
     if (!stdout_is_terminal()) return;
-    std::fflush(stdout);
+    flush_stdout();
     const char bell = '\a';
     retry_interrupted([&] { return ::write(STDOUT_FILENO, &bell, 1); });
 }

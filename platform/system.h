@@ -30,13 +30,18 @@ std::int64_t calendar_time();
 // existing file or directory.
 bool host_entry_exists(const std::string& path);
 
-// Standard output, given code page 437 text.
+// Standard output, given code page 437 text. On a terminal the text is
+// gathered and written at most every 50 ms, and whenever flush_stdout is
+// called (before every question) or the program ends.
 void write_stdout(std::string_view cp437);
 // While the program's own screen is shown, text for standard output is
 // handed (as UTF-8) to this hold, which returns true when it kept the text
 // to print once the user's screen is back.
 void set_stdout_hold(std::function<bool(std::string_view)> hold);
 void flush_stdout();
+// Writes text gathered for the terminal and not written yet: for the
+// handlers of signals that end the program. Async-signal-safe.
+void write_pending_stdout();
 // Whether standard output is a terminal at all (the bell sounds only there).
 bool stdout_is_terminal();
 // Whether standard output is a terminal of at least 80 columns and 25 rows.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/host/long_paths.h"
+#include "platform/system.h"
 
 namespace zefra::platform {
 namespace {
@@ -43,6 +44,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 void on_ending_signal(int sig) {
     const int saved_errno = errno;
     remove_work_files();
+    write_pending_stdout();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     errno = saved_errno;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/host/work_files.h"
+#include "platform/system.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_session.h"
 
@@ -65,6 +66,7 @@ void on_ending_signal(int sig) {
     remove_work_files();
     give_terminal_back();
     if (auto cleanup = keyboard().cleanup) cleanup();
+    write_pending_stdout();
     signal(sig, SIG_DFL);
     raise(sig);
     errno = saved_errno;
@@ -75,6 +77,7 @@ void on_stop_signal(int sig) {
     Keyboard& k = keyboard();
     const bool was_raw = k.raw != 0;
     give_terminal_back();
+    write_pending_stdout();
     signal(sig, SIG_DFL);
     raise(sig);  // stops here until the shell continues the program
     struct sigaction again {};

@@ -47,6 +47,7 @@ void on_end_signal(int sig) {
     remove_work_files();
     leave_from_signal();
     restore_keyboard();
+    write_pending_stdout();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     errno = saved_errno;
@@ -113,7 +114,7 @@ class TerminalScreen::FdSink : public OutputSink {
   public:
     void write(std::string_view bytes) override {
         // Text the program printed through the C library goes out first.
-        std::fflush(stdout);
+        flush_stdout();
         write_all(STDOUT_FILENO, bytes.data(), bytes.size());
     }
 };
@@ -142,7 +143,7 @@ void TerminalScreen::enter() {
         hooks_registered_ = true;
     }
     g_owner = this;
-    std::fflush(stdout);
+    flush_stdout();
     const std::string_view enter_bytes = terminal_enter_sequence();
     write_all(STDOUT_FILENO, enter_bytes.data(), enter_bytes.size());
     g_screen_taken = 1;
@@ -158,7 +159,7 @@ void TerminalScreen::enter() {
 void TerminalScreen::leave() {
     if (!active_) return;
     active_ = false;
-    std::fflush(stdout);
+    flush_stdout();
     const std::string_view leave_bytes = terminal_leave_sequence();
     write_all(STDOUT_FILENO, leave_bytes.data(), leave_bytes.size());
     g_screen_taken = 0;

@@ -321,6 +321,24 @@ TEST_F(FirstHourScreen, SmallTerminalSaysWhyLinesAreShown) {
         << term.screen();
 }
 
+// Plain lines on a terminal are gathered, not written one by one: each
+// question still comes after every line before it, and the end shows all.
+TEST_F(FirstHourScreen, GatheredPlainLinesComeBeforeQuestionsAndAtTheEnd) {
+    for (char c = 'B'; c <= 'Y'; ++c) box.write('C', std::string("SRC/") + c + ".TXT", "data\n");
+    box.write('C', "SRC/Z.TXT", "new\n");
+    box.write('D', "Z.TXT", "old");
+    box.set_mtime('D', "Z.TXT", 2020, 1, 1);
+    PtyTerminal term(box, 24, 80);
+    term.start({"C:\\SRC\\*.*", "D:"});
+    ASSERT_TRUE(term.wait_for_text("<Escape>?")) << term.screen();
+    EXPECT_TRUE(term.screen_contains("Y.TXT")) << term.screen();
+    ASSERT_TRUE(term.wait_for([](const PtyTerminal& t) { return t.bells() > 0; }));
+    term.send_keys("N");
+    ASSERT_EQ(term.exit_status(), 0) << term.screen();
+    EXPECT_TRUE(term.screen_contains("Skipped 1 files.  Selected 25 files")) << term.screen();
+    EXPECT_EQ(box.read('D', "Z.TXT"), "old");
+}
+
 TEST_F(FirstHourScreen, WideNumbersAreScaledOnThePanel) {
     box.write('C', "SRC/BIG.BIN", "");
     std::filesystem::resize_file(box.drive('C') / "SRC/BIG.BIN", 2147483648LL);

@@ -232,7 +232,9 @@ CellColour PtyTerminal::colour_at(int row, int column) const {
 }
 
 void PtyTerminal::send_keys(std::string_view bytes) {
-    if (!first_screen_) throw std::logic_error("keys sent before the program's first screen");
+    // Plain lines have no first screen: a prompt's bell says keys are read.
+    if (!first_screen_ && bells_ == 0)
+        throw std::logic_error("keys sent before the program's first screen or prompt");
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
