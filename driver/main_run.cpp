@@ -97,7 +97,7 @@ MainRun::MainRun(Program& p)
                         static_cast<std::int64_t>(value));
     };
     scanner_.hooks.exclude = [this](const std::string& path) {
-        return p_.exclude ? p_.exclude->exclude_test(path) : kExcludeKeep;
+        return p_.exclude ? p_.exclude->exclude_test(path) : ExcludeResult::kKeep;
     };
     list_.hooks.exclude = scanner_.hooks.exclude;
     scanner_.hooks.list_next = [this](std::string& dir, DirEntry& entry) {

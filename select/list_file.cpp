@@ -224,7 +224,8 @@ int ListReader::read_list_line(std::string& line) {
 bool ListReader::take(const DirEntry& entry) const {
     if (entry.attr & platform::kAttrDirectory) return false;
     if (own_match_ && match_name(entry.name, pattern_) != kNameMatches) return false;
-    if (options_.exclude_on && hooks.exclude(line_dir_ + entry.name) != 0) return false;
+    if (options_.exclude_on && hooks.exclude(line_dir_ + entry.name) != ExcludeResult::kKeep)
+        return false;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "options/copy_options.h"
 #include "platform/dos/dos.h"
 #include "select/dir_entry.h"
+#include "select/exclude.h"
 #include "select/search.h"
 #include "select/spec.h"
 
@@ -50,9 +51,11 @@ std::string list_line_spec(std::string_view line);
 
 // Where the reader asks outside its own module.
 struct ListHooks {
-    // Exclude test of a file's full path (0 keep, else leave out); called
-    // only under /EX.
-    std::function<int(const std::string& path)> exclude = [](const std::string&) { return 0; };
+    // Exclude test of a file's full path (anything but kKeep leaves it
+    // out); called only under /EX.
+    std::function<ExcludeResult(const std::string& path)> exclude = [](const std::string&) {
+        return ExcludeResult::kKeep;
+    };
     // The key wait after a message; the default waits through the console.
     std::function<int()> wait_key;
     // The list cannot be rewound: ends the program with this exit code. The

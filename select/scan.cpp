@@ -164,7 +164,8 @@ int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEn
         if (entry.attr & platform::kAttrDirectory) continue;
         if (own_work_file(entry)) continue;
         // Excluded files stay out whatever else would take them in.
-        if (options_.exclude_on && hooks.exclude(scan_dir_ + entry.name) != 0) continue;
+        if (options_.exclude_on && hooks.exclude(scan_dir_ + entry.name) != ExcludeResult::kKeep)
+            continue;
         const bool every_file = options_.omit_on && options_.omit_list.empty();
         if (every_file || is_candidate(entry.name, pattern)) {
             source_dir = scan_dir_;
@@ -226,9 +227,9 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
         }
         if (own_work_file(entry)) continue;
         if (options_.exclude_on) {
-            const int excluded = hooks.exclude(tree_dir_ + entry.name);
-            if (excluded == 1) continue;
-            if (excluded == 2) {
+            const ExcludeResult excluded = hooks.exclude(tree_dir_ + entry.name);
+            if (excluded == ExcludeResult::kLeaveOut) continue;
+            if (excluded == ExcludeResult::kRestOfDirectory) {
                 // The rest of this directory is left out; subdirectories
                 // already stored are still visited.
                 tree_search_.close();

@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 #include "select/dir_store.h"
+#include "select/exclude.h"
 #include "select/search.h"
 
 namespace zefra {
@@ -23,9 +24,10 @@ inline constexpr int kListUnusable = 99;
 
 // What the scan asks of other modules. Every default lets the scan run alone.
 struct ScanHooks {
-    // Exclude test of a file's full path: 0 keep, 1 leave out, 2 leave out
-    // the rest of its directory. Called only under /EX.
-    std::function<int(const std::string& path)> exclude = [](const std::string&) { return 0; };
+    // Exclude test of a file's full path. Called only under /EX.
+    std::function<ExcludeResult(const std::string& path)> exclude = [](const std::string&) {
+        return ExcludeResult::kKeep;
+    };
     // List mode without /S: the next file of the list into (dir, entry):
     // 0 delivered, 99 the list is not usable, anything else the list is done.
     std::function<int(std::string& dir, DirEntry& entry)> list_next = [](std::string&, DirEntry&) {

@@ -172,7 +172,7 @@ TEST_F(ListFile, ExcludedFilesArePassedOver) {
     std::vector<std::string> asked;
     reader_->hooks.exclude = [&](const std::string& path) {
         asked.push_back(path);
-        return path == "C:\\UTIL\\B.TXT" ? 1 : 0;
+        return path == "C:\\UTIL\\B.TXT" ? ExcludeResult::kLeaveOut : ExcludeResult::kKeep;
     };
     list("*.TXT\nB.TXT\n");
     EXPECT_EQ(read_all(), (Paths{"C:\\UTIL\\A.TXT", "C:\\UTIL\\S.TXT"}));

@@ -150,9 +150,10 @@ TEST_F(Scan, ExcludeTestSkipsFilesOrTheRestOfADirectory) {
     Paths asked;
     scanner_->hooks.exclude = [&](const std::string& path) {
         asked.push_back(path);
-        if (path == "C:\\A.TXT") return 1;
-        if (path.rfind("C:\\A\\", 0) == 0) return 2;  // the first file of C:\A ends it
-        return 0;
+        if (path == "C:\\A.TXT") return ExcludeResult::kLeaveOut;
+        // the first file of C:\A ends it
+        if (path.rfind("C:\\A\\", 0) == 0) return ExcludeResult::kRestOfDirectory;
+        return ExcludeResult::kKeep;
     };
     const Paths found = sorted(run("C:\\", "*.TXT"));
     // C:\A\X was stored before or after X.TXT was met, depending on the
