@@ -191,7 +191,7 @@ MainRun::Flow MainRun::zip_member_step(FileJob& job) {
     DirEntry& entry = job.entry;
     job.is_member = false;
     if (!run_.in_zip) {
-        if (match_name(entry.name, "*.ZIP") != kNameMatches) return Flow::kNextFile;
+        if (match_name(entry.name, "*.ZIP") != NameMatch::kMatches) return Flow::kNextFile;
         run_.zip_path = run_.source_dir;
         add_backslash(run_.zip_path);
         run_.zip_path += entry.name;
@@ -211,7 +211,7 @@ MainRun::Flow MainRun::zip_member_step(FileJob& job) {
             close_zip();
             return Flow::kAfterFile;
         }
-        if (match_name(member.dos_name, run_.source_name) == kNameMatches) break;
+        if (match_name(member.dos_name, run_.source_name) == NameMatch::kMatches) break;
     }
     job.is_member = true;
     entry.name = member.dos_name;

@@ -225,7 +225,7 @@ ExcludeFile::Meets ExcludeFile::test_entry(const Entry& entry, const SpecParts& 
         const bool same = spec.name == file.name && spec.ext == file.ext;
         return same ? Meets::kYes : Meets::kNo;
     }
-    const bool matches = match_name(file_name, entry.pattern) == kNameMatches;
+    const bool matches = match_name(file_name, entry.pattern) == NameMatch::kMatches;
     return matches ? Meets::kYes : Meets::kNo;
 }
 

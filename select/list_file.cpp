@@ -155,7 +155,7 @@ void ListReader::restart() {
 
 bool ListReader::matches(const std::string& name) const {
     for (const std::string& pattern : patterns_) {
-        if (match_name(name, pattern) == kNameMatches) return true;
+        if (match_name(name, pattern) == NameMatch::kMatches) return true;
     }
     return false;
 }
@@ -223,7 +223,7 @@ int ListReader::read_list_line(std::string& line) {
 // Directories are never list candidates, whoever matched them.
 bool ListReader::take(const DirEntry& entry) const {
     if (entry.attr & platform::kAttrDirectory) return false;
-    if (own_match_ && match_name(entry.name, pattern_) != kNameMatches) return false;
+    if (own_match_ && match_name(entry.name, pattern_) != NameMatch::kMatches) return false;
     if (options_.exclude_on && hooks.exclude(line_dir_ + entry.name) != ExcludeResult::kKeep)
         return false;
     return true;

@@ -40,8 +40,8 @@ bool Scanner::drive_list_present() const {
 }
 
 bool Scanner::is_candidate(const std::string& name, const std::string& pattern) const {
-    if (options_.in_zips && match_name(name, "*.ZIP") == kNameMatches) return true;
-    return match_name(name, pattern) == kNameMatches;
+    if (options_.in_zips && match_name(name, "*.ZIP") == NameMatch::kMatches) return true;
+    return match_name(name, pattern) == NameMatch::kMatches;
 }
 
 // A waiting key interrupts the scan with the prompt; true when it was Esc.
@@ -99,7 +99,7 @@ int Scanner::next_candidate(std::string& source_dir, const std::string& pattern,
 
         if (result == kCandidate) {
             if (options_.last_file_state != 0 &&
-                match_name(entry.name, options_.last_file) == kNameMatches) {
+                match_name(entry.name, options_.last_file) == NameMatch::kMatches) {
                 last_file_met_ = true;
                 hooks.last_file_met();
             }
