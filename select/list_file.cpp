@@ -229,20 +229,20 @@ bool ListReader::take(const DirEntry& entry) const {
     return true;
 }
 
-int ListReader::first_match(const ResolvedSpec& spec, DirEntry& entry) {
+SearchResult ListReader::first_match(const ResolvedSpec& spec, DirEntry& entry) {
     line_dir_ = spec.dir;
     pattern_ = spec.name;
     own_match_ = pattern_.substr(0, kStarScan).find('*') != std::string::npos;
     const std::string search_spec = own_match_ ? line_dir_ + "*.*" : spec.full;
-    int found = search_.find_first(search_spec, kSearchFilesAndDirs, entry);
-    while (found == 0 && !take(entry)) found = search_.find_next(entry);
+    SearchResult found = search_.find_first(search_spec, kSearchFilesAndDirs, entry);
+    while (found == SearchResult::kFound && !take(entry)) found = search_.find_next(entry);
     return found;
 }
 
 int ListReader::next(std::string& directory, DirEntry& entry) {
     for (;;) {
         if (searching_) {
-            while (search_.find_next(entry) == 0) {
+            while (search_.find_next(entry) == SearchResult::kFound) {
                 if (take(entry)) {
                     directory = line_dir_;
                     return 0;
@@ -264,7 +264,7 @@ int ListReader::next(std::string& directory, DirEntry& entry) {
         console_.report_line("CMD===>%s\n", line.c_str());
         ResolvedSpec spec;
         if (resolver_.resolve(kSpecPattern, line, spec) != 0) continue;
-        if (first_match(spec, entry) == 0) {
+        if (first_match(spec, entry) == SearchResult::kFound) {
             searching_ = true;
             directory = line_dir_;
             return 0;

@@ -99,7 +99,7 @@ class ListReader {
     int read_raw_line(std::string& line);
     int fill_buffer();
     bool take(const DirEntry& entry) const;
-    int first_match(const ResolvedSpec& spec, DirEntry& entry);
+    SearchResult first_match(const ResolvedSpec& spec, DirEntry& entry);
     int wait_key();
 
     platform::Dos& dos_;

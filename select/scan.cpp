@@ -140,7 +140,7 @@ std::string Scanner::tree_start(const std::string& source_dir) const {
 
 int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEntry& entry) {
     for (;;) {
-        int found;
+        SearchResult found;
         if (first_search_) {
             first_search_ = false;
             scan_dir_ = source_dir;
@@ -157,7 +157,7 @@ int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEn
         } else {
             found = dir_search_.find_next(entry);
         }
-        if (found != 0) {
+        if (found != SearchResult::kFound) {
             first_search_ = true;
             return kNoMoreCandidates;
         }
@@ -206,7 +206,7 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
             discard_tree();
             return kTreeStopped;
         }
-        int found;
+        SearchResult found;
         const bool first_read = tree_first_read_;
         if (tree_first_read_) {
             tree_first_read_ = false;
@@ -214,8 +214,9 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
         } else {
             found = tree_search_.find_next(entry);
         }
-        if (first_read && found == kSearchNoDirectory) hooks.unreadable_directory(tree_dir_);
-        if (found != 0) {
+        if (first_read && found == SearchResult::kNoDirectory)
+            hooks.unreadable_directory(tree_dir_);
+        if (found != SearchResult::kFound) {
             // Exhausted or unreadable: on with the next stored directory.
             new_directory_ = true;
             continue;

@@ -146,7 +146,7 @@ const char* Selector::presence_test(const Candidate& c) {
     // Its own search object: the scan's search in progress is left alone.
     Search search(dos_);
     DirEntry other;
-    const bool found = search.find_first(path, kSearchFilesAndDirs, other) == 0;
+    const bool found = search.find_first(path, kSearchFilesAndDirs, other) == SearchResult::kFound;
     if (options_.if_mode == 1) return found ? nullptr : "Absent /IFP";
     if (!found) return nullptr;
     if (!options_.update) return "Found/IFA";
