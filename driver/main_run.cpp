@@ -101,7 +101,7 @@ MainRun::MainRun(Program& p)
     };
     list_.hooks.exclude = scanner_.hooks.exclude;
     scanner_.hooks.list_next = [this](std::string& dir, DirEntry& entry) {
-        return list_.file_list(kListNext, dir, entry);
+        return list_.file_list(ListRequest::kNext, dir, entry);
     };
     scanner_.hooks.list_reset = [this] { list_.restart(); };
     scanner_.hooks.unreadable_directory = [this](const std::string& dir) {
@@ -183,7 +183,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     if (run_.list_input) {
         DirEntry list;
         list.name = run_.source_name;
-        if (list_.file_list(kListOpen, run_.source_dir, list) != 0) {
+        if (list_.file_list(ListRequest::kOpen, run_.source_dir, list) != ListResult::kOk) {
             p_.console.show_msg("Input file list name not valid (%s)\n", run_.source_name.c_str());
             return Flow::kCommandError;
         }
@@ -271,13 +271,13 @@ MainRun::Flow MainRun::files() {
             if (job.from_fill) {
                 if (!take_from_fill(job)) break;
             } else {
-                const int found =
+                const ScanResult found =
                     scanner_.next_candidate(run_.source_dir, run_.source_name, job.entry);
-                if (found == kListUnusable) {
+                if (found == ScanResult::kListUnusable) {
                     p_.exit_code = 1;
                     return Flow::kEndSpec;
                 }
-                if (found != kCandidate) {
+                if (found != ScanResult::kCandidate) {
                     // The scan is over: the held-back files go now.
                     if (opt_.fill && run_.fill_state > 0) {
                         run_.fill_state = 4;
