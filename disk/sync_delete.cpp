@@ -231,7 +231,7 @@ int SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
             if (stopped_by_key()) return kSyncStopped;
             std::string path = next.target;
             path.pop_back();
-            if (eraser_.remove_tree_at(path) == kTreeStopped) return kSyncStopped;
+            if (eraser_.remove_tree_at(path) == RemoveTreeResult::kStopped) return kSyncStopped;
         }
         // Depth first, in name order.
         pending.insert(pending.end(), std::make_move_iterator(kept.rbegin()),
