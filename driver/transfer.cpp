@@ -340,13 +340,13 @@ MainRun::Flow MainRun::copy(FileJob& job) {
                 return Flow::kEndSpec;
             }
             switch (mounter_.mount_for_full_directory()) {
-                case kNewDiskEnding:
+                case NewDiskResult::kEnding:
                     return Flow::kEnding;
-                case kNewDiskCommandError:
+                case NewDiskResult::kCommandError:
                     return Flow::kCommandError;
-                case kNewDiskNoDirectory:
+                case NewDiskResult::kNoDirectory:
                     return Flow::kEndSpec;
-                default:
+                case NewDiskResult::kMounted:
                     break;
             }
             p_.console.report_line(
