@@ -47,7 +47,7 @@ int DiskMounter::mount_next_disk() {
                           drive);
         if (prompts.wait_key() == kKeyEsc) return 1;
         next_disk(drive);
-        if (formatter_.prepare_target_disk(drive) == 0) break;
+        if (formatter_.prepare_target_disk(drive)) break;
     }
     console_.clear_message_window(0);
     console_.report_line("Disk # %d mounted\n", totals_.disk_count);
@@ -68,7 +68,7 @@ NewDiskResult DiskMounter::mount_for_full_directory() {
         if (prompts.wait_key() == kKeyEsc) return NewDiskResult::kEnding;
         console_.clear_message_window(0);
         next_disk(drive);
-        if (formatter_.prepare_target_disk(drive) == 0) break;
+        if (formatter_.prepare_target_disk(drive)) break;
     }
     char label_drive = drive;
     std::string label;

@@ -43,7 +43,8 @@ MainRun::MainRun(Program& p)
     zip_work_.make_program_dir = [this] { (void)platform::make_program_directory(p_.host); };
     resolver_.hooks.target_drive_check = [this](char letter) {
         formatter_.record_target_drive(letter);
-        return formatter_.prepare_target_disk(letter);
+        // The resolver takes any nonzero answer for a drive not to be used.
+        return formatter_.prepare_target_disk(letter) ? 0 : -1;
     };
     formatter_.window_progress = [this](const std::string& text) {
         p_.display.windows().win_write(kWindowMessages, 1, 0, kModeCurrent, text);

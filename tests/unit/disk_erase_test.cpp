@@ -29,7 +29,7 @@ class DiskEraseTest : public disk_test::DiskTest {
         DiskFormatter formatter(dos(), console_, options_);
         formatter.prompts = scripted();
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(formatter.prepare_target_disk('A'), 0);
+        EXPECT_TRUE(formatter.prepare_target_disk('A'));
         ::testing::internal::GetCapturedStdout();
     }
     void write(const std::string& rel, const std::string& text) {

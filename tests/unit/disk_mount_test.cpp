@@ -35,7 +35,7 @@ class DiskMountTest : public disk_test::DiskTest {
         dirs_->mount_next_disk = [this] { return mounter_->mount_next_disk(); };
         // The first disk, formatted when the target was resolved.
         std::string out;
-        captured([&] { ASSERT_EQ(formatter_->prepare_target_disk('A'), 0); });
+        captured([&] { ASSERT_TRUE(formatter_->prepare_target_disk('A')); });
     }
 
     // Runs `step` and returns what it wrote to standard output.
