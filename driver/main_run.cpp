@@ -116,7 +116,7 @@ MainRun::MainRun(Program& p)
     scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
     scanner_.hooks.directory_entered = [this](const std::string&) { dirs_.reset_test_report(); };
     scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
-        if (opt_.sync && sync_.sync_delete_files(source_dir) == kSyncStopped) {
+        if (opt_.sync && sync_.sync_delete_files(source_dir) == SyncResult::kStopped) {
             sync_stopped_ = true;
             return 3;
         }
