@@ -195,7 +195,7 @@ MainRun::Flow MainRun::zip_member_step(FileJob& job) {
         run_.zip_path = run_.source_dir;
         add_backslash(run_.zip_path);
         run_.zip_path += entry.name;
-        if (zip_.open(run_.zip_path) != kZipDone) {
+        if (zip_.open(run_.zip_path) != ZipResult::kDone) {
             p_.console.show_msg("Error reading zip contents of %s\n", run_.zip_path.c_str());
             return Flow::kCommandError;
         }
@@ -204,10 +204,10 @@ MainRun::Flow MainRun::zip_member_step(FileJob& job) {
     }
     platform::ZipMember& member = job.zip_member;
     for (;;) {
-        const int read = zip_.next(member);
-        if (read != kZipDone) {
+        const ZipResult read = zip_.next(member);
+        if (read != ZipResult::kDone) {
             // The archive itself is never processed as a file.
-            if (read == kZipFailed) p_.exit_code = 1;
+            if (read == ZipResult::kFailed) p_.exit_code = 1;
             close_zip();
             return Flow::kAfterFile;
         }
