@@ -248,17 +248,18 @@ MainRun::Flow MainRun::command_step(FileJob& job) {
         subject.member = &job.zip_member;
     }
     switch (command_step_.command_mode_file(subject)) {
-        case kCommandDone:
+        case CommandResult::kDone:
             ++p_.totals.files_done;
             p_.totals.chars_done += static_cast<std::int64_t>(job.entry.size);
             return Flow::kAfterFile;
-        case kCommandFailed:
+        case CommandResult::kFailed:
             return Flow::kCommandError;
-        default:
-            // Not done, so not counted; the run goes on.
-            p_.exit_code = 1;
-            return Flow::kAfterFile;
+        case CommandResult::kFileFailed:
+            break;
     }
+    // Not done, so not counted; the run goes on.
+    p_.exit_code = 1;
+    return Flow::kAfterFile;
 }
 
 // The target is the entry that carries the source's own name, never a
