@@ -195,7 +195,7 @@ MainRun::Flow MainRun::split_room(FileJob& job, std::uint64_t& room, bool& split
         room = static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.split_at, 0));
     } else if (opt_.split_mode == SplitMode::kAtLine) {
         std::uint64_t offset = 0;
-        if (line_offset(p_.dos(), job.source_file, opt_.split_at, offset) != kLineFound) {
+        if (line_offset(p_.dos(), job.source_file, opt_.split_at, offset) != LineOffset::kFound) {
             job.words.skip_reason = "Split error";
             return Flow::kAfterFile;
         }
