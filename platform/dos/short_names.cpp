@@ -165,7 +165,7 @@ ShortListing::Id ShortListing::IdTable::find(std::string_view key, const KeyOf& 
     if (slots_.empty()) return kNone;
     for (std::size_t i = home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
         if (slots_[i] == kNone) return kNone;
-        if (key_of(slots_[i]) == key) return slots_[i];
+        if (std::string_view(key_of(slots_[i])) == key) return slots_[i];
     }
 }
 
@@ -175,7 +175,7 @@ void ShortListing::IdTable::each(std::string_view key, const KeyOf& key_of,
     if (slots_.empty()) return;
     for (std::size_t i = home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
         if (slots_[i] == kNone) return;
-        if (key_of(slots_[i]) == key) visit(slots_[i]);
+        if (std::string_view(key_of(slots_[i])) == key) visit(slots_[i]);
     }
 }
 
@@ -263,6 +263,33 @@ std::string ShortListing::dos(Id id) const {
     return name;
 }
 
+ShortListing::DosKey::DosKey(std::string_view text)
+    : size_(static_cast<std::uint8_t>(std::min(text.size(), sizeof chars_))) {
+    std::copy_n(text.begin(), size_, chars_);
+}
+
+ShortListing::DosKey ShortListing::dos_key(Id id) const {
+    const Record& r = records_[id];
+    if ((r.flags & kUpperHost) == 0)
+        return DosKey(std::string_view(dos_names_).substr(r.dos_at, r.dos_size));
+    char upper[12];
+    const std::string_view name = host(id);
+    const std::size_t size = std::min(name.size(), sizeof upper);
+    for (std::size_t i = 0; i < size; ++i) upper[i] = ascii_upper(name[i]);
+    return DosKey(std::string_view(upper, size));
+}
+
+bool ShortListing::key_is_dos(Id id) const {
+    // Plain ASCII upper-cases alike in both: the common case needs no copy.
+    if ((records_[id].flags & kUpperHost) != 0) {
+        const std::string_view name = host(id);
+        if (std::all_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return true;
+    }
+    return host_name_key(host(id)) == dos(id);
+}
+
 void ShortListing::set_kind(Id id, HostKind kind) {
     Record& r = records_[id];
     r.flags = static_cast<std::uint8_t>((r.flags & ~kKindBits) | static_cast<std::uint8_t>(kind));
@@ -305,15 +332,14 @@ void ShortListing::sort_order() {
 }
 
 ShortListing::Id ShortListing::holder(std::string_view dos_name) const {
-    return by_dos_.find(dos_name, [this](Id id) { return dos(id); });
+    return by_dos_.find(dos_name, [this](Id id) { return dos_key(id); });
 }
 
 void ShortListing::index_host(Id id) {
     // A host name whose key is its DOS name is found by that already.
     if (!hosts_indexed_ || gone(id) || !named(id) || (records_[id].flags & kHostIndexed) != 0)
         return;
-    const std::string key = host_name_key(host(id));
-    if (key == dos(id)) return;
+    if (key_is_dos(id)) return;
     records_[id].flags |= kHostIndexed;
     by_host_upper_.insert(id, [this](Id other) { return host_name_key(host(other)); });
 }
@@ -358,9 +384,9 @@ int ShortListing::alias_variant(Id id) const {
 }
 
 void ShortListing::give(Id id, const std::string& name, int variant) {
-    const auto dos_of = [this](Id other) { return dos(other); };
+    const auto dos_of = [this](Id other) { return dos_key(other); };
     if (const Id held = holder(name); held != IdTable::kNone) by_dos_.erase(held, dos_of);
-    if (named(id) && holder(dos(id)) == id) by_dos_.erase(id, dos_of);
+    if (named(id) && holder(dos_key(id)) == id) by_dos_.erase(id, dos_of);
     unindex_host(id);
     set_dos(id, name, variant);
     by_dos_.insert(id, dos_of);
@@ -400,7 +426,7 @@ void ShortListing::name_all() {
         r.dos_size = 0;
         r.flags &= static_cast<std::uint8_t>(~(kUpperHost | kHostIndexed));
     }
-    const auto dos_of = [this](Id other) { return dos(other); };
+    const auto dos_of = [this](Id other) { return dos_key(other); };
     // Direct names first: the first claim in byte order wins but for one
     // already in upper case. Aliases then, also in byte order, so no alias
     // is ever taken from an entry named before.
@@ -420,7 +446,7 @@ void ShortListing::name_all() {
     hosts_indexed_ = true;
     std::size_t unmatched = 0;
     for (Id id : order_) {
-        if (!gone(id) && host_name_key(host(id)) != dos(id)) ++unmatched;
+        if (!gone(id) && !key_is_dos(id)) ++unmatched;
     }
     by_host_upper_.clear(unmatched);
     for (Id id : order_) index_host(id);

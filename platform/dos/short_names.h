@@ -174,6 +174,20 @@ class ShortListing {
         return std::string_view(names_).substr(records_[id].name_at, records_[id].name_size);
     }
     std::string dos(Id id) const;
+    // The DOS name without a heap copy: at most 12 characters.
+    class DosKey {
+      public:
+        explicit DosKey(std::string_view text);
+        operator std::string_view() const { return {chars_, size_}; }
+
+      private:
+        char chars_[12];
+        std::uint8_t size_;
+    };
+    DosKey dos_key(Id id) const;
+    // Whether the upper-cased host name is the DOS name, so the DOS name
+    // alone finds the entry.
+    bool key_is_dos(Id id) const;
     bool gone(Id id) const { return (records_[id].flags & kGone) != 0; }
     bool named(Id id) const { return records_[id].dos_size != 0; }
     bool is_alias(Id id) const { return (records_[id].flags & kAlias) != 0; }
