@@ -51,24 +51,24 @@ std::optional<std::string> build_command_line(std::string_view templ, std::strin
     return line;
 }
 
-int CommandStep::command_mode_file(const CommandSubject& file) {
+CommandResult CommandStep::command_mode_file(const CommandSubject& file) {
     const bool member = options_.in_zips && file.member != nullptr;
-    if (member && !work_.prepare(file.size)) return kCommandFileFailed;
-    const int result = handle(file);
+    if (member && !work_.prepare(file.size)) return CommandResult::kFileFailed;
+    const CommandResult result = handle(file);
     if (options_.in_zips) work_.remove_dir();
     return result;
 }
 
-int CommandStep::handle(const CommandSubject& file) {
+CommandResult CommandStep::handle(const CommandSubject& file) {
     const bool member = options_.in_zips && file.member != nullptr;
     if (!options_.test && !options_.command_file_on) return execute(file);
     // Shown or written, a member's command names the copy it would run on.
     const std::string path = member ? work_.dir() + file.name : file.source_dir + file.name;
     const auto line = line_for(file, path, member ? path : file.name);
-    if (!line) return kCommandFileFailed;
+    if (!line) return CommandResult::kFileFailed;
     if (options_.test) {
         console_.printf("Would build cmd: ===> %s <===\n", line->c_str());
-        return kCommandDone;
+        return CommandResult::kDone;
     }
     return write_to_command_file(*line);
 }
@@ -88,12 +88,12 @@ std::optional<std::string> CommandStep::line_for(const CommandSubject& file,
     return line;
 }
 
-int CommandStep::write_to_command_file(const std::string& line) {
+CommandResult CommandStep::write_to_command_file(const std::string& line) {
     if (!command_file_) {
         auto created = dos_.create(options_.command_file);
         if (!created.ok()) {
             console_.printf("Error creating cmd file %s\n", options_.command_file.c_str());
-            return kCommandFailed;
+            return CommandResult::kFailed;
         }
         command_file_ = std::move(*created);
     }
@@ -101,12 +101,12 @@ int CommandStep::write_to_command_file(const std::string& line) {
     const std::string text = line + "\r\n";
     if (!command_file_->write(text.data(), text.size()).ok()) {
         console_.printf("Error writing cmd file %s\n", options_.command_file.c_str());
-        return kCommandFailed;
+        return CommandResult::kFailed;
     }
-    return kCommandDone;
+    return CommandResult::kDone;
 }
 
-int CommandStep::execute(const CommandSubject& file) {
+CommandResult CommandStep::execute(const CommandSubject& file) {
     const bool member = options_.in_zips && file.member != nullptr;
     std::string path = file.source_dir + file.name;
     std::string name = file.name;
@@ -114,18 +114,19 @@ int CommandStep::execute(const CommandSubject& file) {
         // The copy is made before the line, so '#' and '$' name it where
         // it really is.
         auto copy = work_.extract(*file.zip_path, *file.member);
-        if (!copy) return kCommandFailed;
+        if (!copy) return CommandResult::kFailed;
         path = name = *copy;
     }
     const auto line = line_for(file, path, name);
-    int result = kCommandFileFailed;
+    CommandResult result = CommandResult::kFileFailed;
     if (line) {
         console_.printf("Executing ===> %s <===\n", line->c_str());
-        result = run_command(console_, commands_, *line) == 0 ? kCommandDone : kCommandFailed;
+        result = run_command(console_, commands_, *line) == 0 ? CommandResult::kDone
+                                                              : CommandResult::kFailed;
     }
     if (member) {
-        if (result == kCommandDone) {
-            if (!work_.remove_copy(path)) result = kCommandFailed;
+        if (result == CommandResult::kDone) {
+            if (!work_.remove_copy(path)) result = CommandResult::kFailed;
         } else {
             (void)dos_.remove(path);
         }

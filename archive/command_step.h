@@ -19,10 +19,10 @@
 namespace zefra {
 
 // Results of command_mode_file.
-enum : int {
-    kCommandDone = 0,
-    kCommandFailed = 1,       // the run takes the command-error exit
-    kCommandFileFailed = -1,  // this file failed (message shown); the run goes on
+enum class CommandResult {
+    kDone,
+    kFailed,      // the run takes the command-error exit
+    kFileFailed,  // this file failed (message shown); the run goes on
 };
 
 // The file a command is made for.
@@ -50,15 +50,15 @@ class CommandStep {
                 const CopyOptions& options, ZipWork& work)
         : dos_(dos), console_(console), commands_(commands), options_(options), work_(work) {}
 
-    int command_mode_file(const CommandSubject& file);
+    CommandResult command_mode_file(const CommandSubject& file);
 
   private:
-    int handle(const CommandSubject& file);
+    CommandResult handle(const CommandSubject& file);
     // The line for the file whose copy is `path`; nothing after a message.
     std::optional<std::string> line_for(const CommandSubject& file, const std::string& path,
                                         const std::string& name);
-    int write_to_command_file(const std::string& line);
-    int execute(const CommandSubject& file);
+    CommandResult write_to_command_file(const std::string& line);
+    CommandResult execute(const CommandSubject& file);
 
     platform::Dos& dos_;
     Console& console_;

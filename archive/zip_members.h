@@ -12,24 +12,24 @@
 namespace zefra {
 
 // Results of the reader's calls.
-enum : int {
-    kZipDone = 0,
-    kZipNoMore = 3,   // no further member
-    kZipFailed = -1,  // message shown
+enum class ZipResult {
+    kDone,
+    kNoMore,  // no further member
+    kFailed,  // message shown
 };
 
 class ZipMembers {
   public:
     ZipMembers(platform::Dos& dos, Console& console) : dos_(dos), console_(console) {}
 
-    // Opens an archive, the one open before closed unread: kZipDone, or
-    // kZipFailed after "QVZIPVU:  Open failed on %s".
-    int open(const std::string& path);
-    // The next member: kZipDone, kZipNoMore, or kZipFailed after "QVZIPVU:
-    // File read error #2 on %s" where a member's name runs past the end.
-    int next(platform::ZipMember& member);
-    // kZipDone; the archive is forgotten.
-    int close();
+    // Opens an archive, the one open before closed unread: kDone, or
+    // kFailed after "QVZIPVU:  Open failed on %s".
+    ZipResult open(const std::string& path);
+    // The next member: kDone, kNoMore, or kFailed after "QVZIPVU: File read
+    // error #2 on %s" where a member's name runs past the end.
+    ZipResult next(platform::ZipMember& member);
+    // kDone; the archive is forgotten.
+    ZipResult close();
 
     bool is_open() const { return open_; }
     const std::string& path() const { return path_; }

@@ -233,7 +233,8 @@ void CriticalErrorHandler::set_critical_handler(int mode) {
     }
 }
 
-int CriticalErrorHandler::critical_error_handler(std::uint16_t error_word, std::uint16_t ax) {
+CriticalChoice CriticalErrorHandler::critical_error_handler(std::uint16_t error_word,
+                                                            std::uint16_t ax) {
     last_ax_ = ax;
     last_error_word_ = error_word;
     ran_ = true;
@@ -248,14 +249,14 @@ int CriticalErrorHandler::critical_error_handler(std::uint16_t error_word, std::
             hooks_.ask_choice("IRA", "Do you wish to <I>gnore  <R>etry  <A>bort the action? ");
         if (answer == 0 || answer == 1) {
             hooks_.clear_message_window();
-            return answer == 0 ? kCriticalIgnore : kCriticalRetry;
+            return answer == 0 ? CriticalChoice::kIgnore : CriticalChoice::kRetry;
         }
         if (answer == 2) break;
         hooks_.clear_message_window();  // Esc: ask again
     }
     hooks_.restore_screen();
     hooks_.write_console("Abort selection has terminated processing....\n");
-    return kCriticalAbort;
+    return CriticalChoice::kAbort;
 }
 
 }  // namespace zefra

@@ -47,8 +47,8 @@ struct CriticalMessage {
 CriticalMessage critical_error_message(std::uint16_t error_word, std::uint16_t ax, int dos_version,
                                        const ExtendedError& extended);
 
-// The DOS answers.
-enum : int { kCriticalIgnore = 0, kCriticalRetry = 1, kCriticalAbort = 2 };
+// The user's answers, numbered as DOS numbers them.
+enum class CriticalChoice { kIgnore = 0, kRetry = 1, kAbort = 2 };
 
 // The exit code the platform ends the program with after an abort: the run
 // failed, so never 0.
@@ -80,10 +80,9 @@ class CriticalErrorHandler {
     int install_count() const { return install_count_; }
 
     // Called with the error word (DI) and AX of a failing operation;
-    // answers kCriticalIgnore, kCriticalRetry or kCriticalAbort. On abort the
-    // caller ends the program (kCriticalAbortExitCode) without the normal
-    // ending.
-    int critical_error_handler(std::uint16_t error_word, std::uint16_t ax);
+    // answers kIgnore, kRetry or kAbort. On abort the caller ends the program
+    // (kCriticalAbortExitCode) without the normal ending.
+    CriticalChoice critical_error_handler(std::uint16_t error_word, std::uint16_t ax);
 
     // The last critical error.
     std::uint16_t last_ax() const { return last_ax_; }

@@ -59,24 +59,25 @@ bool CopyEngine::obtain_buffer() {
 
 // The buffer ready, the source open and its date stamp read: the start of
 // every copy, whole or split.
-int CopyEngine::start_copy(const std::string& source_path,
-                           std::pair<std::uint16_t, std::uint16_t>& stamp) {
+CopyResult CopyEngine::start_copy(const std::string& source_path,
+                                  std::pair<std::uint16_t, std::uint16_t>& stamp) {
     if (window_mode() && state_.progress_shown != ' ') blank_progress();
-    if (!obtain_buffer()) return kCopyFatal;
-    if (const int opened = open_source(source_path); opened != kCopyDone) return opened;
+    if (!obtain_buffer()) return CopyResult::kFatal;
+    if (const CopyResult opened = open_source(source_path); opened != CopyResult::kDone)
+        return opened;
     const auto read = state_.source->get_date_time();
     if (!read.ok()) {
         console_.show_msg("DOS error %d getting file's date stamp %s\n",
                           static_cast<int>(read.error()), source_path.c_str());
-        return fail(kCopyFailed);
+        return fail(CopyResult::kFailed);
     }
     stamp = read.value();
-    return kCopyDone;
+    return CopyResult::kDone;
 }
 
-int CopyEngine::copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                          AppendMode append_mode, std::string_view host_name,
-                          const SplitJob& split) {
+CopyResult CopyEngine::copy_file(std::string& source_path, const std::string& target_path,
+                                 DirEntry& entry, AppendMode append_mode,
+                                 std::string_view host_name, const SplitJob& split) {
     if (split.join || split.first_part_bytes > 0)
         return copy_split(source_path, target_path, entry, append_mode, host_name, split);
     state_.part_names_made = 0;
@@ -84,52 +85,57 @@ int CopyEngine::copy_file(std::string& source_path, const std::string& target_pa
     state_.split_output = false;
     state_.split_countdown = 0;
     std::pair<std::uint16_t, std::uint16_t> stamp;
-    if (const int opened = start_copy(source_path, stamp); opened != kCopyDone) return opened;
+    if (const CopyResult opened = start_copy(source_path, stamp); opened != CopyResult::kDone)
+        return opened;
     const auto [date, time] = stamp;
     state_.source_stamp = stamp;
     state_.source_exact_time = state_.source->exact_time();
     state_.source_bytes_read = 0;
 
-    if (const int opened = open_target(target_path, append_mode, host_name); opened != kCopyDone)
+    if (const CopyResult opened = open_target(target_path, append_mode, host_name);
+        opened != CopyResult::kDone)
         return fail(opened);
-    if (const int copied = copy_data(source_path, target_path, entry); copied != kCopyDone)
+    if (const CopyResult copied = copy_data(source_path, target_path, entry);
+        copied != CopyResult::kDone)
         return fail(copied);
     state_.target.keep_exact_time(state_.source->exact_time());
     state_.source->close();
     state_.source.reset();
 
-    if (const int finished = finish_target(target_path, entry, date, time); finished != kCopyDone)
+    if (const CopyResult finished = finish_target(target_path, entry, date, time);
+        finished != CopyResult::kDone)
         return fail(finished);
 
     if (window_mode() && state_.progress_shown != ' ') blank_progress();
     if (state_.split_output) console_.report_line("    %s -- ", target_path.c_str());
-    return kCopyDone;
+    return CopyResult::kDone;
 }
 
-int CopyEngine::open_source(const std::string& source_path) {
+CopyResult CopyEngine::open_source(const std::string& source_path) {
     for (;;) {
         auto opened =
             dos_.open(source_path, platform::OpenMode::kRead, share_mode_of(options_.share_mode));
         if (opened.ok()) {
             state_.source = std::move(opened.value());
-            return kCopyDone;
+            return CopyResult::kDone;
         }
         const int err = as_dos_open_error(opened.error());
         console_.show_msg("\nError %d (%s) reading input file %s\n", err, dos_error_text(err),
                           source_path.c_str());
         console_.keys().play_sound(3);
-        if (err != platform::kAccessDenied || options_.batch) return kCopyFailed;
-        if (ask("RN", "Press <R> to retry file access, otherwise <N>? ") != 0) return kCopyFailed;
+        if (err != platform::kAccessDenied || options_.batch) return CopyResult::kFailed;
+        if (ask("RN", "Press <R> to retry file access, otherwise <N>? ") != 0)
+            return CopyResult::kFailed;
     }
 }
 
-int CopyEngine::open_target(const std::string& target_path, AppendMode append_mode,
-                            std::string_view host_name) {
+CopyResult CopyEngine::open_target(const std::string& target_path, AppendMode append_mode,
+                                   std::string_view host_name) {
     return open_output(target_path, host_name, append_mode);
 }
 
-int CopyEngine::open_output(const std::string& name, std::string_view host_name,
-                            AppendMode append_mode) {
+CopyResult CopyEngine::open_output(const std::string& name, std::string_view host_name,
+                                   AppendMode append_mode) {
     const bool append = append_mode != AppendMode::kOff;
     for (int attempt = 0;; ++attempt) {
         const int err = as_dos_open_error(state_.target.open(name, append, attempt > 0, host_name));
@@ -137,34 +143,34 @@ int CopyEngine::open_output(const std::string& name, std::string_view host_name,
         if (err != platform::kAccessDenied || attempt > 0) {
             console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
                               name.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
         if (!options_.read_only && !options_.sys_hidden) {
-            if (!dos_.get_attributes(name).ok()) return kCopyNoEntry;
+            if (!dos_.get_attributes(name).ok()) return CopyResult::kNoEntry;
             console_.show_msg("Target file %s protected. Need /RO or /SF parameter.\n",
                               name.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
         const platform::Status lifted = state_.target.lift_protection(name, append);
         if (!lifted.ok()) {
             const int code = lifted.error();
             console_.show_msg("DOS error %d (%s) setting attribute for %s\n", code,
                               dos_error_text(code), name.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
     }
-    if (state_.target.kind() != TargetOutput::Kind::kAppend) return kCopyDone;
+    if (state_.target.kind() != TargetOutput::Kind::kAppend) return CopyResult::kDone;
     return position_for_append(name, append_mode);
 }
 
-int CopyEngine::position_for_append(const std::string& name, AppendMode append_mode) {
+CopyResult CopyEngine::position_for_append(const std::string& name, AppendMode append_mode) {
     File& file = state_.target.file();
     const auto end = file.seek(0, File::Whence::kEnd);
     if (!end.ok()) {
         const int err = end.error();
         console_.show_msg("\nError %d (%s) positioning to end of output file %s\n", err,
                           dos_error_text(err), name.c_str());
-        return kCopyFailed;
+        return CopyResult::kFailed;
     }
     std::uint64_t start = *end;
     bool over_ctrl_z = false;
@@ -187,15 +193,15 @@ int CopyEngine::position_for_append(const std::string& name, AppendMode append_m
             console_.show_msg("\nError %d (%s) positioning to end of output file %s\n",
                               static_cast<int>(platform::kSeekError),
                               dos_error_text(platform::kSeekError), name.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
     }
     state_.target.set_append_start(start, over_ctrl_z);
-    return kCopyDone;
+    return CopyResult::kDone;
 }
 
-int CopyEngine::copy_data(const std::string& source_path, const std::string& target_path,
-                          DirEntry& entry) {
+CopyResult CopyEngine::copy_data(const std::string& source_path, const std::string& target_path,
+                                 DirEntry& entry) {
     // Each chunk needs a step of its own only for the progress field and at
     // split points; otherwise the rest of the file goes in one request, one
     // byte past its size so that the end shows at once.
@@ -216,7 +222,7 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
         if (t.read_error != platform::kOk) {
             console_.show_msg("DOS Read error %d on input file %s.\n",
                               static_cast<int>(t.read_error), source_path.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
         if (t.read == 0) break;
         state_.source_bytes_read += t.read;
@@ -224,12 +230,12 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
         if (t.write_error == platform::kDiskFull || short_write) {
             console_.show_msg("Insufficient space on target volume for file %s\n",
                               target_path.c_str());
-            return kCopyDiskFull;
+            return CopyResult::kDiskFull;
         }
         if (t.write_error != platform::kOk) {
             console_.show_msg("DOS Write error %d on output file %s.\n",
                               static_cast<int>(t.write_error), target_path.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
 
         written += t.written;
@@ -246,29 +252,29 @@ int CopyEngine::copy_data(const std::string& source_path, const std::string& tar
     }
     if (window_mode() && state_.progress_shown != ' ' && panel.show_number)
         panel.show_number("0319%", written);
-    return kCopyDone;
+    return CopyResult::kDone;
 }
 
-int CopyEngine::finish_target(const std::string& target_path, const DirEntry& entry,
-                              std::uint16_t date, std::uint16_t time) {
+CopyResult CopyEngine::finish_target(const std::string& target_path, const DirEntry& entry,
+                                     std::uint16_t date, std::uint16_t time) {
     if (!options_.reset_date) {
         const platform::Status stamped = state_.target.set_date_time(date, time);
         if (!stamped.ok()) {
             console_.show_msg("DOS error %d setting file's date stamp %s\n",
                               static_cast<int>(stamped.error()), target_path.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
     }
     // A full disk may first show when the file is closed.
     const platform::Status closed = state_.target.close();
     if (closed.error() == platform::kDiskFull) {
         console_.show_msg("Insufficient space on target volume for file %s\n", target_path.c_str());
-        return kCopyDiskFull;
+        return CopyResult::kDiskFull;
     }
     if (!closed.ok()) {
         console_.show_msg("DOS Write error %d on output file %s.\n",
                           static_cast<int>(closed.error()), target_path.c_str());
-        return kCopyFailed;
+        return CopyResult::kFailed;
     }
 
     if ((options_.read_only || options_.sys_hidden) && (entry.attr & kProtectionBits) != 0) {
@@ -277,7 +283,7 @@ int CopyEngine::finish_target(const std::string& target_path, const DirEntry& en
         if (!set.ok()) {
             console_.show_msg("DOS error %d changing file attribute on %s\n",
                               static_cast<int>(set.error()), target_path.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
     }
 
@@ -286,12 +292,12 @@ int CopyEngine::finish_target(const std::string& target_path, const DirEntry& en
         const int err = put.error();
         console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
                           target_path.c_str());
-        return kCopyFailed;
+        return CopyResult::kFailed;
     }
-    return kCopyDone;
+    return CopyResult::kDone;
 }
 
-int CopyEngine::fail(int result) {
+CopyResult CopyEngine::fail(CopyResult result) {
     if (state_.source) {
         state_.source->close();
         state_.source.reset();

@@ -19,12 +19,12 @@
 namespace zefra {
 
 // Results of copy_file and open_target.
-enum : int {
-    kCopyDone = 0,
-    kCopyFailed = 1,      // message shown; next file
-    kCopyNoEntry = 5,     // access denied and no such file: a full directory or disk
-    kCopyDiskFull = -10,  // the target filled up; nothing of it is left
-    kCopyFatal = -1,      // the run ends
+enum class CopyResult {
+    kDone,
+    kFailed,    // message shown; next file
+    kNoEntry,   // access denied and no such file: a full directory or disk
+    kDiskFull,  // the target filled up; nothing of it is left
+    kFatal,     // the run ends
 };
 
 // The status panel fields the engine writes in window mode. Each takes a
@@ -68,21 +68,20 @@ class CopyEngine {
     // Copies `source_path` to `target_path`, appended under an `append_mode`
     // of 1 (/AP) or 2 (/AZ), a new target made under `host_name` when given
     // (see Dos::create). `entry` is the source's entry; its size is raised
-    // when more bytes were written than it said. Returns kCopyDone,
-    // kCopyFailed, kCopyNoEntry, kCopyDiskFull or kCopyFatal. A result other
-    // than kCopyDone leaves no partial target, and an old target is replaced
-    // only by a complete copy; of a split target, the parts finished on
-    // earlier disks stay. `split` joins a split source (`source_path` then
-    // names the part being read) or writes the target as parts. The source
-    // is never changed.
-    int copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                  AppendMode append_mode, std::string_view host_name = {},
-                  const SplitJob& split = {});
+    // when more bytes were written than it said. Returns kDone, kFailed,
+    // kNoEntry, kDiskFull or kFatal. A result other than kDone leaves no
+    // partial target, and an old target is replaced only by a complete copy;
+    // of a split target, the parts finished on earlier disks stay. `split`
+    // joins a split source (`source_path` then names the part being read) or
+    // writes the target as parts. The source is never changed.
+    CopyResult copy_file(std::string& source_path, const std::string& target_path, DirEntry& entry,
+                         AppendMode append_mode, std::string_view host_name = {},
+                         const SplitJob& split = {});
 
-    // Opens the target for writing (state().target). 0, 1 (message shown) or
-    // 5 (access denied and the target does not exist).
-    int open_target(const std::string& target_path, AppendMode append_mode,
-                    std::string_view host_name = {});
+    // Opens the target for writing (state().target). kDone, kFailed (message
+    // shown) or kNoEntry (access denied and the target does not exist).
+    CopyResult open_target(const std::string& target_path, AppendMode append_mode,
+                           std::string_view host_name = {});
 
     CopyState& state() { return state_; }
 
@@ -98,23 +97,27 @@ class CopyEngine {
     bool window_mode() const { return options_.display_mode == DisplayMode::kWindows; }
     void blank_progress();
     bool obtain_buffer();
-    int open_source(const std::string& source_path);
-    int start_copy(const std::string& source_path, std::pair<std::uint16_t, std::uint16_t>& stamp);
-    int open_output(const std::string& name, std::string_view host_name, AppendMode append_mode);
+    CopyResult open_source(const std::string& source_path);
+    CopyResult start_copy(const std::string& source_path,
+                          std::pair<std::uint16_t, std::uint16_t>& stamp);
+    CopyResult open_output(const std::string& name, std::string_view host_name,
+                           AppendMode append_mode);
     // Split output and split input (split_copy.cpp).
-    int copy_split(std::string& source_path, const std::string& target_path, DirEntry& entry,
-                   AppendMode append_mode, std::string_view host_name, const SplitJob& job);
-    int open_part(const std::string& target_path);
-    int split_point(const std::string& target_path, std::uint16_t date);
-    int next_source_part(std::string& source_path, const std::string& first_path,
-                         const FirstPart& part, std::uint16_t first_date, std::uint16_t& time);
+    CopyResult copy_split(std::string& source_path, const std::string& target_path, DirEntry& entry,
+                          AppendMode append_mode, std::string_view host_name, const SplitJob& job);
+    CopyResult open_part(const std::string& target_path);
+    CopyResult split_point(const std::string& target_path, std::uint16_t date);
+    CopyResult next_source_part(std::string& source_path, const std::string& first_path,
+                                const FirstPart& part, std::uint16_t first_date,
+                                std::uint16_t& time);
     void note_part_read(const std::string& path);
-    int copy_data(const std::string& source_path, const std::string& target_path, DirEntry& entry);
-    int finish_target(const std::string& target_path, const DirEntry& entry, std::uint16_t date,
-                      std::uint16_t time);
-    int position_for_append(const std::string& name, AppendMode append_mode);
+    CopyResult copy_data(const std::string& source_path, const std::string& target_path,
+                         DirEntry& entry);
+    CopyResult finish_target(const std::string& target_path, const DirEntry& entry,
+                             std::uint16_t date, std::uint16_t time);
+    CopyResult position_for_append(const std::string& name, AppendMode append_mode);
     // Closes both files; a failed copy's target is taken away again.
-    int fail(int result);
+    CopyResult fail(CopyResult result);
 
     platform::Dos& dos_;
     Console& console_;

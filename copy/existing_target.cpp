@@ -1,6 +1,7 @@
 #include "copy/existing_target.h"
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "console/format.h"
@@ -17,19 +18,20 @@ constexpr int kOldCopyNames = 99;
 
 Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date,
                                std::uint16_t target_time, std::uint64_t target_size) {
-    if (source.date > target_date) return {kSourceNewer, "Newer file"};
+    if (source.date > target_date) return {CompareResult::kSourceNewer, "Newer file"};
     if (source.date == target_date) {
-        if (source.time > target_time) return {kSourceNewer, "Newer file"};
+        if (source.time > target_time) return {CompareResult::kSourceNewer, "Newer file"};
         if (source.time == target_time) {
-            if (source.size == target_size) return {kSameStamp, "Duplicate"};
-            return {kSameStampSize, "Size Diff."};
+            if (source.size == target_size) return {CompareResult::kSameStamp, "Duplicate"};
+            return {CompareResult::kSameStampSize, "Size Diff."};
         }
     }
-    return {kSourceOlder, "Older"};
+    return {CompareResult::kSourceOlder, "Older"};
 }
 
-bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& totals, int comparison,
-                              FileWords& words, TargetDecision& decision) {
+bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& totals,
+                              CompareResult comparison, FileWords& words,
+                              TargetDecision& decision) {
     FileModes& modes = decision.modes;
     if (modes.append_mode != AppendMode::kOff) {
         words.state_word = "Appended";
@@ -42,7 +44,8 @@ bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& total
     }
     if (modes.replace) return false;
     if (options.date_differs) {
-        if (comparison == kSameStamp || comparison == kSameStampSize) {
+        if (comparison == CompareResult::kSameStamp ||
+            comparison == CompareResult::kSameStampSize) {
             words.state_word = "Same date/time";
             words.skip_reason = words.state_word;
             decision.outcome = TargetOutcome::kSkip;
@@ -50,7 +53,7 @@ bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& total
         return false;
     }
     if (options.update) {
-        if (comparison == kSourceNewer) return false;
+        if (comparison == CompareResult::kSourceNewer) return false;
         if (options.merge) {
             decision.merge_delete = true;
         } else {
@@ -66,30 +69,40 @@ bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& total
     return true;
 }
 
-void apply_answer(int answer, FileWords& words, TargetDecision& decision) {
+TargetAnswer target_answer(int choice) {
+    // The question's letters are in the order of the answers.
+    static constexpr TargetAnswer kByPosition[] = {TargetAnswer::kSave, TargetAnswer::kReplace,
+                                                   TargetAnswer::kNo, TargetAnswer::kContinuous,
+                                                   TargetAnswer::kAppend};
+    if (choice >= 0 && choice < static_cast<int>(std::size(kByPosition)))
+        return kByPosition[choice];
+    return TargetAnswer::kEsc;
+}
+
+void apply_answer(TargetAnswer answer, FileWords& words, TargetDecision& decision) {
     decision.prompted = true;
     switch (answer) {
-        case kAnswerSave:
+        case TargetAnswer::kSave:
             if (decision.save_dups == 0) decision.save_dups = 2;
             words.state_word = "Saved old";
             break;
-        case kAnswerContinuous:
+        case TargetAnswer::kContinuous:
             decision.modes.replace = true;
             decision.continuous_replace = true;
             [[fallthrough]];
-        case kAnswerReplace:
+        case TargetAnswer::kReplace:
             decision.modes.append_mode = AppendMode::kOff;
             words.state_word = "Replaced";
             break;
-        case kAnswerAppend:
+        case TargetAnswer::kAppend:
             decision.modes.append_mode = AppendMode::kAppend;
             words.state_word = "Appended";
             break;
-        case kAnswerNo:
+        case TargetAnswer::kNo:
             words.skip_reason = "Exists";
             decision.outcome = TargetOutcome::kSkip;
             break;
-        default:  // Esc
+        case TargetAnswer::kEsc:
             decision.outcome = TargetOutcome::kEndSpec;
             break;
     }
@@ -154,17 +167,17 @@ TargetDecision ExistingTargets::decide(const std::string& target_file,
     return decision;
 }
 
-int ExistingTargets::ask_user(int comparison, const std::string& target_file, const DirEntry& entry,
-                              const TargetInfo& target) {
-    if (options_.command_on) return kAnswerReplace;
-    if (options_.save_dups) return kAnswerSave;
-    if (options_.batch) return kAnswerNo;
+TargetAnswer ExistingTargets::ask_user(CompareResult comparison, const std::string& target_file,
+                                       const DirEntry& entry, const TargetInfo& target) {
+    if (options_.command_on) return TargetAnswer::kReplace;
+    if (options_.save_dups) return TargetAnswer::kSave;
+    if (options_.batch) return TargetAnswer::kNo;
 
     // The word describes the existing copy.
     const char* word = "Older";
-    if (comparison == kSourceOlder) word = "Newer";
-    if (comparison == kSameStamp) word = "Exact";
-    if (comparison == kSameStampSize) word = "Unequal size";
+    if (comparison == CompareResult::kSourceOlder) word = "Newer";
+    if (comparison == CompareResult::kSameStamp) word = "Exact";
+    if (comparison == CompareResult::kSameStampSize) word = "Unequal size";
     std::string target_date, target_time, source_date, source_time;
     format_dos_date_time(target.date, target.time, target_date, target_time);
     format_dos_date_time(entry.date, entry.time, source_date, source_time);
@@ -172,8 +185,8 @@ int ExistingTargets::ask_user(int comparison, const std::string& target_file, co
     console_.show_msg("     Exists: %s %s (%lld)       Copy: %s %s (%lld)\n", target_date.c_str(),
                       target_time.c_str(), static_cast<long long>(target.size), source_date.c_str(),
                       source_time.c_str(), static_cast<long long>(entry.size));
-    return ask("SRNCA",
-               "<S>ave  <R>eplace  <N>o action  <C>ontinuous Replace  <A>ppend  <Escape>? ");
+    return target_answer(
+        ask("SRNCA", "<S>ave  <R>eplace  <N>o action  <C>ontinuous Replace  <A>ppend  <Escape>? "));
 }
 
 int ExistingTargets::target_file_info(const std::string& path, TargetInfo& info) {

@@ -47,14 +47,14 @@ struct TargetDecision {
 };
 
 // Source against target by DOS date, time (unsigned) and size.
-enum : int {
-    kSourceNewer = 1,
-    kSourceOlder = 0,
-    kSameStamp = -1,      // same date, time and size
-    kSameStampSize = -2,  // same date and time, different size
+enum class CompareResult {
+    kSourceNewer,
+    kSourceOlder,
+    kSameStamp,      // same date, time and size
+    kSameStampSize,  // same date and time, different size
 };
 struct Comparison {
-    int result;
+    CompareResult result;
     const char* state_word;
 };
 Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date,
@@ -64,13 +64,15 @@ Comparison compare_with_target(const DirEntry& source, std::uint16_t target_date
 // `decision.modes`. Sets words and, for the first file under /AP with /R,
 // clears the append mode. Returns true when the rules leave the decision to
 // the question.
-bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& totals, int comparison,
-                              FileWords& words, TargetDecision& decision);
+bool apply_duplicate_switches(const CopyOptions& options, const RunTotals& totals,
+                              CompareResult comparison, FileWords& words, TargetDecision& decision);
 
-// Answers of the question, in the order of its letters "SRNCA".
-enum : int { kAnswerSave, kAnswerReplace, kAnswerNo, kAnswerContinuous, kAnswerAppend };
-// Acts on an answer (or kChoiceEsc).
-void apply_answer(int answer, FileWords& words, TargetDecision& decision);
+// Answers of the question, in the order of its letters "SRNCA", then Esc.
+enum class TargetAnswer { kSave, kReplace, kNo, kContinuous, kAppend, kEsc };
+// The answer at a position of the question's letters (or kChoiceEsc).
+TargetAnswer target_answer(int choice);
+// Acts on an answer.
+void apply_answer(TargetAnswer answer, FileWords& words, TargetDecision& decision);
 
 // The target's date, time and size, as its directory entry or the open file
 // gives them.
@@ -110,8 +112,8 @@ class ExistingTargets {
     AskChoice ask;  // default: the console's question
 
   private:
-    int ask_user(int comparison, const std::string& target_file, const DirEntry& entry,
-                 const TargetInfo& target);
+    TargetAnswer ask_user(CompareResult comparison, const std::string& target_file,
+                          const DirEntry& entry, const TargetInfo& target);
 
     platform::Dos& dos_;
     Console& console_;

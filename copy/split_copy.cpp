@@ -34,9 +34,9 @@ void CopyEngine::note_part_read(const std::string& path) {
     state_.joined_parts.insert(path);
 }
 
-int CopyEngine::copy_split(std::string& source_path, const std::string& target_path,
-                           DirEntry& entry, AppendMode append_mode, std::string_view host_name,
-                           const SplitJob& job) {
+CopyResult CopyEngine::copy_split(std::string& source_path, const std::string& target_path,
+                                  DirEntry& entry, AppendMode append_mode,
+                                  std::string_view host_name, const SplitJob& job) {
     state_.part_names_made = 0;
     state_.split_input_counter = 0;
     state_.split_output = job.first_part_bytes > 0;
@@ -44,7 +44,8 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
     state_.output_part = 1;
     if (state_.split_output) console_.report_line(" splitting file...\n");
     std::pair<std::uint16_t, std::uint16_t> stamp;
-    if (const int opened = start_copy(source_path, stamp); opened != kCopyDone) return opened;
+    if (const CopyResult opened = start_copy(source_path, stamp); opened != CopyResult::kDone)
+        return opened;
     const std::uint16_t date = stamp.first;
     std::uint16_t time = stamp.second;
     const std::string first_path = source_path;
@@ -57,15 +58,16 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
     // A joined target is written whole into a work file (host drives) or
     // removed again on failure (images), like any copy: no partial file is
     // ever left under the joined name.
-    const int opened = state_.split_output ? open_part(target_path)
-                                           : open_output(target_path, host_name, append_mode);
-    if (opened != kCopyDone) return fail(opened);
+    const CopyResult opened = state_.split_output
+                                  ? open_part(target_path)
+                                  : open_output(target_path, host_name, append_mode);
+    if (opened != CopyResult::kDone) return fail(opened);
 
     std::uint64_t written = 0;
     std::uint64_t part_read = 0;  // bytes of the current source part
     for (;;) {
         if (state_.split_output && state_.split_countdown == 0) {
-            if (const int next = split_point(target_path, date); next != kCopyDone)
+            if (const CopyResult next = split_point(target_path, date); next != CopyResult::kDone)
                 return fail(next);
         }
         std::size_t request = state_.chunk_size;
@@ -78,18 +80,18 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
         if (t.read_error != platform::kOk) {
             console_.show_msg("DOS Read error %d on input file %s.\n",
                               static_cast<int>(t.read_error), source_path.c_str());
-            return fail(kCopyFailed);
+            return fail(CopyResult::kFailed);
         }
         const bool short_write = t.write_error == platform::kOk && t.written < t.read;
         if (t.write_error == platform::kDiskFull || short_write) {
             console_.show_msg("Insufficient space on target volume for file %s\n",
                               target_path.c_str());
-            return fail(kCopyDiskFull);
+            return fail(CopyResult::kDiskFull);
         }
         if (t.write_error != platform::kOk) {
             console_.show_msg("DOS Write error %d on output file %s.\n",
                               static_cast<int>(t.write_error), target_path.c_str());
-            return fail(kCopyFailed);
+            return fail(CopyResult::kFailed);
         }
         written += t.written;
         part_read += t.read;
@@ -108,8 +110,9 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
             split_hooks.later_part_read(part_read);
         part_read = 0;
         if (!job.join || !part_has_successor(time)) break;
-        if (const int next = next_source_part(source_path, first_path, *job.join, date, time);
-            next != kCopyDone)
+        if (const CopyResult next =
+                next_source_part(source_path, first_path, *job.join, date, time);
+            next != CopyResult::kDone)
             return fail(next);
     }
     if (window_mode() && state_.progress_shown != ' ' && panel.show_number)
@@ -125,7 +128,8 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
         if (last_time != time) state_.target.keep_exact_time(std::nullopt);
         time = last_time;
     }
-    if (const int finished = finish_target(written_name, entry, date, time); finished != kCopyDone)
+    if (const CopyResult finished = finish_target(written_name, entry, date, time);
+        finished != CopyResult::kDone)
         return fail(finished);
 
     if (job.single_part_takes_name && state_.output_part == 1) {
@@ -135,7 +139,7 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
             const int err = named.error();
             console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
                               target_path.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
         written_name = target_path;
     }
@@ -147,17 +151,17 @@ int CopyEngine::copy_split(std::string& source_path, const std::string& target_p
                              static_cast<long>(entry.size));
         console_.report_line("%21s", "");
     }
-    return kCopyDone;
+    return CopyResult::kDone;
 }
 
-int CopyEngine::open_part(const std::string& target_path) {
+CopyResult CopyEngine::open_part(const std::string& target_path) {
     const PartName part = make_part_name(state_.output_part, target_path);
     state_.saved_ext_char = part.replaced;
     // A part has a name of its own: whatever has that name is judged by the
     // existing-target rules, never overwritten unasked.
     if (split_hooks.part_target && !split_hooks.part_target(part.path)) {
         console_.show_msg("Unable to split file to new disk - %s\n", target_path.c_str());
-        return kCopyFailed;
+        return CopyResult::kFailed;
     }
     ++state_.part_names_made;
     if (state_.part_names_made == state_.output_part)
@@ -165,7 +169,7 @@ int CopyEngine::open_part(const std::string& target_path) {
     return open_output(part.path, {}, AppendMode::kOff);
 }
 
-int CopyEngine::split_point(const std::string& target_path, std::uint16_t date) {
+CopyResult CopyEngine::split_point(const std::string& target_path, std::uint16_t date) {
     const std::string part_path = make_part_name(state_.output_part, target_path).path;
     if (!options_.reset_date) {
         const platform::Status stamped =
@@ -173,7 +177,7 @@ int CopyEngine::split_point(const std::string& target_path, std::uint16_t date) 
         if (!stamped.ok()) {
             console_.show_msg("DOS error %d setting file's date stamp %s\n",
                               static_cast<int>(stamped.error()), part_path.c_str());
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
     }
     const platform::Status closed = state_.target.close();
@@ -181,17 +185,17 @@ int CopyEngine::split_point(const std::string& target_path, std::uint16_t date) 
         if (closed.error() == platform::kDiskFull) {
             console_.show_msg("Insufficient space on target volume for file %s\n",
                               part_path.c_str());
-            return kCopyDiskFull;
+            return CopyResult::kDiskFull;
         }
         console_.show_msg("DOS Write error %d on output file %s.\n",
                           static_cast<int>(closed.error()), part_path.c_str());
-        return kCopyFailed;
+        return CopyResult::kFailed;
     }
     if (const platform::Status put = state_.target.commit(); !put.ok()) {
         const int err = put.error();
         console_.show_msg("Error %d (%s) creating output file %s\n", err, dos_error_text(err),
                           part_path.c_str());
-        return kCopyFailed;
+        return CopyResult::kFailed;
     }
 
     const char drive = drive_letter_of(dos_, target_path);
@@ -201,7 +205,7 @@ int CopyEngine::split_point(const std::string& target_path, std::uint16_t date) 
             console_.show_msg("Disk full, provide new disk to complete copy\n");
             if (!split_hooks.mount_next_disk || split_hooks.mount_next_disk() != 0) {
                 console_.show_msg("Unable to split file to new disk - %s\n", target_path.c_str());
-                return kCopyFailed;
+                return CopyResult::kFailed;
             }
             state_.split_countdown = free_bytes(dos_, drive);
         }
@@ -213,14 +217,14 @@ int CopyEngine::split_point(const std::string& target_path, std::uint16_t date) 
         console_.show_msg(" Press ESC to exit.\n");
         while (console_.keys().wait_key() != kKeyEsc) {
         }
-        return kCopyFatal;
+        return CopyResult::kFatal;
     }
     return open_part(target_path);
 }
 
-int CopyEngine::next_source_part(std::string& source_path, const std::string& first_path,
-                                 const FirstPart& part, std::uint16_t first_date,
-                                 std::uint16_t& time) {
+CopyResult CopyEngine::next_source_part(std::string& source_path, const std::string& first_path,
+                                        const FirstPart& part, std::uint16_t first_date,
+                                        std::uint16_t& time) {
     state_.source->close();
     state_.source.reset();
     const int n = ++state_.split_input_counter;
@@ -229,14 +233,15 @@ int CopyEngine::next_source_part(std::string& source_path, const std::string& fi
         // A ninth part that claims a successor: there can be none.
         console_.show_msg("Unable to locate remaining part of split file %s\n", first_path.c_str());
         console_.show_msg("Terminating copy of this file\n");
-        return kCopyFailed;
+        return CopyResult::kFailed;
     }
     const std::string name = successor_name(first_path, part, n);
     for (;;) {
         auto opened = dos_.open(name, platform::OpenMode::kRead, platform::ShareMode::kCompat);
         if (!opened.ok() && !part_missing(opened.error())) {
             // There, but unreadable: the usual open with its retry.
-            if (const int again = open_source(name); again != kCopyDone) return again;
+            if (const CopyResult again = open_source(name); again != CopyResult::kDone)
+                return again;
             opened = std::move(state_.source);
         }
         if (opened.ok()) {
@@ -247,7 +252,7 @@ int CopyEngine::next_source_part(std::string& source_path, const std::string& fi
                 time = stamp.value().second;
                 source_path = name;
                 note_part_read(name);
-                return kCopyDone;
+                return CopyResult::kDone;
             }
         }
         console_.show_msg("Need remaining part of split file.  Name = %s\n", name.c_str());
@@ -255,7 +260,7 @@ int CopyEngine::next_source_part(std::string& source_path, const std::string& fi
         if (console_.keys().wait_key() == kKeyEsc) {
             console_.show_msg("Unable to locate remaining part of split file %s\n", name.c_str());
             console_.show_msg("Terminating copy of this file\n");
-            return kCopyFailed;
+            return CopyResult::kFailed;
         }
         console_.clear_message_window(0);
         if (split_hooks.source_disk_changed) split_hooks.source_disk_changed(drive);

@@ -38,21 +38,21 @@ bool LineCounter::feed(std::string_view bytes) {
     return found_;
 }
 
-int line_offset(platform::Dos& dos, const std::string& path, std::int64_t line,
-                std::uint64_t& offset) {
+LineOffset line_offset(platform::Dos& dos, const std::string& path, std::int64_t line,
+                       std::uint64_t& offset) {
     auto opened = dos.open(path, platform::OpenMode::kRead);
-    if (!opened.ok()) return kLineNoFile;
+    if (!opened.ok()) return LineOffset::kNoFile;
     LineCounter counter(line);
     std::array<char, 16384> buffer;
     while (!counter.found()) {
         const auto got = opened.value()->read(buffer.data(), buffer.size());
-        if (!got.ok()) return kLineNoFile;
+        if (!got.ok()) return LineOffset::kNoFile;
         if (*got == 0) break;
         counter.feed(std::string_view(buffer.data(), *got));
     }
-    if (!counter.found()) return kLineBeyondEnd;
+    if (!counter.found()) return LineOffset::kBeyondEnd;
     offset = counter.offset();
-    return kLineFound;
+    return LineOffset::kFound;
 }
 
 }  // namespace zefra

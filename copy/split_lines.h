@@ -34,12 +34,12 @@ class LineCounter {
 };
 
 // Results of line_offset.
-enum : int { kLineFound = 0, kLineBeyondEnd = 1, kLineNoFile = -1 };
+enum class LineOffset { kFound, kBeyondEnd, kNoFile };
 
-// kLineFound with the byte offset at which line `line` of `path` begins;
-// kLineBeyondEnd when the file ends before it; kLineNoFile when the file
-// cannot be opened or read.
-int line_offset(platform::Dos& dos, const std::string& path, std::int64_t line,
-                std::uint64_t& offset);
+// kFound with the byte offset at which line `line` of `path` begins;
+// kBeyondEnd when the file ends before it; kNoFile when the file cannot be
+// opened or read.
+LineOffset line_offset(platform::Dos& dos, const std::string& path, std::int64_t line,
+                       std::uint64_t& offset);
 
 }  // namespace zefra

@@ -104,14 +104,14 @@ void DriveEraser::erase_directory(const std::string& dir) {
     dos_.remove_directory(dir);
 }
 
-int DriveEraser::remove_tree_at(const std::string& path) {
+RemoveTreeResult DriveEraser::remove_tree_at(const std::string& path) {
     abort_ = false;
     const int saved_drive = dos_.current_drive();
     const int drive = has_drive(path) ? drive_number(path[0]) : saved_drive;
     const platform::Result<std::string> saved_dir = full_current_directory(dos_, drive);
     const platform::Result<std::string> saved_current = full_current_directory(dos_, saved_drive);
     if (drive != saved_drive) dos_.set_current_drive(drive);
-    const int result = remove_tree(path);
+    const RemoveTreeResult result = remove_tree(path);
     dos_.set_current_drive(saved_drive);
     // A directory that is gone now cannot be current again; DOS then keeps
     // the one it has.
@@ -129,13 +129,13 @@ void DriveEraser::check_keyboard() {
     if (key == kKeyEsc) abort_ = true;
 }
 
-int DriveEraser::remove_tree(const std::string& path) {
+RemoveTreeResult DriveEraser::remove_tree(const std::string& path) {
     std::string given = path;
     if (given.size() > 3 && given.back() == '\\') given.pop_back();
-    if (!dos_.change_directory(given).ok()) return kTreeNotEntered;
+    if (!dos_.change_directory(given).ok()) return RemoveTreeResult::kNotEntered;
     const int drive = has_drive(given) ? drive_number(given[0]) : dos_.current_drive();
     const platform::Result<std::string> current = full_current_directory(dos_, drive);
-    if (!current.ok()) return kTreeNotEntered;
+    if (!current.ok()) return RemoveTreeResult::kNotEntered;
     const std::string dir = *current;
     const bool window = options_.display_mode == DisplayMode::kWindows;
     if (window && display.path) display.path(dir);
@@ -147,9 +147,9 @@ int DriveEraser::remove_tree(const std::string& path) {
         if (abort_) break;
         if ((entry.attr & platform::kAttrDirectory) != 0 &&
             own_subdirectory(dir, dir_true.ok() ? *dir_true : "", entry.name)) {
-            const int below = remove_tree(child(dir, entry.name));
+            const RemoveTreeResult below = remove_tree(child(dir, entry.name));
             if (window && display.path) display.path(dir);
-            if (below != kTreeRemoved) {
+            if (below != RemoveTreeResult::kRemoved) {
                 abort_ = true;
                 break;
             }
@@ -158,8 +158,8 @@ int DriveEraser::remove_tree(const std::string& path) {
         remove_file(dir, entry, test);
     }
     if (!is_root(dir)) dos_.change_directory(parent_of(dir));
-    if (abort_) return kTreeStopped;
-    if (is_root(dir)) return kTreeRemoved;
+    if (abort_) return RemoveTreeResult::kStopped;
+    if (is_root(dir)) return RemoveTreeResult::kRemoved;
 
     if (!test) {
         const platform::Status removed = dos_.remove_directory(dir);
@@ -168,12 +168,12 @@ int DriveEraser::remove_tree(const std::string& path) {
                               dir.c_str());
             prompts.wait_key();
             prompts.end_program(kRemoveFailedExit);
-            return kTreeStopped;
+            return RemoveTreeResult::kStopped;
         }
     }
     console_.highlight_next = true;
     console_.report_line(test ? "Dir %s will be removed\n" : "Dir %s removed\n", dir.c_str());
-    return kTreeRemoved;
+    return RemoveTreeResult::kRemoved;
 }
 
 void DriveEraser::remove_file(const std::string& dir, const platform::FoundEntry& file, bool test) {

@@ -15,7 +15,7 @@
 namespace zefra {
 
 // Results of remove_tree.
-enum : int { kTreeRemoved = 0, kTreeStopped = 1, kTreeNotEntered = 2 };
+enum class RemoveTreeResult { kRemoved, kStopped, kNotEntered };
 
 // The status panel fields remove_tree keeps current in window mode.
 struct EraseDisplay {
@@ -38,11 +38,11 @@ class DriveEraser {
 
     // remove_tree with the abort flag cleared, the path's drive made current
     // for it, and the current drive and directories put back afterwards.
-    int remove_tree_at(const std::string& path);
-    // Removes a tree (a root keeps itself): kTreeRemoved, kTreeStopped (Esc),
-    // or kTreeNotEntered. A directory that stays after being emptied ends the
+    RemoveTreeResult remove_tree_at(const std::string& path);
+    // Removes a tree (a root keeps itself): kRemoved, kStopped (Esc), or
+    // kNotEntered. A directory that stays after being emptied ends the
     // program (exit code 2).
-    int remove_tree(const std::string& path);
+    RemoveTreeResult remove_tree(const std::string& path);
 
     bool aborted() const { return abort_; }
 

@@ -1,6 +1,7 @@
 #include "disk/format.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "disk/format_images.h"
 #include "platform/ascii.h"
@@ -14,10 +15,10 @@ constexpr int kMinimumDos = 320;  // generic IOCTL for block devices
 constexpr int kMediaIdDos = 400;  // access flag and media ID
 
 // An absolute disk read or write that failed, as a format result.
-int disk_io_result(platform::DosError error) {
-    if (error == platform::kWriteProtected) return kFormatWriteProtected;
-    if (error == platform::kNotReady) return kFormatNotReady;
-    return kFormatUnusable;
+FormatResult disk_io_result(platform::DosError error) {
+    if (error == platform::kWriteProtected) return FormatResult::kWriteProtected;
+    if (error == platform::kNotReady) return FormatResult::kNotReady;
+    return FormatResult::kUnusable;
 }
 
 // A boot sector worth trusting: a jump and a printable maker name.
@@ -95,41 +96,50 @@ platform::BlockDevice* DiskFormatter::device_of(char letter) {
     return device.ok() ? *device : nullptr;
 }
 
-int DiskFormatter::get_drive_kind(char letter, platform::DeviceParams& params) {
-    if (dos_.version() < kMinimumDos) return kFormatOldDos;
+FormatResult DiskFormatter::get_drive_kind(char letter, platform::DeviceParams& params,
+                                           DisketteKind& kind) {
+    if (dos_.version() < kMinimumDos) return FormatResult::kOldDos;
     platform::BlockDevice* device = device_of(letter);
-    if (device == nullptr) return kFormatNotFormattable;
+    if (device == nullptr) return FormatResult::kNotFormattable;
     platform::Result<platform::DeviceParams> got = device->get_device_params();
-    if (!got.ok()) return kFormatNotFormattable;
+    if (!got.ok()) return FormatResult::kNotFormattable;
     params = *got;
     params.special_functions = 0;
-    return drive_kind_of_device(params.device_type);
+    const std::optional<DisketteKind> of_device = drive_kind_of_device(params.device_type);
+    if (!of_device) return FormatResult::kNotFormattable;
+    kind = *of_device;
+    return FormatResult::kDone;
 }
 
-int DiskFormatter::disk_is_formatted(char letter) {
+FormatResult DiskFormatter::disk_is_formatted(char letter, bool& formatted) {
     platform::DeviceParams params;
-    const int kind = get_drive_kind(letter, params);
-    if (kind < 0) return kind;
-    if (sound_system_area(*device_of(letter))) return 1;
+    DisketteKind kind{};
+    if (const FormatResult found = get_drive_kind(letter, params, kind);
+        found != FormatResult::kDone)
+        return found;
     // A disk another program holds is no disk to format: the file system's
     // calls meet it as a drive not ready, and the user is asked there.
-    return dos_.in_use_elsewhere(platform::ascii_upper(letter) - 'A') ? 1 : 0;
+    formatted = sound_system_area(*device_of(letter)) ||
+                dos_.in_use_elsewhere(platform::ascii_upper(letter) - 'A');
+    return FormatResult::kDone;
 }
 
-int DiskFormatter::FormatDisk(char letter, bool high_density, const Progress& progress, int& total,
-                              int& flawed) {
+FormatResult DiskFormatter::FormatDisk(char letter, bool high_density, const Progress& progress,
+                                       int& total, int& flawed) {
     total = 0;
     flawed = 0;
     int bad_clusters = 0;
     platform::DeviceParams saved;
-    const int kind = get_drive_kind(letter, saved);
-    if (kind < 0) return kind;
+    DisketteKind kind{};
+    if (const FormatResult found = get_drive_kind(letter, saved, kind);
+        found != FormatResult::kDone)
+        return found;
     platform::BlockDevice& device = *device_of(letter);
 
     const FormatSet& set = format_set_for(kind, high_density);
     const platform::Bpb& bpb = set.bpb;
     const platform::DeviceParams params = format_params(saved, bpb, !high_density);
-    if (!device.set_device_params(params).ok()) return kFormatNotFormattable;
+    if (!device.set_device_params(params).ok()) return FormatResult::kNotFormattable;
     RestoreParams restore(device, saved);
 
     std::vector<std::uint8_t> fat = empty_fat(bpb);
@@ -137,22 +147,23 @@ int DiskFormatter::FormatDisk(char letter, bool high_density, const Progress& pr
     const int version = dos_.version();
     if (version >= kMediaIdDos) device.set_access_flag(true);
 
-    int result = kFormatDone;
-    for (int cylinder = 0; cylinder < params.cylinders && result >= 0; ++cylinder) {
+    FormatResult result = FormatResult::kDone;
+    for (int cylinder = 0; cylinder < params.cylinders && result == FormatResult::kDone;
+         ++cylinder) {
         if (progress) progress(cylinder, params.cylinders);
-        for (int head = 0; head < bpb.heads && result >= 0; ++head) {
+        for (int head = 0; head < bpb.heads && result == FormatResult::kDone; ++head) {
             const platform::Status formatted = device.format_track(head, cylinder);
             if (formatted.ok()) continue;
             if (formatted.error() == platform::kWriteProtected) {
-                result = kFormatWriteProtected;
+                result = FormatResult::kWriteProtected;
             } else if (formatted.error() == platform::kNotReady) {
-                result = kFormatNotReady;
+                result = FormatResult::kNotReady;
             } else if (mark_bad_track(bpb, cylinder, head, fat, bad_clusters) != 0) {
-                result = kFormatUnusable;
+                result = FormatResult::kUnusable;
             }
         }
     }
-    if (result < 0) return result;
+    if (result != FormatResult::kDone) return result;
 
     // The boot sector goes last: a format cut short leaves a disk that
     // plainly is not formatted, never one whose boot sector promises FATs
@@ -175,33 +186,35 @@ int DiskFormatter::FormatDisk(char letter, bool high_density, const Progress& pr
     total = static_cast<int>(data_sectors(bpb));
     flawed = bpb.sectors_per_cluster * bad_clusters;
     if (version >= kMediaIdDos) device.set_media_id(serial, "NO NAME    ", "FAT12   ");
-    return bad_clusters > 0 ? kFormatFlawed : kFormatDone;
+    return bad_clusters > 0 ? FormatResult::kFlawed : FormatResult::kDone;
 }
 
-int DiskFormatter::quick_format_disk(char letter, int& total, int& flawed) {
+FormatResult DiskFormatter::quick_format_disk(char letter, int& total, int& flawed) {
     total = 0;
     flawed = 0;
     platform::DeviceParams saved;
-    const int kind = get_drive_kind(letter, saved);
-    if (kind < 0) return kind;
+    DisketteKind kind{};
+    if (const FormatResult found = get_drive_kind(letter, saved, kind);
+        found != FormatResult::kDone)
+        return found;
     platform::BlockDevice& device = *device_of(letter);
 
     std::vector<std::uint8_t> boot(platform::kSectorSize);
     if (const platform::Status read = device.read_sectors(0, 1, boot.data()); !read.ok()) {
         return disk_io_result(read.error());
     }
-    if (!valid_boot_sector(boot)) return kFormatUnusable;
+    if (!valid_boot_sector(boot)) return FormatResult::kUnusable;
     const platform::Bpb bpb = platform::read_bpb(boot.data());
     // The disk's own BPB decides where things are; one that does not add up
     // is no valid boot sector.
     platform::Result<platform::FatGeometry> shape = platform::fat_geometry(bpb);
-    if (!shape.ok()) return kFormatUnusable;
+    if (!shape.ok()) return FormatResult::kUnusable;
     const platform::FatGeometry& g = *shape;
 
     if (!device.set_device_params(format_params(saved, bpb, false)).ok()) {
-        return kFormatNotFormattable;
+        return FormatResult::kNotFormattable;
     }
-    int result = kFormatDone;
+    FormatResult result = FormatResult::kDone;
     int bad_clusters = 0;
     {
         RestoreParams restore(device, saved);
@@ -232,10 +245,10 @@ int DiskFormatter::quick_format_disk(char letter, int& total, int& flawed) {
         if (!io.ok()) result = disk_io_result(io.error());
     }
     device.read_sectors(0, 1, boot.data());
-    if (result != kFormatDone) return result;
+    if (result != FormatResult::kDone) return result;
     total = static_cast<int>(data_sectors(bpb));
     flawed = static_cast<int>(g.sectors_per_cluster) * bad_clusters;
-    return bad_clusters > 0 ? kFormatFlawed : kFormatDone;
+    return bad_clusters > 0 ? FormatResult::kFlawed : FormatResult::kDone;
 }
 
 void DiskFormatter::format_progress(int cylinder, int cylinders) {

@@ -23,10 +23,14 @@ enum { kSet360, kSet1200, kSet720, kSet1440, kSet2880 };
 // Device type -> drive kind.
 const struct {
     std::uint8_t device_type;
-    int kind;
-} kDeviceKinds[] = {{0, kKind360}, {1, kKind1200}, {2, kKind720}, {7, kKind1440}, {9, kKind2880}};
+    DisketteKind kind;
+} kDeviceKinds[] = {{0, DisketteKind::k360},
+                    {1, DisketteKind::k1200},
+                    {2, DisketteKind::k720},
+                    {7, DisketteKind::k1440},
+                    {9, DisketteKind::k2880}};
 
-// Set by drive kind (1..5) for high and low density. A 2.88 MB drive lays
+// Set by drive kind, in the kinds' order, for high and low density. A 2.88 MB drive lays
 // down its own 2.88 MB set, so the image holds the size it was made for.
 const int kHighSet[] = {kSet360, kSet1200, kSet720, kSet1440, kSet2880};
 const int kLowSet[] = {kSet360, kSet360, kSet720, kSet720, kSet720};
@@ -67,19 +71,22 @@ void fat12_set(std::vector<std::uint8_t>& fat, std::uint32_t cluster, std::uint3
 
 }  // namespace
 
-int drive_kind_of_device(std::uint8_t device_type) {
+std::optional<DisketteKind> drive_kind_of_device(std::uint8_t device_type) {
     for (const auto& row : kDeviceKinds) {
         if (row.device_type == device_type) return row.kind;
     }
-    return -2;
+    return std::nullopt;
 }
 
-bool high_density_for(int kind, bool format_low) {
-    return (kind == kKind1200 || kind == kKind1440 || kind == kKind2880) && !format_low;
+bool high_density_for(DisketteKind kind, bool format_low) {
+    return (kind == DisketteKind::k1200 || kind == DisketteKind::k1440 ||
+            kind == DisketteKind::k2880) &&
+           !format_low;
 }
 
-const FormatSet& format_set_for(int kind, bool high_density) {
-    const int index = std::clamp(kind, 1, 5) - 1;
+const FormatSet& format_set_for(DisketteKind kind, bool high_density) {
+    // The set tables are in the kinds' order.
+    const auto index = static_cast<std::size_t>(kind);
     return kSets[high_density ? kHighSet[index] : kLowSet[index]];
 }
 

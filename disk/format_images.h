@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/dos/block_device.h"
@@ -11,16 +12,16 @@
 namespace zefra {
 
 // Drive kinds from the device type a drive reports.
-enum : int {
-    kKind360 = 1,   // 360 KB 5.25-inch
-    kKind1200 = 2,  // 1.2 MB 5.25-inch
-    kKind720 = 3,   // 720 KB 3.5-inch
-    kKind1440 = 4,  // 1.44 MB 3.5-inch
-    kKind2880 = 5,  // 2.88 MB 3.5-inch
+enum class DisketteKind {
+    k360,   // 360 KB 5.25-inch
+    k1200,  // 1.2 MB 5.25-inch
+    k720,   // 720 KB 3.5-inch
+    k1440,  // 1.44 MB 3.5-inch
+    k2880,  // 2.88 MB 3.5-inch
 };
 
-// The drive kind of a device type, or -2 for a device never formatted.
-int drive_kind_of_device(std::uint8_t device_type);
+// The drive kind of a device type, or none for a device never formatted.
+std::optional<DisketteKind> drive_kind_of_device(std::uint8_t device_type);
 
 // One format parameter set: the BPB a format writes and its cylinders.
 struct FormatSet {
@@ -30,9 +31,9 @@ struct FormatSet {
 };
 
 // High density for 1.2 MB and 1.44 MB drives unless low density is forced.
-bool high_density_for(int kind, bool format_low);
+bool high_density_for(DisketteKind kind, bool format_low);
 // The set a drive kind is formatted with at a density.
-const FormatSet& format_set_for(int kind, bool high_density);
+const FormatSet& format_set_for(DisketteKind kind, bool high_density);
 
 // The device parameter block of a full or quick format: special functions
 // 5 (the BPB is the new default, all sectors of a track alike).

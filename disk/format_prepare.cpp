@@ -9,7 +9,6 @@ namespace zefra {
 namespace {
 
 constexpr int kProgramEndedExit = 255;
-enum { kDiskUsed = 0, kStartAgain = 1 };
 
 }  // namespace
 
@@ -19,68 +18,70 @@ bool DiskFormatter::key_or_end() {
     return false;
 }
 
-int DiskFormatter::prepare_target_disk(char letter) {
+bool DiskFormatter::prepare_target_disk(char letter) {
     const char drive = platform::ascii_upper(letter);
-    if (target_drive_ != 0 && drive != target_drive_) return 0;
-    if (options_.format_off || options_.test) return 0;
+    if (target_drive_ != 0 && drive != target_drive_) return true;
+    if (options_.format_off || options_.test) return true;
     for (;;) {
         platform::DeviceParams params;
-        const int kind = get_drive_kind(drive, params);
-        if (kind < 0) return 0;
+        DisketteKind kind{};
+        if (get_drive_kind(drive, params, kind) != FormatResult::kDone) return true;
         const bool high = high_density_for(kind, options_.format_low);
-        const int formatted = disk_is_formatted(drive);
-        if (formatted < 0) {
-            console_.show_msg("Error checking disk format.  rc = %d", formatted);
+        bool formatted = false;
+        if (const FormatResult checked = disk_is_formatted(drive, formatted);
+            checked != FormatResult::kDone) {
+            console_.show_msg("Error checking disk format.  rc = %d", format_result_code(checked));
             prompts.read_key();
             prompts.end_program(kProgramEndedExit);
-            return -1;
+            return false;
         }
-        if (formatted == 1) {
+        if (formatted) {
             if (options_.quick_format) {
-                const int quick = quick_step(drive);
-                if (quick <= 0) return quick;
+                const Step quick = quick_step(drive);
+                if (quick != Step::kGoOn) return quick == Step::kUsable;
             } else if (!options_.format_all) {
-                return 0;
+                return true;
             }
         }
-        const int full = full_step(drive, high);
-        if (full != kStartAgain) return full;
+        const Step full = full_step(drive, high);
+        if (full != Step::kGoOn) return full == Step::kUsable;
     }
 }
 
-int DiskFormatter::quick_step(char drive) {
+DiskFormatter::Step DiskFormatter::quick_step(char drive) {
     int total = 0, flawed = 0;
-    const int result = quick_format_disk(drive, total, flawed);
+    const FormatResult result = quick_format_disk(drive, total, flawed);
     switch (result) {
-        case kFormatDone:
+        case FormatResult::kDone:
             console_.highlight_next = true;
             console_.report_line("Disk in %c: successfully Quick Formatted \n", drive);
-            return 0;
-        case kFormatFlawed:
+            return Step::kUsable;
+        case FormatResult::kFlawed:
             console_.show_msg("%d sectors total, %d flawed\n", total, flawed);
-            return 0;
-        case kFormatNotReady:
-        case kFormatWriteProtected:
-            console_.show_msg(result == kFormatNotReady ? "Drive was not ready.\n"
-                                                        : "Diskette was write-protected.\n");
-            if (prompts.read_key() == kKeyEsc) return -1;
+            return Step::kUsable;
+        case FormatResult::kNotReady:
+        case FormatResult::kWriteProtected:
+            console_.show_msg(result == FormatResult::kNotReady
+                                  ? "Drive was not ready.\n"
+                                  : "Diskette was write-protected.\n");
+            if (prompts.read_key() == kKeyEsc) return Step::kNotUsable;
             if (platform::BlockDevice* device = device_of(drive)) device->rescan();
-            return 1;
-        case kFormatUnusable:
+            return Step::kGoOn;
+        case FormatResult::kUnusable:
             console_.show_msg("Diskette is unusable. Verify correct density diskette!\n");
-            return -1;
+            return Step::kNotUsable;
         default:
-            console_.show_msg("Unexpected error %d from FormatDisk\n", result);
+            console_.show_msg("Unexpected error %d from FormatDisk\n", format_result_code(result));
             prompts.read_key();
-            return -1;
+            return Step::kNotUsable;
     }
 }
 
-int DiskFormatter::full_step(char drive, bool high_density) {
+DiskFormatter::Step DiskFormatter::full_step(char drive, bool high_density) {
     console_.clear_message_window(0);
     console_.show_msg("ZEFRA is formatting target diskette...\n");
     int total = 0, flawed = 0, all_cylinders = 0;
-    const int result = FormatDisk(
+    const FormatResult result = FormatDisk(
         drive, high_density,
         [this, &all_cylinders](int cylinder, int cylinders) {
             all_cylinders = cylinders;
@@ -89,48 +90,48 @@ int DiskFormatter::full_step(char drive, bool high_density) {
         total, flawed);
     // Kept lines end at the full count, which the progress never reaches.
     if (options_.display_mode != DisplayMode::kWindows && !platform::stdout_is_terminal() &&
-        (result == kFormatDone || result == kFormatFlawed))
+        (result == FormatResult::kDone || result == FormatResult::kFlawed))
         console_.printf("  %3d cylinders of %3d formatted\n", all_cylinders, all_cylinders);
     console_.clear_message_window(0);
-    if (result != kFormatDone)
+    if (result != FormatResult::kDone)
         console_.report_line("Error formatting diskette in drive %c...\n", drive);
 
     platform::BlockDevice* device = device_of(drive);
     switch (result) {
-        case kFormatDone:
+        case FormatResult::kDone:
             console_.highlight_next = true;
             console_.report_line("Disk in %c: successfully formatted \n", drive);
-            return kDiskUsed;
-        case kFormatFlawed:
+            return Step::kUsable;
+        case FormatResult::kFlawed:
             console_.show_msg("%d sectors total, %d flawed\n", total, flawed);
-            return kDiskUsed;
-        case kFormatNotReady:
-        case kFormatWriteProtected:
+            return Step::kUsable;
+        case FormatResult::kNotReady:
+        case FormatResult::kWriteProtected:
             console_.show_msg(
-                result == kFormatNotReady
+                result == FormatResult::kNotReady
                     ? "Drive was not ready. Press any key to try again or (Esc) to end\n"
                     : "Diskette is write-protected. Press any key to try again or (Esc) to end.\n");
-            if (!key_or_end()) return -1;
+            if (!key_or_end()) return Step::kNotUsable;
             // The same diskette again, as the user may have put it right.
             if (device != nullptr) device->rescan();
-            return kStartAgain;
-        case kFormatUnusable:
+            return Step::kGoOn;
+        case FormatResult::kUnusable:
             console_.show_msg("Diskette is unusable. Verify correct density diskette!\n");
             console_.show_msg("Place a new diskette in drive and press any key when ready\n");
-            if (!key_or_end()) return -1;
+            if (!key_or_end()) return Step::kNotUsable;
             console_.clear_message_window(0);
             if (device != nullptr) device->next_disk();
-            return kStartAgain;
+            return Step::kGoOn;
         default:
-            console_.show_msg("Unexpected error %d from FormatDisk\n", result);
+            console_.show_msg("Unexpected error %d from FormatDisk\n", format_result_code(result));
             console_.show_msg("Press any key to try another disk, or ESC to end\n");
-            if (!key_or_end()) return -1;
+            if (!key_or_end()) return Step::kNotUsable;
             console_.clear_message_window(0);
             console_.show_msg("Press any key after mounting disk\n");
             prompts.read_key();
             console_.clear_message_window(0);
             if (device != nullptr) device->next_disk();
-            return kStartAgain;
+            return Step::kGoOn;
     }
 }
 

@@ -47,7 +47,7 @@ int DiskMounter::mount_next_disk() {
                           drive);
         if (prompts.wait_key() == kKeyEsc) return 1;
         next_disk(drive);
-        if (formatter_.prepare_target_disk(drive) == 0) break;
+        if (formatter_.prepare_target_disk(drive)) break;
     }
     console_.clear_message_window(0);
     console_.report_line("Disk # %d mounted\n", totals_.disk_count);
@@ -57,7 +57,7 @@ int DiskMounter::mount_next_disk() {
     return erase_and_prepare();
 }
 
-int DiskMounter::mount_for_full_directory() {
+NewDiskResult DiskMounter::mount_for_full_directory() {
     ++totals_.disk_count;
     const char drive = platform::ascii_upper(hooks.target_drive());
     // A fresh diskette of a numbered image series is blank, so the disk is
@@ -65,17 +65,17 @@ int DiskMounter::mount_for_full_directory() {
     for (;;) {
         console_.clear_message_window(0);
         console_.show_msg("Press any key after inserting new disk in drive %c:\n", drive);
-        if (prompts.wait_key() == kKeyEsc) return kNewDiskEnding;
+        if (prompts.wait_key() == kKeyEsc) return NewDiskResult::kEnding;
         console_.clear_message_window(0);
         next_disk(drive);
-        if (formatter_.prepare_target_disk(drive) == 0) break;
+        if (formatter_.prepare_target_disk(drive)) break;
     }
     char label_drive = drive;
     std::string label;
     if (check_volume_label(hooks.target_path(), label_drive, label) != 0) {
-        return kNewDiskCommandError;
+        return NewDiskResult::kCommandError;
     }
-    return erase_and_prepare() == 0 ? kNewDiskMounted : kNewDiskNoDirectory;
+    return erase_and_prepare() == 0 ? NewDiskResult::kMounted : NewDiskResult::kNoDirectory;
 }
 
 int DiskMounter::check_volume_label(const std::string& target_path, char& target_drive,

@@ -23,11 +23,11 @@ namespace zefra {
 int read_volume_label(platform::Dos& dos, int drive_number, std::string& label);
 
 // Results of mount_for_full_directory.
-enum : int {
-    kNewDiskMounted = 0,
-    kNewDiskEnding = 1,        // Esc at the key prompt: the run ends
-    kNewDiskCommandError = 2,  // Esc at the label question
-    kNewDiskNoDirectory = 3,   // the target directory cannot be made: the specification ends
+enum class NewDiskResult {
+    kMounted,
+    kEnding,        // Esc at the key prompt: the run ends
+    kCommandError,  // Esc at the label question
+    kNoDirectory,   // the target directory cannot be made: the specification ends
 };
 
 // What the main run keeps about the target and lends to the mounting.
@@ -51,7 +51,7 @@ class DiskMounter {
 
     // The shorter sequence for a target whose directory is full: no
     // "Disk # %d mounted" line, its own key prompt.
-    int mount_for_full_directory();
+    NewDiskResult mount_for_full_directory();
 
     // The /VL: check of the disk in the target drive. The drive comes from
     // the target path when it names one; `label` receives what was read.

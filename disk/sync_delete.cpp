@@ -79,18 +79,18 @@ std::vector<const SourceDir*> SyncDeleter::feeding(const std::string& target,
     return dirs;
 }
 
-int SyncDeleter::sync_delete_files(const std::string& source_dir) {
+SyncResult SyncDeleter::sync_delete_files(const std::string& source_dir) {
     std::string source = source_dir;
     add_backslash(source);
     const std::string target = placement_(source);
-    if (!synced_.insert(target).second) return kSyncDone;
+    if (!synced_.insert(target).second) return SyncResult::kDone;
 
     const std::vector<const SourceDir*> from = feeding(target, source);
     std::set<std::string> names;
     for (std::size_t i = 0; i < from.size(); ++i) {
         if (!from[i]->readable) {
             unreadable(feeds_[target][i], target, "no files deleted from");
-            return kSyncDone;
+            return SyncResult::kDone;
         }
         names.insert(from[i]->names.begin(), from[i]->names.end());
     }
@@ -98,7 +98,7 @@ int SyncDeleter::sync_delete_files(const std::string& source_dir) {
     // Attribute 0: plain, read-only and archived files; hidden and system
     // files are never seen, so never deleted.
     auto search = dos_.find_first(target + "*.*", 0, platform::SearchKind::kHandle);
-    if (!search.ok()) return kSyncDone;  // no target directory yet, or nothing in it
+    if (!search.ok()) return SyncResult::kDone;  // no target directory yet, or nothing in it
     std::vector<platform::FoundEntry> extra;
     for (auto e = (*search)->next(); e.ok(); e = (*search)->next()) {
         if ((e->attr & kNotPlainFile) != 0) continue;
@@ -106,14 +106,14 @@ int SyncDeleter::sync_delete_files(const std::string& source_dir) {
         extra.push_back(std::move(*e));
     }
     for (const platform::FoundEntry& file : extra) {
-        if (stopped_by_key()) return kSyncStopped;
+        if (stopped_by_key()) return SyncResult::kStopped;
         if (options_.test) {
             console_.report_line("%-12s -- Deleted-not in source\n", file.name.c_str());
         } else {
             delete_file(target, file);
         }
     }
-    return kSyncDone;
+    return SyncResult::kDone;
 }
 
 void SyncDeleter::delete_file(const std::string& dir, const platform::FoundEntry& file) {
@@ -149,7 +149,7 @@ std::vector<platform::FoundEntry> SyncDeleter::subdirectories(const std::string&
     return found;
 }
 
-int SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
+SyncResult SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
     std::string named = target_dir;
     add_backslash(named);
     // /DL puts every source directory right below the named directory,
@@ -168,7 +168,7 @@ int SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
     if (placement_(start_) == top) pending.back().from.push_back(start_);
 
     while (!pending.empty()) {
-        if (stopped_by_key()) return kSyncStopped;
+        if (stopped_by_key()) return SyncResult::kStopped;
         const Pending here = std::move(pending.back());
         pending.pop_back();
         const bool by_last_name = last_names && here.target == named;
@@ -228,16 +228,17 @@ int SyncDeleter::sync_delete_dirs(const std::string& target_dir) {
                 continue;
             }
             if (other_kind) continue;
-            if (stopped_by_key()) return kSyncStopped;
+            if (stopped_by_key()) return SyncResult::kStopped;
             std::string path = next.target;
             path.pop_back();
-            if (eraser_.remove_tree_at(path) == kTreeStopped) return kSyncStopped;
+            if (eraser_.remove_tree_at(path) == RemoveTreeResult::kStopped)
+                return SyncResult::kStopped;
         }
         // Depth first, in name order.
         pending.insert(pending.end(), std::make_move_iterator(kept.rbegin()),
                        std::make_move_iterator(kept.rend()));
     }
-    return kSyncDone;
+    return SyncResult::kDone;
 }
 
 }  // namespace zefra

@@ -21,7 +21,7 @@
 namespace zefra {
 
 // Results of the synchronisation.
-enum : int { kSyncDone = 0, kSyncStopped = 4 };
+enum class SyncResult { kDone, kStopped };
 
 // Why the sync of a source item cannot be made safe; empty when it can.
 // Several source directories feeding one target directory from different
@@ -43,13 +43,13 @@ class SyncDeleter {
 
     // Deletes the target files missing in every source directory that feeds
     // the target directory of `source_dir`; once per target directory.
-    // kSyncDone, or kSyncStopped when Esc ended it.
-    int sync_delete_files(const std::string& source_dir);
+    // kDone, or kStopped when Esc ended it.
+    SyncResult sync_delete_files(const std::string& source_dir);
 
     // Removes the directories below the target directory that have no source
     // counterpart; `target_dir` itself (the one the user named) always
-    // stays. kSyncDone, or kSyncStopped when Esc ended it.
-    int sync_delete_dirs(const std::string& target_dir);
+    // stays. kDone, or kStopped when Esc ended it.
+    SyncResult sync_delete_dirs(const std::string& target_dir);
 
     DiskPrompts prompts;
 

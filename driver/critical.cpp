@@ -79,11 +79,11 @@ void install_critical_handler(Program& p) {
         p.critical_last_error = error;
         if (p.dos().in_use_elsewhere(drive))
             p.console.show_msg("Drive %c in use by another program\n", 'A' + drive);
-        const int answer = p.critical->critical_error_handler(critical_error_word(error),
-                                                              critical_ax(drive, writing));
-        if (answer == kCriticalAbort) abort_run(p);
-        return answer == kCriticalRetry ? platform::CriticalAnswer::kRetry
-                                        : platform::CriticalAnswer::kFail;
+        const CriticalChoice answer = p.critical->critical_error_handler(
+            critical_error_word(error), critical_ax(drive, writing));
+        if (answer == CriticalChoice::kAbort) abort_run(p);
+        return answer == CriticalChoice::kRetry ? platform::CriticalAnswer::kRetry
+                                                : platform::CriticalAnswer::kFail;
     });
 }
 

@@ -191,11 +191,11 @@ MainRun::Flow MainRun::zip_member_step(FileJob& job) {
     DirEntry& entry = job.entry;
     job.is_member = false;
     if (!run_.in_zip) {
-        if (match_name(entry.name, "*.ZIP") != kNameMatches) return Flow::kNextFile;
+        if (match_name(entry.name, "*.ZIP") != NameMatch::kMatches) return Flow::kNextFile;
         run_.zip_path = run_.source_dir;
         add_backslash(run_.zip_path);
         run_.zip_path += entry.name;
-        if (zip_.open(run_.zip_path) != kZipDone) {
+        if (zip_.open(run_.zip_path) != ZipResult::kDone) {
             p_.console.show_msg("Error reading zip contents of %s\n", run_.zip_path.c_str());
             return Flow::kCommandError;
         }
@@ -204,14 +204,14 @@ MainRun::Flow MainRun::zip_member_step(FileJob& job) {
     }
     platform::ZipMember& member = job.zip_member;
     for (;;) {
-        const int read = zip_.next(member);
-        if (read != kZipDone) {
+        const ZipResult read = zip_.next(member);
+        if (read != ZipResult::kDone) {
             // The archive itself is never processed as a file.
-            if (read == kZipFailed) p_.exit_code = 1;
+            if (read == ZipResult::kFailed) p_.exit_code = 1;
             close_zip();
             return Flow::kAfterFile;
         }
-        if (match_name(member.dos_name, run_.source_name) == kNameMatches) break;
+        if (match_name(member.dos_name, run_.source_name) == NameMatch::kMatches) break;
     }
     job.is_member = true;
     entry.name = member.dos_name;
@@ -248,17 +248,18 @@ MainRun::Flow MainRun::command_step(FileJob& job) {
         subject.member = &job.zip_member;
     }
     switch (command_step_.command_mode_file(subject)) {
-        case kCommandDone:
+        case CommandResult::kDone:
             ++p_.totals.files_done;
             p_.totals.chars_done += static_cast<std::int64_t>(job.entry.size);
             return Flow::kAfterFile;
-        case kCommandFailed:
+        case CommandResult::kFailed:
             return Flow::kCommandError;
-        default:
-            // Not done, so not counted; the run goes on.
-            p_.exit_code = 1;
-            return Flow::kAfterFile;
+        case CommandResult::kFileFailed:
+            break;
     }
+    // Not done, so not counted; the run goes on.
+    p_.exit_code = 1;
+    return Flow::kAfterFile;
 }
 
 // The target is the entry that carries the source's own name, never a

@@ -43,7 +43,8 @@ MainRun::MainRun(Program& p)
     zip_work_.make_program_dir = [this] { (void)platform::make_program_directory(p_.host); };
     resolver_.hooks.target_drive_check = [this](char letter) {
         formatter_.record_target_drive(letter);
-        return formatter_.prepare_target_disk(letter);
+        // The resolver takes any nonzero answer for a drive not to be used.
+        return formatter_.prepare_target_disk(letter) ? 0 : -1;
     };
     formatter_.window_progress = [this](const std::string& text) {
         p_.display.windows().win_write(kWindowMessages, 1, 0, kModeCurrent, text);
@@ -97,11 +98,11 @@ MainRun::MainRun(Program& p)
                         static_cast<std::int64_t>(value));
     };
     scanner_.hooks.exclude = [this](const std::string& path) {
-        return p_.exclude ? p_.exclude->exclude_test(path) : kExcludeKeep;
+        return p_.exclude ? p_.exclude->exclude_test(path) : ExcludeResult::kKeep;
     };
     list_.hooks.exclude = scanner_.hooks.exclude;
     scanner_.hooks.list_next = [this](std::string& dir, DirEntry& entry) {
-        return list_.file_list(kListNext, dir, entry);
+        return list_.file_list(ListRequest::kNext, dir, entry);
     };
     scanner_.hooks.list_reset = [this] { list_.restart(); };
     scanner_.hooks.unreadable_directory = [this](const std::string& dir) {
@@ -115,7 +116,7 @@ MainRun::MainRun(Program& p)
     scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
     scanner_.hooks.directory_entered = [this](const std::string&) { dirs_.reset_test_report(); };
     scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
-        if (opt_.sync && sync_.sync_delete_files(source_dir) == kSyncStopped) {
+        if (opt_.sync && sync_.sync_delete_files(source_dir) == SyncResult::kStopped) {
             sync_stopped_ = true;
             return 3;
         }
@@ -183,7 +184,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     if (run_.list_input) {
         DirEntry list;
         list.name = run_.source_name;
-        if (list_.file_list(kListOpen, run_.source_dir, list) != 0) {
+        if (list_.file_list(ListRequest::kOpen, run_.source_dir, list) != ListResult::kOk) {
             p_.console.show_msg("Input file list name not valid (%s)\n", run_.source_name.c_str());
             return Flow::kCommandError;
         }
@@ -271,13 +272,13 @@ MainRun::Flow MainRun::files() {
             if (job.from_fill) {
                 if (!take_from_fill(job)) break;
             } else {
-                const int found =
+                const ScanResult found =
                     scanner_.next_candidate(run_.source_dir, run_.source_name, job.entry);
-                if (found == kListUnusable) {
+                if (found == ScanResult::kListUnusable) {
                     p_.exit_code = 1;
                     return Flow::kEndSpec;
                 }
-                if (found != kCandidate) {
+                if (found != ScanResult::kCandidate) {
                     // The scan is over: the held-back files go now.
                     if (opt_.fill && run_.fill_state > 0) {
                         run_.fill_state = 4;

@@ -91,7 +91,7 @@ class MainRun {
     bool links_stay_links(char target_drive) const;
     Flow copy_link(FileJob& job);
     Flow copy(FileJob& job);
-    int copy_member(FileJob& job, std::string& source);
+    CopyResult copy_member(FileJob& job, std::string& source);
     Flow after_good_copy(FileJob& job, bool source_gone);
     // `kept_source`: a move that left its source in place (a member its
     // archive kept, a source changed while it was copied).

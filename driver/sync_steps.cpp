@@ -16,7 +16,7 @@ MainRun::Flow MainRun::sync_start() {
                                 scanner_.ds_base_length());
     });
     if (opt_.subdirs && path_drive(run_.source_dir, 0) != path_drive(run_.target_dir, 0) &&
-        sync_.sync_delete_dirs(run_.target_dir) == kSyncStopped) {
+        sync_.sync_delete_dirs(run_.target_dir) == SyncResult::kStopped) {
         return Flow::kEnding;
     }
     return Flow::kNextFile;

@@ -195,7 +195,7 @@ MainRun::Flow MainRun::split_room(FileJob& job, std::uint64_t& room, bool& split
         room = static_cast<std::uint64_t>(std::max<std::int32_t>(opt_.split_at, 0));
     } else if (opt_.split_mode == SplitMode::kAtLine) {
         std::uint64_t offset = 0;
-        if (line_offset(p_.dos(), job.source_file, opt_.split_at, offset) != kLineFound) {
+        if (line_offset(p_.dos(), job.source_file, opt_.split_at, offset) != LineOffset::kFound) {
             job.words.skip_reason = "Split error";
             return Flow::kAfterFile;
         }
@@ -297,7 +297,7 @@ MainRun::Flow MainRun::move_by_rename(FileJob& job, bool& renamed) {
 
 MainRun::Flow MainRun::copy(FileJob& job) {
     for (;;) {
-        int result = kCopyDone;
+        CopyResult result = CopyResult::kDone;
         // Files done earlier whose held data has gone out since are safe.
         if (!p_.dos().holds_changes()) p_.held_files.clear();
         if (job.is_member && !job.merge_delete) {
@@ -311,23 +311,24 @@ MainRun::Flow MainRun::copy(FileJob& job) {
             result = engine_.copy_file(source, job.target_file, job.entry, job.modes.append_mode,
                                        job.carried_name, job.split);
         }
-        if (result == kCopyDone && !job.merge_delete && p_.dos().holds_changes())
+        if (result == CopyResult::kDone && !job.merge_delete && p_.dos().holds_changes())
             p_.held_files.push_back(job.target_file);
-        if (result == kCopyDiskFull) result = kCopyNoEntry;
-        if (result < 0) {
+        // A full target is met like a full directory: another disk may be put in.
+        if (result == CopyResult::kDiskFull) result = CopyResult::kNoEntry;
+        if (result == CopyResult::kFatal) {
             // The run ends on a fatal copy (a tenth part, no memory): never as
             // a success.
             p_.exit_code = 1;
             return Flow::kEnding;
         }
-        if (result == kCopyDone) {
+        if (result == CopyResult::kDone) {
             // Only a file that arrived takes its description along.
             if (opt_.descriptions && !job.merge_delete) {
                 descriptions_.keep_description(job.source_file, job.target_file);
             }
             return after_good_copy(job, false);
         }
-        if (result == kCopyNoEntry) {
+        if (result == CopyResult::kNoEntry) {
             p_.console.report_line("...\n");
             p_.console.clear_message_window(0);
             p_.console.show_msg("Insufficient directory space on disk or disk full. File %s\n",
@@ -339,13 +340,13 @@ MainRun::Flow MainRun::copy(FileJob& job) {
                 return Flow::kEndSpec;
             }
             switch (mounter_.mount_for_full_directory()) {
-                case kNewDiskEnding:
+                case NewDiskResult::kEnding:
                     return Flow::kEnding;
-                case kNewDiskCommandError:
+                case NewDiskResult::kCommandError:
                     return Flow::kCommandError;
-                case kNewDiskNoDirectory:
+                case NewDiskResult::kNoDirectory:
                     return Flow::kEndSpec;
-                default:
+                case NewDiskResult::kMounted:
                     break;
             }
             p_.console.report_line(
@@ -371,12 +372,12 @@ MainRun::Flow MainRun::copy(FileJob& job) {
 
 // A member is copied from the copy the archiver extracts, which is removed
 // again whatever the copy's outcome.
-int MainRun::copy_member(FileJob& job, std::string& source) {
+CopyResult MainRun::copy_member(FileJob& job, std::string& source) {
     const auto extracted = zip_work_.extract(run_.zip_path, job.zip_member);
-    if (!extracted) return kCopyFailed;
+    if (!extracted) return CopyResult::kFailed;
     source = *extracted;
-    const int result = engine_.copy_file(source, job.target_file, job.entry, job.modes.append_mode,
-                                         job.carried_name);
+    const CopyResult result = engine_.copy_file(source, job.target_file, job.entry,
+                                                job.modes.append_mode, job.carried_name);
     zip_work_.remove_copy(*extracted);
     return result;
 }

@@ -39,13 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string dir = "C:\\LISTS\\";
     DirEntry entry;
     entry.name = "LIST.TXT";
-    if (reader.file_list(kListOpen, dir, entry) != 0) return 0;
+    if (reader.file_list(ListRequest::kOpen, dir, entry) != ListResult::kOk) return 0;
     if (options.subdirs) {
         for (const char* name : {"A.TXT", "README", "X"}) reader.matches(name);
         return 0;
     }
     // A list names at most its lines' matches, a few files each here.
-    for (int n = 0; n < 10000 && reader.file_list(kListNext, dir, entry) == 0; ++n) {
+    for (int n = 0;
+         n < 10000 && reader.file_list(ListRequest::kNext, dir, entry) == ListResult::kOk; ++n) {
     }
     reader.close();
     return 0;

@@ -174,10 +174,10 @@ int ExcludeFile::parse(const std::string& path, const std::string& text) {
     return 0;
 }
 
-int ExcludeFile::exclude_test(const std::string& path) {
-    if (!options_.exclude_on) return kExcludeKeep;
+ExcludeResult ExcludeFile::exclude_test(const std::string& path) {
+    if (!options_.exclude_on) return ExcludeResult::kKeep;
     if (state_ == State::kNotLoaded) load();
-    if (state_ != State::kLoaded) return kExcludeKeep;
+    if (state_ != State::kLoaded) return ExcludeResult::kKeep;
 
     std::string upper = path;
     upper_and_fold(upper);
@@ -191,15 +191,15 @@ int ExcludeFile::exclude_test(const std::string& path) {
         // A subtree entry ends the directory at once, but only when it leaves
         // files out: a SEL subtree entry selects like any other SEL line.
         if (meets == Meets::kWholeTree && !entry.select) {
-            return kExcludeRestOfDirectory;
+            return ExcludeResult::kRestOfDirectory;
         }
         if (has_select_ && entry.select) {
             selected = true;
             continue;
         }
-        return kExcludeLeaveOut;
+        return ExcludeResult::kLeaveOut;
     }
-    return has_select_ && !selected ? kExcludeLeaveOut : kExcludeKeep;
+    return has_select_ && !selected ? ExcludeResult::kLeaveOut : ExcludeResult::kKeep;
 }
 
 ExcludeFile::Meets ExcludeFile::test_entry(const Entry& entry, const SpecParts& file,
@@ -225,7 +225,7 @@ ExcludeFile::Meets ExcludeFile::test_entry(const Entry& entry, const SpecParts& 
         const bool same = spec.name == file.name && spec.ext == file.ext;
         return same ? Meets::kYes : Meets::kNo;
     }
-    const bool matches = match_name(file_name, entry.pattern) == kNameMatches;
+    const bool matches = match_name(file_name, entry.pattern) == NameMatch::kMatches;
     return matches ? Meets::kYes : Meets::kNo;
 }
 

@@ -15,9 +15,11 @@
 namespace zefra {
 
 // Results of exclude_test.
-inline constexpr int kExcludeKeep = 0;
-inline constexpr int kExcludeLeaveOut = 1;
-inline constexpr int kExcludeRestOfDirectory = 2;
+enum class ExcludeResult {
+    kKeep,
+    kLeaveOut,
+    kRestOfDirectory,  // leave out this file and the rest of its directory
+};
 
 // Exit codes of the fatal load errors.
 inline constexpr int kExcludeExitNotFound = 8;
@@ -44,7 +46,7 @@ struct ExcludeHooks {
     std::function<void()> clear_screen = [] {};
     // Ends the program with the exit code; the program passes
     // platform::end_program. When it returns (tests), loading stops and the
-    // file answers kExcludeKeep from then on.
+    // file answers ExcludeResult::kKeep from then on.
     std::function<void(int code)> fatal_exit = [](int) {};
 };
 
@@ -69,12 +71,12 @@ class ExcludeFile {
     // exit code of a fatal error after its message and fatal_exit.
     int load();
 
-    // 0 keep the file, 1 leave it out, 2 leave it out with the rest of its
-    // directory. `path` is a full path (drive, directory, name); it is
-    // compared in upper case. 0 at once without /EX. The first call loads
+    // Whether to keep the file, leave it out, or leave it out with the rest
+    // of its directory. `path` is a full path (drive, directory, name); it is
+    // compared in upper case. kKeep at once without /EX. The first call loads
     // the file: the program calls it once with "X.X" right after reading the
     // switches so that errors show before any work starts.
-    int exclude_test(const std::string& path);
+    ExcludeResult exclude_test(const std::string& path);
 
     // What was loaded (for tests and diagnostics).
     bool loaded() const { return state_ == State::kLoaded; }

@@ -68,18 +68,17 @@ ListReader::ListReader(platform::Dos& dos, Console& console, const CopyOptions& 
                        SpecResolver& resolver)
     : dos_(dos), console_(console), options_(options), resolver_(resolver), search_(dos) {}
 
-int ListReader::file_list(int mode, std::string& directory, DirEntry& entry) {
-    switch (mode) {
-        case kListOpen:
+ListResult ListReader::file_list(ListRequest request, std::string& directory, DirEntry& entry) {
+    switch (request) {
+        case ListRequest::kOpen:
             return open(directory, entry.name);
-        case kListNext:
+        case ListRequest::kNext:
             return next(directory, entry);
-        case kListRestart:
+        case ListRequest::kRestart:
             restart();
-            return 0;
-        default:
-            return kListNotUsable;
+            return ListResult::kOk;
     }
+    return ListResult::kNotUsable;
 }
 
 int ListReader::wait_key() {
@@ -96,26 +95,26 @@ void ListReader::close() {
     search_.close();
 }
 
-int ListReader::open(const std::string& directory, const std::string& name) {
+ListResult ListReader::open(const std::string& directory, const std::string& name) {
     close();
     patterns_.clear();
     std::string path = directory;
     if (!path.empty()) add_backslash(path);
     path += name;
     auto opened = dos_.open(path, platform::OpenMode::kRead);
-    if (!opened.ok()) return kListCannotOpen;
+    if (!opened.ok()) return ListResult::kCannotOpen;
     file_ = std::move(opened.value());
-    if (!options_.subdirs) return 0;
+    if (!options_.subdirs) return ListResult::kOk;
 
     // Under /S the whole list becomes patterns at once; the file is not
     // needed afterwards.
     for (;;) {
         std::string line;
-        const int got = read_list_line(line);
-        if (got == kLineEnd) break;
-        if (got == kLineInvalid) {
+        const LineResult got = read_list_line(line);
+        if (got == LineResult::kEnd) break;
+        if (got == LineResult::kInvalid) {
             close();
-            return kListNotUsable;
+            return ListResult::kNotUsable;
         }
         // A listing's entry without an extension ("README.") names the file
         // README, which the matcher would not take for "README.".
@@ -128,11 +127,11 @@ int ListReader::open(const std::string& directory, const std::string& name) {
             patterns_.clear();
             console_.show_msg("No memory for filelist\n");
             wait_key();
-            return kListNotUsable;
+            return ListResult::kNotUsable;
         }
     }
     close();
-    return 0;
+    return ListResult::kOk;
 }
 
 void ListReader::restart() {
@@ -155,34 +154,34 @@ void ListReader::restart() {
 
 bool ListReader::matches(const std::string& name) const {
     for (const std::string& pattern : patterns_) {
-        if (match_name(name, pattern) == kNameMatches) return true;
+        if (match_name(name, pattern) == NameMatch::kMatches) return true;
     }
     return false;
 }
 
-int ListReader::fill_buffer() {
-    if (file_ended_ || !file_) return kLineEnd;
+LineResult ListReader::fill_buffer() {
+    if (file_ended_ || !file_) return LineResult::kEnd;
     buffer_.resize(4096);
     auto got = file_->read(buffer_.data(), buffer_.size());
     buffer_pos_ = 0;
     if (!got.ok() || *got == 0) {
         buffer_.clear();
         file_ended_ = true;
-        return kLineEnd;
+        return LineResult::kEnd;
     }
     buffer_.resize(*got);
-    return kLineRead;
+    return LineResult::kRead;
 }
 
 // One line as a text-mode read gives it: CR LF and LF both end a line, a
 // Ctrl-Z ends the file, a last line without its end still counts. Only the
 // first kListLineMax characters are kept.
-int ListReader::read_raw_line(std::string& line) {
+LineResult ListReader::read_raw_line(std::string& line) {
     line.clear();
     bool any = false;
     for (;;) {
-        if (buffer_pos_ >= buffer_.size() && fill_buffer() != kLineRead) {
-            if (!any) return kLineEnd;
+        if (buffer_pos_ >= buffer_.size() && fill_buffer() != LineResult::kRead) {
+            if (!any) return LineResult::kEnd;
             break;
         }
         const char c = buffer_[buffer_pos_++];
@@ -190,7 +189,7 @@ int ListReader::read_raw_line(std::string& line) {
             file_ended_ = true;
             buffer_.clear();
             buffer_pos_ = 0;
-            if (!any) return kLineEnd;
+            if (!any) return LineResult::kEnd;
             break;
         }
         any = true;
@@ -201,72 +200,73 @@ int ListReader::read_raw_line(std::string& line) {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kListLineMax) line.resize(kListLineMax);
-    return kLineRead;
+    return LineResult::kRead;
 }
 
-int ListReader::read_list_line(std::string& line) {
+LineResult ListReader::read_list_line(std::string& line) {
     for (;;) {
         std::string raw;
-        if (read_raw_line(raw) != kLineRead) return kLineEnd;
+        if (read_raw_line(raw) != LineResult::kRead) return LineResult::kEnd;
         line = list_line_spec(raw);
         if (line.empty()) continue;
         if (options_.subdirs && line.find_first_of(":\\") != std::string::npos) {
             console_.show_msg(
                 "Drive/path is invalid in filelist when scanning multiple directories\n");
             wait_key();
-            return kLineInvalid;
+            return LineResult::kInvalid;
         }
-        return kLineRead;
+        return LineResult::kRead;
     }
 }
 
 // Directories are never list candidates, whoever matched them.
 bool ListReader::take(const DirEntry& entry) const {
     if (entry.attr & platform::kAttrDirectory) return false;
-    if (own_match_ && match_name(entry.name, pattern_) != kNameMatches) return false;
-    if (options_.exclude_on && hooks.exclude(line_dir_ + entry.name) != 0) return false;
+    if (own_match_ && match_name(entry.name, pattern_) != NameMatch::kMatches) return false;
+    if (options_.exclude_on && hooks.exclude(line_dir_ + entry.name) != ExcludeResult::kKeep)
+        return false;
     return true;
 }
 
-int ListReader::first_match(const ResolvedSpec& spec, DirEntry& entry) {
+SearchResult ListReader::first_match(const ResolvedSpec& spec, DirEntry& entry) {
     line_dir_ = spec.dir;
     pattern_ = spec.name;
     own_match_ = pattern_.substr(0, kStarScan).find('*') != std::string::npos;
     const std::string search_spec = own_match_ ? line_dir_ + "*.*" : spec.full;
-    int found = search_.find_first(search_spec, kSearchFilesAndDirs, entry);
-    while (found == 0 && !take(entry)) found = search_.find_next(entry);
+    SearchResult found = search_.find_first(search_spec, kSearchFilesAndDirs, entry);
+    while (found == SearchResult::kFound && !take(entry)) found = search_.find_next(entry);
     return found;
 }
 
-int ListReader::next(std::string& directory, DirEntry& entry) {
+ListResult ListReader::next(std::string& directory, DirEntry& entry) {
     for (;;) {
         if (searching_) {
-            while (search_.find_next(entry) == 0) {
+            while (search_.find_next(entry) == SearchResult::kFound) {
                 if (take(entry)) {
                     directory = line_dir_;
-                    return 0;
+                    return ListResult::kOk;
                 }
             }
             searching_ = false;
         }
-        if (finished_ || !file_) return kListFinished;
+        if (finished_ || !file_) return ListResult::kFinished;
 
         std::string line;
-        const int got = read_list_line(line);
-        if (got == kLineEnd) {
+        const LineResult got = read_list_line(line);
+        if (got == LineResult::kEnd) {
             finished_ = true;
-            return kListFinished;
+            return ListResult::kFinished;
         }
-        if (got == kLineInvalid) return kListNotUsable;
+        if (got == LineResult::kInvalid) return ListResult::kNotUsable;
 
         console_.highlight_next = true;
         console_.report_line("CMD===>%s\n", line.c_str());
         ResolvedSpec spec;
         if (resolver_.resolve(kSpecPattern, line, spec) != 0) continue;
-        if (first_match(spec, entry) == 0) {
+        if (first_match(spec, entry) == SearchResult::kFound) {
             searching_ = true;
             directory = line_dir_;
-            return 0;
+            return ListResult::kOk;
         }
         console_.highlight_next = true;
         console_.report_line("  No matches for: %s\n", pattern_.c_str());

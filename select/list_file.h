@@ -15,27 +15,25 @@
 #include "options/copy_options.h"
 #include "platform/dos/dos.h"
 #include "select/dir_entry.h"
+#include "select/exclude.h"
 #include "select/search.h"
 #include "select/spec.h"
 
 namespace zefra {
 
-// Modes of file_list.
-inline constexpr int kListOpen = 1;
-inline constexpr int kListNext = 2;
-inline constexpr int kListRestart = 3;
+// What file_list is asked to do.
+enum class ListRequest { kOpen, kNext, kRestart };
 
-// Results of file_list besides 0: the list cannot be opened (mode 1), the
-// list is finished (mode 2) and the list is not usable (the same 99 the scan
-// passes on).
-inline constexpr int kListCannotOpen = 1;
-inline constexpr int kListFinished = 2;
-inline constexpr int kListNotUsable = 99;
+// Results of file_list, open and next.
+enum class ListResult {
+    kOk,          // opened, a file delivered, or rewound
+    kCannotOpen,  // the list cannot be opened
+    kFinished,    // no file of the list is left
+    kNotUsable,   // the list failed (its message is shown)
+};
 
 // Results of read_list_line.
-inline constexpr int kLineRead = 0;
-inline constexpr int kLineEnd = 1;
-inline constexpr int kLineInvalid = 99;
+enum class LineResult { kRead, kEnd, kInvalid };
 
 // Longest piece of a list line that is looked at; the rest of a longer line
 // is dropped, never taken as a line of its own.
@@ -50,9 +48,11 @@ std::string list_line_spec(std::string_view line);
 
 // Where the reader asks outside its own module.
 struct ListHooks {
-    // Exclude test of a file's full path (0 keep, else leave out); called
-    // only under /EX.
-    std::function<int(const std::string& path)> exclude = [](const std::string&) { return 0; };
+    // Exclude test of a file's full path (anything but kKeep leaves it
+    // out); called only under /EX.
+    std::function<ExcludeResult(const std::string& path)> exclude = [](const std::string&) {
+        return ExcludeResult::kKeep;
+    };
     // The key wait after a message; the default waits through the console.
     std::function<int()> wait_key;
     // The list cannot be rewound: ends the program with this exit code. The
@@ -65,18 +65,18 @@ class ListReader {
     ListReader(platform::Dos& dos, Console& console, const CopyOptions& options,
                SpecResolver& resolver);
 
-    // The three modes in one call: kListOpen opens `directory` + entry.name;
-    // kListNext delivers the next file into (directory, entry); kListRestart
-    // rewinds an open list.
-    int file_list(int mode, std::string& directory, DirEntry& entry);
+    // The three requests in one call: kOpen opens `directory` + entry.name;
+    // kNext delivers the next file into (directory, entry); kRestart rewinds
+    // an open list.
+    ListResult file_list(ListRequest request, std::string& directory, DirEntry& entry);
 
-    // Opens the list `directory` + `name`: 0, kListCannotOpen, or under /S
-    // kListNotUsable when a line is not valid there (its message shown).
-    // Under /S every line is read into the pattern list and the file closed.
-    int open(const std::string& directory, const std::string& name);
-    // The next file of the list: 0 with `entry` and its `directory`,
-    // kListFinished, or kListNotUsable.
-    int next(std::string& directory, DirEntry& entry);
+    // Opens the list `directory` + `name`: kOk, kCannotOpen, or under /S
+    // kNotUsable when a line is not valid there (its message shown). Under
+    // /S every line is read into the pattern list and the file closed.
+    ListResult open(const std::string& directory, const std::string& name);
+    // The next file of the list: kOk with `entry` and its `directory`,
+    // kFinished, or kNotUsable.
+    ListResult next(std::string& directory, DirEntry& entry);
     // Rewinds an open list and forgets the line being searched.
     void restart();
     void close();
@@ -86,17 +86,17 @@ class ListReader {
     const std::vector<std::string>& patterns() const { return patterns_; }
 
     // The next line that names something, as list_line_spec gives it:
-    // kLineRead, kLineEnd, or kLineInvalid for a drive or path under /S (the
-    // message is shown and a key awaited).
-    int read_list_line(std::string& line);
+    // kRead, kEnd, or kInvalid for a drive or path under /S (the message is
+    // shown and a key awaited).
+    LineResult read_list_line(std::string& line);
 
     ListHooks hooks;
 
   private:
-    int read_raw_line(std::string& line);
-    int fill_buffer();
+    LineResult read_raw_line(std::string& line);
+    LineResult fill_buffer();
     bool take(const DirEntry& entry) const;
-    int first_match(const ResolvedSpec& spec, DirEntry& entry);
+    SearchResult first_match(const ResolvedSpec& spec, DirEntry& entry);
     int wait_key();
 
     platform::Dos& dos_;

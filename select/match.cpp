@@ -60,10 +60,10 @@ bool find_star_end(std::string_view name, std::size_t& n, std::string_view patte
 
 }  // namespace
 
-int match_name(std::string_view name, std::string_view pattern) {
+NameMatch match_name(std::string_view name, std::string_view pattern) {
     name = until_nul(name);
     pattern = until_nul(pattern);
-    if (pattern == "*.*") return kNameMatches;
+    if (pattern == "*.*") return NameMatch::kMatches;
 
     std::size_t n = 0;
     std::size_t k = 0;
@@ -82,17 +82,17 @@ int match_name(std::string_view name, std::string_view pattern) {
                 continue;
             }
             if (pc == '*') {
-                if (!find_star_end(name, n, pattern, k)) return kNameDiffers;
+                if (!find_star_end(name, n, pattern, k)) return NameMatch::kDiffers;
                 ++k;
             } else if (nc == kEnd && pc == '.' && at(pattern, k + 1) == '*') {
                 k += 2;  // "A.*" also takes "A"
             } else {
-                return kNameDiffers;
+                return NameMatch::kDiffers;
             }
         }
         // Both at a '.', both at the end, or just past a star. A name that has
         // ended goes on only to let trailing '.', '*' and '?' fall away.
-        if (at(name, n) == kEnd && at(pattern, k) == kEnd) return kNameMatches;
+        if (at(name, n) == kEnd && at(pattern, k) == kEnd) return NameMatch::kMatches;
         if (at(name, n) == '.') ++n;
         if (at(pattern, k) == '.' || at(pattern, k) == '*') ++k;
     }

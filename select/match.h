@@ -8,12 +8,11 @@
 
 namespace zefra {
 
-inline constexpr int kNameMatches = 0;
-inline constexpr int kNameDiffers = 1;
+enum class NameMatch { kMatches, kDiffers };
 
-// Returns kNameMatches (0) when name matches pattern, kNameDiffers (1)
-// otherwise. Both are compared byte for byte (callers upper-case first); a
-// NUL inside either view ends it, as it would end a DOS text.
-int match_name(std::string_view name, std::string_view pattern);
+// Whether name matches pattern. Both are compared byte for byte (callers
+// upper-case first); a NUL inside either view ends it, as it would end a DOS
+// text.
+NameMatch match_name(std::string_view name, std::string_view pattern);
 
 }  // namespace zefra

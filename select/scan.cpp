@@ -8,14 +8,25 @@
 namespace zefra {
 namespace {
 
-// Ends of a tree scan besides a candidate.
-constexpr int kTreeDone = 2;
-constexpr int kTreeStopped = 3;  // Esc, or a /DCA directory could not be made
-
 // A work file of a copy in progress, or one a killed run left behind: never
 // a file to select.
 bool own_work_file(const DirEntry& entry) {
     return platform::is_work_file_name(entry.name) && entry.host_name == entry.name;
+}
+
+// The list reader's answers as the scan's: a list that cannot go on ends
+// the item as a directory read to its end does.
+ScanResult scan_result_of(ListResult result) {
+    switch (result) {
+        case ListResult::kOk:
+            return ScanResult::kCandidate;
+        case ListResult::kNotUsable:
+            return ScanResult::kListUnusable;
+        case ListResult::kCannotOpen:
+        case ListResult::kFinished:
+            return ScanResult::kNoMoreCandidates;
+    }
+    return ScanResult::kNoMoreCandidates;
 }
 
 }  // namespace
@@ -40,8 +51,8 @@ bool Scanner::drive_list_present() const {
 }
 
 bool Scanner::is_candidate(const std::string& name, const std::string& pattern) const {
-    if (options_.in_zips && match_name(name, "*.ZIP") == kNameMatches) return true;
-    return match_name(name, pattern) == kNameMatches;
+    if (options_.in_zips && match_name(name, "*.ZIP") == NameMatch::kMatches) return true;
+    return match_name(name, pattern) == NameMatch::kMatches;
 }
 
 // A waiting key interrupts the scan with the prompt; true when it was Esc.
@@ -56,7 +67,8 @@ bool Scanner::key_check() {
     return key == kKeyEsc;
 }
 
-int Scanner::next_candidate(std::string& source_dir, const std::string& pattern, DirEntry& entry) {
+ScanResult Scanner::next_candidate(std::string& source_dir, const std::string& pattern,
+                                   DirEntry& entry) {
     for (;;) {
         if (restart_) {
             restart_ = false;
@@ -73,43 +85,45 @@ int Scanner::next_candidate(std::string& source_dir, const std::string& pattern,
             new_drive_ = false;
             if (drive_list_present() &&
                 drive_index_ >= static_cast<int>(options_.drive_list.size())) {
-                return kNoMoreCandidates;
+                return ScanResult::kNoMoreCandidates;
             }
             start_drive(source_dir);
         }
-        if (last_file_met_) return kNoMoreCandidates;
+        if (last_file_met_) return ScanResult::kNoMoreCandidates;
 
-        int result;
+        ScanResult result;
         if (options_.subdirs) {
-            result = tree_next(source_dir, pattern, entry);
+            const TreeStep step = tree_next(source_dir, pattern, entry);
             // Esc means the whole item, not just this drive's tree.
-            if (result == kTreeStopped) {
+            if (step == TreeStep::kStopped) {
                 stopped_ = true;
-                return kNoMoreCandidates;
+                return ScanResult::kNoMoreCandidates;
             }
+            result = step == TreeStep::kCandidate ? ScanResult::kCandidate
+                                                  : ScanResult::kNoMoreCandidates;
         } else if (list_mode_) {
             // The reader keeps its own directory: a best-fit take that moved
             // source_dir in between must not move the list's place.
-            result = hooks.list_next(list_dir_, entry);
-            if (result == kListUnusable) return kListUnusable;
-            if (result == kCandidate) source_dir = list_dir_;
+            result = scan_result_of(hooks.list_next(list_dir_, entry));
+            if (result == ScanResult::kListUnusable) return result;
+            if (result == ScanResult::kCandidate) source_dir = list_dir_;
         } else {
             result = dir_next(source_dir, pattern, entry);
         }
 
-        if (result == kCandidate) {
+        if (result == ScanResult::kCandidate) {
             if (options_.last_file_state != 0 &&
-                match_name(entry.name, options_.last_file) == kNameMatches) {
+                match_name(entry.name, options_.last_file) == NameMatch::kMatches) {
                 last_file_met_ = true;
                 hooks.last_file_met();
             }
-            return kCandidate;
+            return ScanResult::kCandidate;
         }
         if (drive_list_present() && drive_index_ < static_cast<int>(options_.drive_list.size())) {
             restart_ = true;
             continue;
         }
-        return kNoMoreCandidates;
+        return ScanResult::kNoMoreCandidates;
     }
 }
 
@@ -138,9 +152,9 @@ std::string Scanner::tree_start(const std::string& source_dir) const {
     return std::string(1, drive) + ":\\";
 }
 
-int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEntry& entry) {
+ScanResult Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEntry& entry) {
     for (;;) {
-        int found;
+        SearchResult found;
         if (first_search_) {
             first_search_ = false;
             scan_dir_ = source_dir;
@@ -150,36 +164,37 @@ int Scanner::dir_next(std::string& source_dir, const std::string& pattern, DirEn
             if (options_.sync && hooks.enter_directory(scan_dir_) != 0) {
                 first_search_ = true;
                 stopped_ = true;
-                return kNoMoreCandidates;
+                return ScanResult::kNoMoreCandidates;
             }
             const std::string spec = scan_dir_ + (options_.pattern_scan ? "*.*" : pattern);
             found = dir_search_.find_first(spec, kSearchFiles, entry);
         } else {
             found = dir_search_.find_next(entry);
         }
-        if (found != 0) {
+        if (found != SearchResult::kFound) {
             first_search_ = true;
-            return kNoMoreCandidates;
+            return ScanResult::kNoMoreCandidates;
         }
         if (entry.attr & platform::kAttrDirectory) continue;
         if (own_work_file(entry)) continue;
         // Excluded files stay out whatever else would take them in.
-        if (options_.exclude_on && hooks.exclude(scan_dir_ + entry.name) != 0) continue;
+        if (options_.exclude_on && hooks.exclude(scan_dir_ + entry.name) != ExcludeResult::kKeep)
+            continue;
         const bool every_file = options_.omit_on && options_.omit_list.empty();
         if (every_file || is_candidate(entry.name, pattern)) {
             source_dir = scan_dir_;
-            return kCandidate;
+            return ScanResult::kCandidate;
         }
     }
 }
 
-int Scanner::enter_next_directory(std::string& source_dir) {
+Scanner::TreeStep Scanner::enter_next_directory(std::string& source_dir) {
     std::string dir;
     if (!tree_started_) {
         tree_started_ = true;
         dir = store_.start(tree_drive_);
     } else if (!store_.next(dir)) {
-        return kTreeDone;
+        return TreeStep::kDone;
     }
     tree_dir_ = add_backslash(dir);
     source_dir = tree_dir_;
@@ -189,23 +204,24 @@ int Scanner::enter_next_directory(std::string& source_dir) {
     console_.report_line("Dir=%s\n", tree_dir_.c_str());
     hooks.directory_entered(tree_dir_);
     if (options_.sync || options_.copy_empty_dirs) {
-        if (hooks.enter_directory(tree_dir_) != 0) return kTreeStopped;
+        if (hooks.enter_directory(tree_dir_) != 0) return TreeStep::kStopped;
     }
-    return 0;
+    return TreeStep::kEntered;
 }
 
-int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirEntry& entry) {
+Scanner::TreeStep Scanner::tree_next(std::string& source_dir, const std::string& pattern,
+                                     DirEntry& entry) {
     for (;;) {
         if (new_directory_) {
-            const int entered = enter_next_directory(source_dir);
-            if (entered != 0) return entered;
+            const TreeStep entered = enter_next_directory(source_dir);
+            if (entered != TreeStep::kEntered) return entered;
             new_directory_ = false;
         }
         if (key_check()) {
             discard_tree();
-            return kTreeStopped;
+            return TreeStep::kStopped;
         }
-        int found;
+        SearchResult found;
         const bool first_read = tree_first_read_;
         if (tree_first_read_) {
             tree_first_read_ = false;
@@ -213,8 +229,9 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
         } else {
             found = tree_search_.find_next(entry);
         }
-        if (first_read && found == kSearchNoDirectory) hooks.unreadable_directory(tree_dir_);
-        if (found != 0) {
+        if (first_read && found == SearchResult::kNoDirectory)
+            hooks.unreadable_directory(tree_dir_);
+        if (found != SearchResult::kFound) {
             // Exhausted or unreadable: on with the next stored directory.
             new_directory_ = true;
             continue;
@@ -226,9 +243,9 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
         }
         if (own_work_file(entry)) continue;
         if (options_.exclude_on) {
-            const int excluded = hooks.exclude(tree_dir_ + entry.name);
-            if (excluded == 1) continue;
-            if (excluded == 2) {
+            const ExcludeResult excluded = hooks.exclude(tree_dir_ + entry.name);
+            if (excluded == ExcludeResult::kLeaveOut) continue;
+            if (excluded == ExcludeResult::kRestOfDirectory) {
                 // The rest of this directory is left out; subdirectories
                 // already stored are still visited.
                 tree_search_.close();
@@ -237,12 +254,12 @@ int Scanner::tree_next(std::string& source_dir, const std::string& pattern, DirE
             }
         }
         source_dir = tree_dir_;
-        if (options_.omit_on && options_.omit_list.empty()) return kCandidate;
+        if (options_.omit_on && options_.omit_list.empty()) return TreeStep::kCandidate;
         if (list_mode_) {
-            if (hooks.list_matches(entry.name)) return kCandidate;
+            if (hooks.list_matches(entry.name)) return TreeStep::kCandidate;
             continue;
         }
-        if (is_candidate(entry.name, pattern)) return kCandidate;
+        if (is_candidate(entry.name, pattern)) return TreeStep::kCandidate;
     }
 }
 

@@ -12,25 +12,25 @@
 #include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 #include "select/dir_store.h"
+#include "select/exclude.h"
+#include "select/list_file.h"
 #include "select/search.h"
 
 namespace zefra {
 
 // Results of next_candidate.
-inline constexpr int kCandidate = 0;
-inline constexpr int kNoMoreCandidates = 2;
-inline constexpr int kListUnusable = 99;
+enum class ScanResult { kCandidate, kNoMoreCandidates, kListUnusable };
 
 // What the scan asks of other modules. Every default lets the scan run alone.
 struct ScanHooks {
-    // Exclude test of a file's full path: 0 keep, 1 leave out, 2 leave out
-    // the rest of its directory. Called only under /EX.
-    std::function<int(const std::string& path)> exclude = [](const std::string&) { return 0; };
-    // List mode without /S: the next file of the list into (dir, entry):
-    // 0 delivered, 99 the list is not usable, anything else the list is done.
-    std::function<int(std::string& dir, DirEntry& entry)> list_next = [](std::string&, DirEntry&) {
-        return kNoMoreCandidates;
+    // Exclude test of a file's full path. Called only under /EX.
+    std::function<ExcludeResult(const std::string& path)> exclude = [](const std::string&) {
+        return ExcludeResult::kKeep;
     };
+    // List mode without /S: the next file of the list into (dir, entry), as
+    // ListReader::next answers.
+    std::function<ListResult(std::string& dir, DirEntry& entry)> list_next =
+        [](std::string&, DirEntry&) { return ListResult::kFinished; };
     // List mode without /S: rewind the list for a new scan.
     std::function<void()> list_reset = [] {};
     // List mode under /S: whether a name matches any pattern of the list.
@@ -82,7 +82,7 @@ class Scanner {
     // source_dir between calls does not disturb it).
     // kNoMoreCandidates: the item is done (or Esc, or the /L: file was the
     // last). kListUnusable: the list file failed (its message is shown).
-    int next_candidate(std::string& source_dir, const std::string& pattern, DirEntry& entry);
+    ScanResult next_candidate(std::string& source_dir, const std::string& pattern, DirEntry& entry);
 
     // Ends a tree: forgets the stored directories and the running search.
     void discard_tree();
@@ -97,9 +97,17 @@ class Scanner {
     ScanHooks hooks;
 
   private:
-    int dir_next(std::string& source_dir, const std::string& pattern, DirEntry& entry);
-    int tree_next(std::string& source_dir, const std::string& pattern, DirEntry& entry);
-    int enter_next_directory(std::string& source_dir);
+    // Steps of the tree walk.
+    enum class TreeStep {
+        kCandidate,  // tree_next: `entry` is the next file
+        kEntered,    // enter_next_directory: the next stored directory is open
+        kDone,       // no stored directory is left
+        kStopped,    // Esc, or a /DCA directory could not be made
+    };
+
+    ScanResult dir_next(std::string& source_dir, const std::string& pattern, DirEntry& entry);
+    TreeStep tree_next(std::string& source_dir, const std::string& pattern, DirEntry& entry);
+    TreeStep enter_next_directory(std::string& source_dir);
     void start_drive(std::string& source_dir);
     bool key_check();
     bool drive_list_present() const;

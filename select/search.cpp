@@ -22,27 +22,28 @@ void fill_entry(const platform::FoundEntry& found, DirEntry& entry) {
     entry.access_program = dos_upper(program);
 }
 
-int Search::find_first(const std::string& spec, std::uint8_t attribute, DirEntry& entry) {
+SearchResult Search::find_first(const std::string& spec, std::uint8_t attribute, DirEntry& entry) {
     search_.reset();
     auto started = dos_.find_first(spec, attribute, platform::SearchKind::kDirectoryEntry);
     if (!started.ok()) {
         const platform::DosError e = started.error();
-        return e == platform::kFileNotFound || e == platform::kNoMoreFiles ? kSearchNothingFound
-                                                                           : kSearchNoDirectory;
+        return e == platform::kFileNotFound || e == platform::kNoMoreFiles
+                   ? SearchResult::kNothingFound
+                   : SearchResult::kNoDirectory;
     }
     search_ = std::move(started.value());
     return find_next(entry);
 }
 
-int Search::find_next(DirEntry& entry) {
-    if (!search_) return kSearchNothingFound;
+SearchResult Search::find_next(DirEntry& entry) {
+    if (!search_) return SearchResult::kNothingFound;
     auto found = search_->next();
     if (!found.ok()) {
         search_.reset();
-        return kSearchNothingFound;
+        return SearchResult::kNothingFound;
     }
     fill_entry(*found, entry);
-    return 0;
+    return SearchResult::kFound;
 }
 
 }  // namespace zefra

@@ -19,21 +19,24 @@ inline constexpr std::uint8_t kSearchFiles = 0x07;
 // The same with directories.
 inline constexpr std::uint8_t kSearchFilesAndDirs = 0x17;
 
-// Results of find_first and find_next besides 0 (found).
-inline constexpr int kSearchNothingFound = -1;
-inline constexpr int kSearchNoDirectory = -2;
+// Results of find_first and find_next.
+enum class SearchResult {
+    kFound,
+    kNothingFound,
+    kNoDirectory,  // the directory or drive cannot be read
+};
 
 class Search {
   public:
     explicit Search(platform::Dos& dos) : dos_(dos) {}
 
     // Starts a search for `spec` (a path with a name pattern) and fills
-    // `entry` with the first match. 0 found, kSearchNothingFound when nothing
-    // matches, kSearchNoDirectory when the directory or drive cannot be read.
-    int find_first(const std::string& spec, std::uint8_t attribute, DirEntry& entry);
-    // The next match of the search in progress: 0 found, kSearchNothingFound
-    // when there are no more (or no search was started).
-    int find_next(DirEntry& entry);
+    // `entry` with the first match: kFound, kNothingFound when nothing
+    // matches, kNoDirectory when the directory or drive cannot be read.
+    SearchResult find_first(const std::string& spec, std::uint8_t attribute, DirEntry& entry);
+    // The next match of the search in progress: kFound, kNothingFound when
+    // there are no more (or no search was started).
+    SearchResult find_next(DirEntry& entry);
     // Ends the search in progress (a later find_next finds nothing).
     void close() { search_.reset(); }
     bool active() const { return search_ != nullptr; }

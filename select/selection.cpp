@@ -102,7 +102,8 @@ const char* Selector::description_test(const Candidate& c) {
 
 const char* Selector::first_file_test(const Candidate& c) {
     if (!first_file_wait_) return nullptr;
-    if (match_name(c.entry.name, options_.first_file) != kNameMatches) return "Before BEGFILE";
+    if (match_name(c.entry.name, options_.first_file) != NameMatch::kMatches)
+        return "Before BEGFILE";
     first_file_wait_ = false;
     return nullptr;
 }
@@ -117,10 +118,10 @@ const char* Selector::omit_test(const Candidate& c) {
     if (!options_.omit_on) return nullptr;
     // /O without a list omits the files of the source pattern itself.
     if (options_.omit_list.empty()) {
-        return match_name(c.entry.name, c.pattern) == kNameMatches ? "Omitted" : nullptr;
+        return match_name(c.entry.name, c.pattern) == NameMatch::kMatches ? "Omitted" : nullptr;
     }
     for (const std::string& pattern : options_.omit_list) {
-        if (match_name(c.entry.name, pattern) == kNameMatches) return "Omitted";
+        if (match_name(c.entry.name, pattern) == NameMatch::kMatches) return "Omitted";
     }
     return nullptr;
 }
@@ -145,7 +146,7 @@ const char* Selector::presence_test(const Candidate& c) {
     // Its own search object: the scan's search in progress is left alone.
     Search search(dos_);
     DirEntry other;
-    const bool found = search.find_first(path, kSearchFilesAndDirs, other) == 0;
+    const bool found = search.find_first(path, kSearchFilesAndDirs, other) == SearchResult::kFound;
     if (options_.if_mode == 1) return found ? nullptr : "Absent /IFP";
     if (!found) return nullptr;
     if (!options_.update) return "Found/IFA";
@@ -197,7 +198,7 @@ const char* Selector::program_test(const Candidate& c) {
     std::string_view pattern = options_.access_program;
     const bool negated = pattern.front() == '-';
     if (negated) pattern.remove_prefix(1);
-    const bool matches = match_name(program, pattern) == kNameMatches;
+    const bool matches = match_name(program, pattern) == NameMatch::kMatches;
     return matches == negated ? "Last program" : nullptr;
 }
 

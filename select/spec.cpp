@@ -129,11 +129,11 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
 
     Search search(dos_);
     DirEntry found;
-    int result = search.find_first(work, kSearchFilesAndDirs, found);
-    if (result != 0) result = retry_on_hard_disks(work, found);
+    SearchResult result = search.find_first(work, kSearchFilesAndDirs, found);
+    if (result != SearchResult::kFound) result = retry_on_hard_disks(work, found);
 
     bool as_dir = false;
-    if (result == 0) {
+    if (result == SearchResult::kFound) {
         if (!found_is_named_dir(work, typed, found.name) ||
             !(found.attr & platform::kAttrDirectory))
             return split(work, *cur, out);
@@ -189,23 +189,23 @@ bool SpecResolver::found_is_named_dir(const std::string& work, const std::string
 
 // "\PATH" not found on the current drive: with /DR without letters, the first
 // other hard disk that has it, provided the current drive is a hard disk too.
-int SpecResolver::retry_on_hard_disks(std::string& work, DirEntry& found) {
+SearchResult SpecResolver::retry_on_hard_disks(std::string& work, DirEntry& found) {
     if (work.empty() || work.front() != '\\' || options_.not_all_drives != 0) {
-        return kSearchNothingFound;
+        return SearchResult::kNothingFound;
     }
     const std::string disks = drives_.list_hard_disks();
     const char current = drive_letter(dos_.current_drive());
-    if (disks.find(current) == std::string::npos) return kSearchNothingFound;
+    if (disks.find(current) == std::string::npos) return SearchResult::kNothingFound;
     for (const char letter : disks) {
         if (letter == current) continue;
         const std::string candidate = std::string{letter, ':'} + work;
         Search search(dos_);
-        if (search.find_first(candidate, kSearchFilesAndDirs, found) == 0) {
+        if (search.find_first(candidate, kSearchFilesAndDirs, found) == SearchResult::kFound) {
             work = candidate;
-            return 0;
+            return SearchResult::kFound;
         }
     }
-    return kSearchNothingFound;
+    return SearchResult::kNothingFound;
 }
 
 int SpecResolver::split(const std::string& work, const std::string& cur_dir, ResolvedSpec& out) {

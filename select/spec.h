@@ -14,6 +14,7 @@
 #include "platform/dos/dos.h"
 #include "select/dir_entry.h"
 #include "select/drives.h"
+#include "select/search.h"
 
 namespace zefra {
 
@@ -61,7 +62,7 @@ class SpecResolver {
     int finish(ResolvedSpec& out);
     bool found_is_named_dir(const std::string& work, const std::string& typed,
                             const std::string& found_name) const;
-    int retry_on_hard_disks(std::string& work, DirEntry& found);
+    SearchResult retry_on_hard_disks(std::string& work, DirEntry& found);
 
     platform::Dos& dos_;
     Console& console_;

@@ -41,14 +41,14 @@ class CopyEngineTest : public copy_test::HostTree {
         entry.attr = attr;
         return entry;
     }
-    int copy(platform::Dos& through, const std::string& name, DirEntry& entry,
-             const std::string& target_name = "") {
+    CopyResult copy(platform::Dos& through, const std::string& name, DirEntry& entry,
+                    const std::string& target_name = "") {
         CopyEngine engine(through, console_, options_);
         std::string from = "C:\\SRC\\" + name;
         return engine.copy_file(from, "C:\\DST\\" + (target_name.empty() ? name : target_name),
                                 entry, options_.append_mode);
     }
-    int copy(const std::string& name, DirEntry& entry) { return copy(dos(), name, entry); }
+    CopyResult copy(const std::string& name, DirEntry& entry) { return copy(dos(), name, entry); }
     // No temporary file is left in the target directory.
     void expect_no_temporary() {
         for (const std::string& n : names("DST")) EXPECT_EQ(n.find(".$$$"), std::string::npos) << n;
@@ -65,7 +65,7 @@ TEST_F(CopyEngineTest, DataAndDateArriveAtEveryChunkBoundary) {
     for (std::size_t size : sizes) {
         const std::string text = pattern(size);
         DirEntry entry = source("A.DAT", text);
-        ASSERT_EQ(copy("A.DAT", entry), kCopyDone) << size;
+        ASSERT_EQ(copy("A.DAT", entry), CopyResult::kDone) << size;
         EXPECT_EQ(read("DST/A.DAT"), text) << size;
         EXPECT_EQ(stamp_of("C:\\DST\\A.DAT"), std::pair(kOldDate, kOldTime)) << size;
         EXPECT_EQ(entry.size, size);
@@ -88,7 +88,7 @@ TEST_F(CopyEngineTest, WholeFileArrivesWhateverSizeTheListingSaid) {
         const std::string text = pattern(real);
         DirEntry entry = source("A.DAT", text);
         entry.size = listed;
-        ASSERT_EQ(copy("A.DAT", entry), kCopyDone);
+        ASSERT_EQ(copy("A.DAT", entry), CopyResult::kDone);
         EXPECT_EQ(read("DST/A.DAT"), text);
         EXPECT_EQ(entry.size, std::max<std::uint64_t>(real, listed));
         expect_no_temporary();
@@ -98,7 +98,7 @@ TEST_F(CopyEngineTest, WholeFileArrivesWhateverSizeTheListingSaid) {
 TEST_F(CopyEngineTest, ReplacesAnExistingTargetWhole) {
     write("DST/A.DAT", pattern(200000));
     DirEntry entry = source("A.DAT", "short");
-    ASSERT_EQ(copy("A.DAT", entry), kCopyDone);
+    ASSERT_EQ(copy("A.DAT", entry), CopyResult::kDone);
     EXPECT_EQ(read("DST/A.DAT"), "short");
     EXPECT_EQ(names("DST"), std::vector<std::string>{"A.DAT"});
 }
@@ -106,7 +106,7 @@ TEST_F(CopyEngineTest, ReplacesAnExistingTargetWhole) {
 TEST_F(CopyEngineTest, ResetDateGivesTheCopyItsOwnTime) {
     options_.reset_date = true;
     DirEntry entry = source("A.DAT", "text");
-    ASSERT_EQ(copy("A.DAT", entry), kCopyDone);
+    ASSERT_EQ(copy("A.DAT", entry), CopyResult::kDone);
     EXPECT_NE(stamp_of("C:\\DST\\A.DAT").first, kOldDate);
 }
 
@@ -138,7 +138,7 @@ TEST_F(CopyEngineTest, AppendModes) {
         if (c.target) write("DST/A.TXT", *c.target);
         options_.append_mode = c.append_mode;
         DirEntry entry = source("A.TXT", "new");
-        ASSERT_EQ(copy("A.TXT", entry), kCopyDone) << label;
+        ASSERT_EQ(copy("A.TXT", entry), CopyResult::kDone) << label;
         EXPECT_EQ(read("DST/A.TXT"), c.expected) << label;
         expect_no_temporary();
     }
@@ -152,14 +152,14 @@ TEST_F(CopyEngineTest, ProtectedTargetNeedsReadOnlySwitch) {
         options_.read_only = false;
         DirEntry entry = source("A.DAT", "new");
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(copy("A.DAT", entry), kCopyFailed) << int(attr);
+        EXPECT_EQ(copy("A.DAT", entry), CopyResult::kFailed) << int(attr);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
                   "Target file C:\\DST\\A.DAT protected. Need /RO or /SF parameter.\n");
         EXPECT_EQ(read("DST/A.DAT"), "old");
         EXPECT_EQ(attributes("C:\\DST\\A.DAT") & attr, attr) << "protection changed";
 
         options_.read_only = true;
-        EXPECT_EQ(copy("A.DAT", entry), kCopyDone) << int(attr);
+        EXPECT_EQ(copy("A.DAT", entry), CopyResult::kDone) << int(attr);
         EXPECT_EQ(read("DST/A.DAT"), "new");
         EXPECT_EQ(attributes("C:\\DST\\A.DAT") & attr, 0) << int(attr);
         expect_no_temporary();
@@ -188,7 +188,7 @@ TEST_F(CopyEngineTest, ProtectionAttributesGoWithTheCopyOnlyWhenAsked) {
         options_.read_only = c.read_only;
         options_.sys_hidden = c.sys_hidden;
         DirEntry entry = source("A.DAT", "data", c.source_attr);
-        ASSERT_EQ(copy("A.DAT", entry), kCopyDone) << label;
+        ASSERT_EQ(copy("A.DAT", entry), CopyResult::kDone) << label;
         EXPECT_EQ(attributes("C:\\DST\\A.DAT") & (R | H | platform::kAttrSystem | A), c.expected)
             << label;
         ASSERT_TRUE(dos().set_attributes("C:\\DST\\A.DAT", 0).ok());
@@ -201,7 +201,7 @@ TEST_F(CopyEngineTest, AccessDeniedOnCreatingANewTargetIsAFullDirectory) {
     faulty.create_error = platform::kAccessDenied;
     DirEntry entry = source("A.DAT", "data");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(copy(faulty, "A.DAT", entry), kCopyNoEntry);
+    EXPECT_EQ(copy(faulty, "A.DAT", entry), CopyResult::kNoEntry);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(exists("DST/A.DAT"));
 }
@@ -211,7 +211,7 @@ TEST_F(CopyEngineTest, OtherCreateErrorsAreReported) {
     faulty.create_error = platform::kWriteProtected;
     DirEntry entry = source("A.DAT", "data");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(copy(faulty, "A.DAT", entry), kCopyFailed);
+    EXPECT_EQ(copy(faulty, "A.DAT", entry), CopyResult::kFailed);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Error 19 (Disk write-protected) creating output file C:\\DST\\A.DAT\n");
 }
@@ -221,7 +221,7 @@ TEST_F(CopyEngineTest, MissingSourceIsReported) {
     DirEntry entry;
     entry.name = "NONE.DAT";
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(copy("NONE.DAT", entry), kCopyFailed);
+    EXPECT_EQ(copy("NONE.DAT", entry), CopyResult::kFailed);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "\nError 2 (File not found) reading input file C:\\SRC\\NONE.DAT\n");
     EXPECT_TRUE(names("DST").empty());
@@ -235,7 +235,7 @@ TEST_F(CopyEngineTest, LockedSourceOffersRetryUnlessBatch) {
 
     options_.batch = true;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(copy("A.DAT", entry), kCopyFailed);
+    EXPECT_EQ(copy("A.DAT", entry), CopyResult::kFailed);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "\nError 5 (Access denied) reading input file C:\\SRC\\A.DAT\n");
 
@@ -249,7 +249,7 @@ TEST_F(CopyEngineTest, LockedSourceOffersRetryUnlessBatch) {
     };
     std::string from = "C:\\SRC\\A.DAT";
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, AppendMode::kOff), kCopyDone);
+    EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, AppendMode::kOff), CopyResult::kDone);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(prompts,
               std::vector<std::string>{"RN|Press <R> to retry file access, otherwise <N>? "});
@@ -264,16 +264,17 @@ TEST_F(CopyEngineTest, FailedWritesLeaveNothingBehind) {
         std::optional<std::string> old_target;
         std::optional<std::uint64_t> write_room;
         std::optional<platform::DosError> close_error;
-        int expected;
+        CopyResult expected;
         const char* message;
     };
     const char* kFull = "Insufficient space on target volume for file C:\\DST\\A.DAT\n";
     const Case cases[] = {
-        {"full, new target", std::nullopt, 100000, std::nullopt, kCopyDiskFull, kFull},
-        {"full, old target", "old copy", 100000, std::nullopt, kCopyDiskFull, kFull},
-        {"full at once", "old copy", 0, std::nullopt, kCopyDiskFull, kFull},
-        {"full at close", "old copy", std::nullopt, platform::kDiskFull, kCopyDiskFull, kFull},
-        {"close fault", "old copy", std::nullopt, platform::kWriteFault, kCopyFailed,
+        {"full, new target", std::nullopt, 100000, std::nullopt, CopyResult::kDiskFull, kFull},
+        {"full, old target", "old copy", 100000, std::nullopt, CopyResult::kDiskFull, kFull},
+        {"full at once", "old copy", 0, std::nullopt, CopyResult::kDiskFull, kFull},
+        {"full at close", "old copy", std::nullopt, platform::kDiskFull, CopyResult::kDiskFull,
+         kFull},
+        {"close fault", "old copy", std::nullopt, platform::kWriteFault, CopyResult::kFailed,
          "DOS Write error 29 on output file C:\\DST\\A.DAT.\n"},
     };
     const std::string text = pattern(3 * kChunkSize);
@@ -306,7 +307,7 @@ TEST_F(CopyEngineTest, FailedAppendRestoresTheTarget) {
         faulty.write_room = 5000;
         DirEntry entry = source("A.TXT", pattern(2 * kChunkSize));
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(copy(faulty, "A.TXT", entry), kCopyDiskFull) << static_cast<int>(mode);
+        EXPECT_EQ(copy(faulty, "A.TXT", entry), CopyResult::kDiskFull) << static_cast<int>(mode);
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(read("DST/A.TXT"), "old text\x1A") << static_cast<int>(mode);
         EXPECT_EQ(stamp_of("C:\\DST\\A.TXT"),
@@ -350,7 +351,8 @@ TEST(CopyEngineFullDisk, RealFullDiskKeepsTheOldTarget) {
         entry.size = 900000;
         std::string from = "D:\\A.DAT";
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, AppendMode::kOff), kCopyDiskFull);
+        EXPECT_EQ(engine.copy_file(from, "C:\\DST\\A.DAT", entry, AppendMode::kOff),
+                  CopyResult::kDiskFull);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
                   "Insufficient space on target volume for file C:\\DST\\A.DAT\n");
         std::ifstream in(disk / "DST" / "A.DAT", std::ios::binary);

@@ -21,18 +21,19 @@ TEST(CompareWithTarget, DateThenTimeThenSize) {
     struct Case {
         std::uint16_t date, time;
         std::uint64_t size;
-        int result;
+        CompareResult result;
         const char* word;
     };
     const Case cases[] = {
-        {dos_date(2001, 6, 16), kTime, 10, kSourceNewer, "Newer file"},
-        {kDate, dos_time(12, 0, 2), 10, kSourceNewer, "Newer file"},
-        {dos_date(2001, 6, 14), dos_time(23, 0, 0), 10, kSourceOlder,
+        {dos_date(2001, 6, 16), kTime, 10, CompareResult::kSourceNewer, "Newer file"},
+        {kDate, dos_time(12, 0, 2), 10, CompareResult::kSourceNewer, "Newer file"},
+        {dos_date(2001, 6, 14), dos_time(23, 0, 0), 10, CompareResult::kSourceOlder,
          "Older"},  // time only counts on equal dates
-        {kDate, dos_time(11, 59, 58), 10, kSourceOlder, "Older"},
-        {kDate, kTime, 10, kSameStamp, "Duplicate"},
-        {kDate, kTime, 11, kSameStampSize, "Size Diff."},
-        {dos_date(2100, 1, 1), kTime, 10, kSourceNewer, "Newer file"},  // compared unsigned
+        {kDate, dos_time(11, 59, 58), 10, CompareResult::kSourceOlder, "Older"},
+        {kDate, kTime, 10, CompareResult::kSameStamp, "Duplicate"},
+        {kDate, kTime, 11, CompareResult::kSameStampSize, "Size Diff."},
+        {dos_date(2100, 1, 1), kTime, 10, CompareResult::kSourceNewer,
+         "Newer file"},  // compared unsigned
     };
     for (const Case& c : cases) {
         DirEntry source;
@@ -154,7 +155,7 @@ TEST_F(ExistingTargetTest, QuestionShowsBothCopiesAndTakesTheAnswer) {
     const DirEntry entry = prepare(Target::kOlder);
     ExistingTargets targets(dos(), console_, options_, RunTotals{});
     std::string letters;
-    targets.ask = [&](const char* l, const std::string&) { return letters = l, kAnswerSave; };
+    targets.ask = [&](const char* l, const std::string&) { return letters = l, 0; };  // S
     FileWords words;
     ::testing::internal::CaptureStdout();
     const TargetDecision d = targets.check("C:\\DST\\A.DAT", entry, words, {});
@@ -169,7 +170,7 @@ TEST_F(ExistingTargetTest, QuestionShowsBothCopiesAndTakesTheAnswer) {
 
 TEST(ApplyAnswer, EachLetter) {
     struct Case {
-        int answer;
+        TargetAnswer answer;
         TargetOutcome outcome;
         const char* state_word;
         const char* skip_reason;
@@ -178,28 +179,39 @@ TEST(ApplyAnswer, EachLetter) {
         bool replace_after;
     };
     const Case cases[] = {
-        {kAnswerSave, TargetOutcome::kGoOn, "Saved old", "", 2, AppendMode::kAppend, false},
-        {kAnswerReplace, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff, false},
-        {kAnswerNo, TargetOutcome::kSkip, "Older", "Exists", 0, AppendMode::kAppend, false},
-        {kAnswerContinuous, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff, true},
-        {kAnswerAppend, TargetOutcome::kGoOn, "Appended", "", 0, AppendMode::kAppend, false},
-        {kChoiceEsc, TargetOutcome::kEndSpec, "Older", "", 0, AppendMode::kAppend, false},
+        {TargetAnswer::kSave, TargetOutcome::kGoOn, "Saved old", "", 2, AppendMode::kAppend, false},
+        {TargetAnswer::kReplace, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff, false},
+        {TargetAnswer::kNo, TargetOutcome::kSkip, "Older", "Exists", 0, AppendMode::kAppend, false},
+        {TargetAnswer::kContinuous, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff,
+         true},
+        {TargetAnswer::kAppend, TargetOutcome::kGoOn, "Appended", "", 0, AppendMode::kAppend,
+         false},
+        {TargetAnswer::kEsc, TargetOutcome::kEndSpec, "Older", "", 0, AppendMode::kAppend, false},
     };
     for (const Case& c : cases) {
         FileWords words;
         words.state_word = "Older";
         TargetDecision d;
         d.modes.append_mode = AppendMode::kAppend;
+        SCOPED_TRACE(::testing::Message() << "answer " << static_cast<int>(c.answer));
         apply_answer(c.answer, words, d);
-        EXPECT_EQ(d.outcome, c.outcome) << c.answer;
-        EXPECT_EQ(words.state_word, c.state_word) << c.answer;
-        EXPECT_EQ(words.skip_reason, c.skip_reason) << c.answer;
-        EXPECT_EQ(d.save_dups, c.save_dups) << c.answer;
-        EXPECT_EQ(d.modes.append_mode, c.append_after) << c.answer;
-        EXPECT_EQ(d.modes.replace, c.replace_after) << c.answer;
-        EXPECT_EQ(d.continuous_replace, c.replace_after) << c.answer;
-        EXPECT_TRUE(d.prompted) << c.answer;
+        EXPECT_EQ(d.outcome, c.outcome);
+        EXPECT_EQ(words.state_word, c.state_word);
+        EXPECT_EQ(words.skip_reason, c.skip_reason);
+        EXPECT_EQ(d.save_dups, c.save_dups);
+        EXPECT_EQ(d.modes.append_mode, c.append_after);
+        EXPECT_EQ(d.modes.replace, c.replace_after);
+        EXPECT_EQ(d.continuous_replace, c.replace_after);
+        EXPECT_TRUE(d.prompted);
     }
+}
+
+// The question's letter positions, and Esc, as answers.
+TEST(ApplyAnswer, ChoicePositions) {
+    EXPECT_EQ(target_answer(0), TargetAnswer::kSave);
+    EXPECT_EQ(target_answer(2), TargetAnswer::kNo);
+    EXPECT_EQ(target_answer(4), TargetAnswer::kAppend);
+    EXPECT_EQ(target_answer(kChoiceEsc), TargetAnswer::kEsc);
 }
 
 TEST_F(ExistingTargetTest, UnreadableTargetEndsTheSpecification) {

@@ -133,15 +133,15 @@ TEST(CriticalErrorHandler, AnswersAndTheEscLoop) {
     struct Case {
         const char* name;
         std::deque<int> answers;
-        int result;
+        CriticalChoice result;
         int asks;
         bool restored;
     };
     const Case cases[] = {
-        {"ignore", {0}, kCriticalIgnore, 1, false},
-        {"retry", {1}, kCriticalRetry, 1, false},
-        {"esc then retry", {11, 11, 1}, kCriticalRetry, 3, false},
-        {"abort", {2}, kCriticalAbort, 1, true},
+        {"ignore", {0}, CriticalChoice::kIgnore, 1, false},
+        {"retry", {1}, CriticalChoice::kRetry, 1, false},
+        {"esc then retry", {11, 11, 1}, CriticalChoice::kRetry, 3, false},
+        {"abort", {2}, CriticalChoice::kAbort, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,7 +29,7 @@ class DiskEraseTest : public disk_test::DiskTest {
         DiskFormatter formatter(dos(), console_, options_);
         formatter.prompts = scripted();
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(formatter.prepare_target_disk('A'), 0);
+        EXPECT_TRUE(formatter.prepare_target_disk('A'));
         ::testing::internal::GetCapturedStdout();
     }
     void write(const std::string& rel, const std::string& text) {
@@ -158,9 +158,9 @@ TEST_F(DiskEraseTest, RemoveTreeDeletesEveryLevelAndPutsTheDirectoriesBack) {
     ASSERT_TRUE(dos().change_directory("C:\\KEEP").ok());
     ASSERT_TRUE(dos().set_current_drive(0).ok());  // A:
 
-    int result = -1;
+    RemoveTreeResult result = RemoveTreeResult::kNotEntered;
     const std::string out = captured([&] { result = eraser_->remove_tree_at("C:\\OLD\\"); });
-    EXPECT_EQ(result, kTreeRemoved);
+    EXPECT_EQ(result, RemoveTreeResult::kRemoved);
     EXPECT_FALSE(std::filesystem::exists(host("OLD")));
     EXPECT_TRUE(std::filesystem::exists(host("KEEP/K.TXT")));
     EXPECT_EQ(sorted_lines(out), (std::vector<std::string>{
@@ -180,9 +180,9 @@ TEST_F(DiskEraseTest, RemoveTreeDeletesEveryLevelAndPutsTheDirectoriesBack) {
 TEST_F(DiskEraseTest, TestModeOnlyReports) {
     old_tree();
     options_.test = true;
-    int result = -1;
+    RemoveTreeResult result = RemoveTreeResult::kNotEntered;
     const std::string out = captured([&] { result = eraser_->remove_tree_at("C:\\OLD"); });
-    EXPECT_EQ(result, kTreeRemoved);
+    EXPECT_EQ(result, RemoveTreeResult::kRemoved);
     EXPECT_TRUE(std::filesystem::exists(host("OLD/SUB/DEEP/C.TXT")));
     EXPECT_TRUE(std::filesystem::exists(host("OLD/A.TXT")));
     EXPECT_EQ(sorted_lines(out), (std::vector<std::string>{
@@ -202,7 +202,7 @@ TEST_F(DiskEraseTest, RootKeepsItselfAndWindowModeFillsThePanelFields) {
     std::vector<std::string> paths, files;
     eraser_->display.path = [&](const std::string& dir) { paths.push_back(dir); };
     eraser_->display.file = [&](const platform::FoundEntry& f) { files.push_back(f.name); };
-    EXPECT_EQ(eraser_->remove_tree_at("C:\\"), kTreeRemoved);
+    EXPECT_EQ(eraser_->remove_tree_at("C:\\"), RemoveTreeResult::kRemoved);
     EXPECT_TRUE(std::filesystem::is_empty(host("")));
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "TOP.TXT"}));
@@ -215,9 +215,9 @@ TEST_F(DiskEraseTest, EscStopsEveryLevel) {
     old_tree();
     waiting_ = 1;
     keys_ = {kKeyEsc};
-    int result = -1;
+    RemoveTreeResult result = RemoveTreeResult::kNotEntered;
     const std::string out = captured([&] { result = eraser_->remove_tree_at("C:\\OLD"); });
-    EXPECT_EQ(result, kTreeStopped);
+    EXPECT_EQ(result, RemoveTreeResult::kStopped);
     EXPECT_TRUE(eraser_->aborted());
     EXPECT_EQ(out, "  Press <ESC> to exit, <F3> to enter DOS cmd. any other key to continue.\n");
     EXPECT_TRUE(std::filesystem::exists(host("OLD/SUB/DEEP/C.TXT")));
@@ -225,10 +225,10 @@ TEST_F(DiskEraseTest, EscStopsEveryLevel) {
     // With /BA a waiting key is left alone; the next call starts afresh.
     options_.batch = true;
     waiting_ = 1;
-    captured([&] { EXPECT_EQ(eraser_->remove_tree_at("C:\\OLD"), kTreeRemoved); });
+    captured([&] { EXPECT_EQ(eraser_->remove_tree_at("C:\\OLD"), RemoveTreeResult::kRemoved); });
     EXPECT_FALSE(eraser_->aborted());
     EXPECT_FALSE(std::filesystem::exists(host("OLD")));
-    EXPECT_EQ(eraser_->remove_tree("C:\\OLD"), kTreeNotEntered);
+    EXPECT_EQ(eraser_->remove_tree("C:\\OLD"), RemoveTreeResult::kNotEntered);
 }
 
 TEST_F(DiskEraseTest, LinkedDirectoryIsNotFollowedOnlyTheLinkGoes) {

@@ -41,12 +41,18 @@ class DiskFormatTest : public disk_test::DiskTest {
         ::testing::internal::CaptureStdout();
         int result = -99;
         try {
-            result = formatter().prepare_target_disk(letter);
+            result = formatter().prepare_target_disk(letter) ? 0 : -1;
         } catch (const ProgramEnded& e) {
             ended_ = e.code;
         }
         out = ::testing::internal::GetCapturedStdout();
         return result;
+    }
+    // Whether the disk in A: counts as formatted (A: is a diskette drive).
+    bool disk_formatted() {
+        bool is = false;
+        EXPECT_EQ(formatter().disk_is_formatted('A', is), FormatResult::kDone);
+        return is;
     }
     static bool has(const std::string& out, const std::string& text) {
         return out.find(text) != std::string::npos;
@@ -147,8 +153,8 @@ TEST_F(DiskFormatTest, ParameterSetFollowsDriveKindAndDensity) {
         formatter_.reset();
         mount(c.kb);
         platform::DeviceParams params;
-        const int kind = formatter().get_drive_kind('A', params);
-        ASSERT_GT(kind, 0);
+        DisketteKind kind{};
+        ASSERT_EQ(formatter().get_drive_kind('A', params, kind), FormatResult::kDone);
         // The progress hook sees the parameters the format runs with.
         std::vector<std::string> calls;
         platform::DeviceParams during;
@@ -162,7 +168,8 @@ TEST_F(DiskFormatTest, ParameterSetFollowsDriveKindAndDensity) {
         ASSERT_EQ(prepare(out), 0);
         int total = 0, flawed = 0;
         ASSERT_EQ(
-            formatter().FormatDisk('A', high_density_for(kind, c.low), nullptr, total, flawed), 0);
+            formatter().FormatDisk('A', high_density_for(kind, c.low), nullptr, total, flawed),
+            FormatResult::kDone);
         ASSERT_EQ(calls.size(), static_cast<std::size_t>(c.cylinders));
         EXPECT_EQ(calls.front(),
                   format_text("            Formatting cylinder   0 of %3d ", c.cylinders));
@@ -212,11 +219,12 @@ TEST_F(DiskFormatTest, ReadableDisketteIsLeftAloneAndNothingIsFormattedWhenSwitc
     formatter().record_target_drive('C');
     EXPECT_EQ(prepare(out), 0);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(formatter().disk_is_formatted('A'), 0);
+    EXPECT_FALSE(disk_formatted());
 
     // A host folder is no diskette drive.
     platform::DeviceParams params;
-    EXPECT_EQ(formatter().get_drive_kind('C', params), kFormatNotFormattable);
+    DisketteKind kind{};
+    EXPECT_EQ(formatter().get_drive_kind('C', params, kind), FormatResult::kNotFormattable);
     EXPECT_EQ(prepare(out, 'C'), 0);
     EXPECT_EQ(out, "");
 }
@@ -265,7 +273,7 @@ TEST_F(DiskFormatTest, BadTrackInCylinderZeroMakesTheDiskUnusable) {
     std::filesystem::resize_file(image(2), 0);
     dos().disk_reset();
     int total = 0, flawed = 0;
-    EXPECT_EQ(formatter().FormatDisk('A', true, nullptr, total, flawed), kFormatUnusable);
+    EXPECT_EQ(formatter().FormatDisk('A', true, nullptr, total, flawed), FormatResult::kUnusable);
 }
 
 TEST_F(DiskFormatTest, WriteProtectedAndNotReadyAskToTryAgain) {
@@ -383,7 +391,7 @@ TEST_F(DiskFormatTest, QuickFormatRefusesABootSectorItCannotTrust) {
         if (c.at == 11) patch(image(1), 12, 0);
         const std::vector<std::uint8_t> before = bytes(image(1));
         int total = 0, flawed = 0;
-        EXPECT_EQ(formatter().quick_format_disk('A', total, flawed), kFormatUnusable);
+        EXPECT_EQ(formatter().quick_format_disk('A', total, flawed), FormatResult::kUnusable);
         EXPECT_EQ(bytes(image(1)), before);
         options_.quick_format = true;
         EXPECT_EQ(prepare(out), 0);
@@ -405,7 +413,7 @@ TEST_F(DiskFormatTest, DiskWhoseSystemAreaDoesNotCheckOutIsFormattedAgain) {
         mount(1440);
         std::string out;
         ASSERT_EQ(prepare(out), 0);
-        ASSERT_EQ(formatter().disk_is_formatted('A'), 1);
+        ASSERT_TRUE(disk_formatted());
         {
             // What a cut-short format leaves there: the fill of a fresh track.
             std::fstream disk(image(1), std::ios::in | std::ios::out | std::ios::binary);
@@ -414,7 +422,7 @@ TEST_F(DiskFormatTest, DiskWhoseSystemAreaDoesNotCheckOutIsFormattedAgain) {
             disk.write(fill.data(), fill.size());
         }
         dos().disk_reset();
-        EXPECT_EQ(formatter().disk_is_formatted('A'), 0);
+        EXPECT_FALSE(disk_formatted());
         ASSERT_EQ(prepare(out), 0);
         EXPECT_TRUE(has(out, "Disk in A: successfully formatted \n")) << out;
         expect_clean(image(1));

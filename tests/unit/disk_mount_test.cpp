@@ -35,7 +35,7 @@ class DiskMountTest : public disk_test::DiskTest {
         dirs_->mount_next_disk = [this] { return mounter_->mount_next_disk(); };
         // The first disk, formatted when the target was resolved.
         std::string out;
-        captured([&] { ASSERT_EQ(formatter_->prepare_target_disk('A'), 0); });
+        captured([&] { ASSERT_TRUE(formatter_->prepare_target_disk('A')); });
     }
 
     // Runs `step` and returns what it wrote to standard output.
@@ -198,21 +198,21 @@ TEST_F(DiskMountTest, EraseOnEveryMountedDiskWithD2AndDMinus) {
 
 TEST_F(DiskMountTest, FullDirectorySequenceHasItsOwnPromptAndNoMountedLine) {
     keys_ = {'x'};
-    int result = -1;
+    NewDiskResult result = NewDiskResult::kNoDirectory;
     std::string out = captured([&] { result = mounter_->mount_for_full_directory(); });
-    EXPECT_EQ(result, kNewDiskMounted);
+    EXPECT_EQ(result, NewDiskResult::kMounted);
     EXPECT_EQ(totals_.disk_count, 2);
     EXPECT_NE(out.find("Press any key after inserting new disk in drive A:\n"), std::string::npos);
     EXPECT_EQ(out.find("mounted"), std::string::npos) << out;
     EXPECT_NE(mdir(image(2)).find("DATA"), std::string::npos);
 
     out = captured([&] { result = mounter_->mount_for_full_directory(); });
-    EXPECT_EQ(result, kNewDiskEnding);
+    EXPECT_EQ(result, NewDiskResult::kEnding);
 
     options_.volume_label = "BACKUP1";
     keys_ = {'x'};
     out = captured([&] { result = mounter_->mount_for_full_directory(); });
-    EXPECT_EQ(result, kNewDiskCommandError);
+    EXPECT_EQ(result, NewDiskResult::kCommandError);
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ TEST_F(DiskSyncTest, EscAtTheKeyPromptDeletesNothing) {
     waiting_ = 1;
     keys_.push_back(kKeyEsc);
     std::string out =
-        captured([&] { EXPECT_EQ(sync_->sync_delete_dirs("C:\\DST"), kSyncStopped); });
+        captured([&] { EXPECT_EQ(sync_->sync_delete_dirs("C:\\DST"), SyncResult::kStopped); });
     EXPECT_TRUE(std::filesystem::exists(host("DST/GONE/G.TXT"))) << out;
     waiting_ = 1;
     keys_.push_back(kKeyEsc);
-    out = captured([&] { EXPECT_EQ(sync_->sync_delete_files("C:\\SRC\\"), kSyncStopped); });
+    out = captured([&] { EXPECT_EQ(sync_->sync_delete_files("C:\\SRC\\"), SyncResult::kStopped); });
     EXPECT_TRUE(std::filesystem::exists(host("DST/EXTRA.TXT"))) << out;
     EXPECT_NE(out.find("Press <ESC> to exit, <F3> to enter DOS cmd."), std::string::npos) << out;
 }
@@ -61,7 +61,7 @@ TEST_F(DiskSyncTest, SourceFileOfTheSameNameKeepsTheDirectory) {
     write("DST/Y/INSIDE.TXT");
     start();
     const std::string out =
-        captured([&] { EXPECT_EQ(sync_->sync_delete_dirs("C:\\DST"), kSyncDone); });
+        captured([&] { EXPECT_EQ(sync_->sync_delete_dirs("C:\\DST"), SyncResult::kDone); });
     EXPECT_TRUE(std::filesystem::exists(host("DST/X/INSIDE.TXT"))) << out;
     EXPECT_FALSE(std::filesystem::exists(host("DST/Y"))) << out;
     EXPECT_TRUE(std::filesystem::exists(host("DST"))) << out;

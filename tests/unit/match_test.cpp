@@ -16,7 +16,8 @@ struct MatchCase {
 
 void expect_cases(std::initializer_list<MatchCase> cases) {
     for (const MatchCase& c : cases) {
-        EXPECT_EQ(match_name(c.name, c.pattern), c.matches ? kNameMatches : kNameDiffers)
+        EXPECT_EQ(match_name(c.name, c.pattern),
+                  c.matches ? NameMatch::kMatches : NameMatch::kDiffers)
             << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
     }
 }
@@ -102,13 +103,13 @@ TEST(MatchName, EdgeNames) {
 // would in a DOS buffer.
 TEST(MatchName, StaysWithinTheTexts) {
     const std::string name = "ABCXYZ";
-    EXPECT_EQ(match_name(std::string_view(name).substr(0, 3), "ABC"), kNameMatches);
-    EXPECT_EQ(match_name(std::string_view(name).substr(0, 3), "A*"), kNameMatches);
-    EXPECT_EQ(match_name(std::string_view(name).substr(0, 3), "*AB"), kNameDiffers);
+    EXPECT_EQ(match_name(std::string_view(name).substr(0, 3), "ABC"), NameMatch::kMatches);
+    EXPECT_EQ(match_name(std::string_view(name).substr(0, 3), "A*"), NameMatch::kMatches);
+    EXPECT_EQ(match_name(std::string_view(name).substr(0, 3), "*AB"), NameMatch::kDiffers);
     const std::string pattern = "*.TXTJUNK";
-    EXPECT_EQ(match_name("A.TXT", std::string_view(pattern).substr(0, 5)), kNameMatches);
-    EXPECT_EQ(match_name(std::string_view("AB\0CD", 5), "AB"), kNameMatches);
-    EXPECT_EQ(match_name("AB", std::string_view("*.*\0X", 5)), kNameMatches);
+    EXPECT_EQ(match_name("A.TXT", std::string_view(pattern).substr(0, 5)), NameMatch::kMatches);
+    EXPECT_EQ(match_name(std::string_view("AB\0CD", 5), "AB"), NameMatch::kMatches);
+    EXPECT_EQ(match_name("AB", std::string_view("*.*\0X", 5)), NameMatch::kMatches);
 }
 
 }  // namespace

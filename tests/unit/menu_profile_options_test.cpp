@@ -26,6 +26,11 @@ Applied apply(const ProfileRecord& profile, CopyOptions start = {}) {
     SwitchContext context{
         .print = [&a](const std::string& text) { a.messages += text; },
         .show_msg = [&a](const std::string& text) { a.messages += text; },
+        .path_exists = {},
+        .verify_on = {},
+        .open_log = {},
+        .end_program = {},
+        .program_path = {},
         .dates = DateContext([] {
             std::uint16_t d = 0;
             pack_dos_date(6, 15, 1995, d);

@@ -91,7 +91,7 @@ class Exclude : public testing_tree::SelectTree {
 
 struct PathCase {
     const char* path;
-    int expected;
+    ExcludeResult expected;
 };
 
 struct FileCase {
@@ -101,74 +101,80 @@ struct FileCase {
 };
 
 TEST_F(Exclude, EntriesAgainstPaths) {
+    using enum ExcludeResult;
     const FileCase cases[] = {
         {"extension everywhere",
          "*.BAK\n",
-         {{"C:\\A.BAK", 1},
-          {"C:\\X\\Y\\A.BAK", 1},
-          {"D:\\A.BAK", 1},
-          {"C:\\A.TXT", 0},
-          {"C:\\A", 0}}},
+         {{"C:\\A.BAK", kLeaveOut},
+          {"C:\\X\\Y\\A.BAK", kLeaveOut},
+          {"D:\\A.BAK", kLeaveOut},
+          {"C:\\A.TXT", kKeep},
+          {"C:\\A", kKeep}}},
         {"one directory, not below",
          "\\TEMP\\\n",
-         {{"C:\\TEMP\\A.TXT", 1},
-          {"D:\\TEMP\\B", 1},
-          {"C:\\TEMP\\SUB\\A.TXT", 0},
-          {"C:\\A.TXT", 0}}},
+         {{"C:\\TEMP\\A.TXT", kLeaveOut},
+          {"D:\\TEMP\\B", kLeaveOut},
+          {"C:\\TEMP\\SUB\\A.TXT", kKeep},
+          {"C:\\A.TXT", kKeep}}},
         {"subtree ends each directory",
          "\\TEMP\\**\\*.*\n",
-         {{"C:\\TEMP\\A.TXT", 2},
-          {"C:\\TEMP\\S\\T\\A", 2},
-          {"C:\\TEMPO\\A.TXT", 0},
-          {"C:\\A.TXT", 0}}},
+         {{"C:\\TEMP\\A.TXT", kRestOfDirectory},
+          {"C:\\TEMP\\S\\T\\A", kRestOfDirectory},
+          {"C:\\TEMPO\\A.TXT", kKeep},
+          {"C:\\A.TXT", kKeep}}},
         {"subtree with a name pattern leaves out files one by one",
          "EXC \\OLD\\**\\*.BAK\n",
-         {{"C:\\OLD\\A.BAK", 1},
-          {"C:\\OLD\\X\\A.BAK", 1},
-          {"C:\\OLD\\X\\A.TXT", 0},
-          {"C:\\A.BAK", 0}}},
+         {{"C:\\OLD\\A.BAK", kLeaveOut},
+          {"C:\\OLD\\X\\A.BAK", kLeaveOut},
+          {"C:\\OLD\\X\\A.TXT", kKeep},
+          {"C:\\A.BAK", kKeep}}},
         {"subtree at the root of every drive",
          "\\**\\*.TMP\n",
-         {{"C:\\A.TMP", 1}, {"D:\\X\\A.TMP", 1}, {"C:\\A.TXT", 0}}},
+         {{"C:\\A.TMP", kLeaveOut}, {"D:\\X\\A.TMP", kLeaveOut}, {"C:\\A.TXT", kKeep}}},
         {"SEL list with an exclusion",
          "SEL *.DOC\nEXC \\OLD\\*.DOC\n",
-         {{"C:\\A.DOC", 0}, {"C:\\OLD\\A.DOC", 1}, {"C:\\OLD\\SUB\\A.DOC", 0}, {"C:\\A.TXT", 1}}},
+         {{"C:\\A.DOC", kKeep},
+          {"C:\\OLD\\A.DOC", kLeaveOut},
+          {"C:\\OLD\\SUB\\A.DOC", kKeep},
+          {"C:\\A.TXT", kLeaveOut}}},
         {"exclusion before the SEL line still wins",
          "\\OLD\\*.DOC\nSEL *.DOC\n",
-         {{"C:\\OLD\\A.DOC", 1}, {"C:\\A.DOC", 0}}},
+         {{"C:\\OLD\\A.DOC", kLeaveOut}, {"C:\\A.DOC", kKeep}}},
         {"SEL subtree selects instead of leaving out",
          "SEL \\DOCS\\**\\*.*\n",
-         {{"C:\\DOCS\\A.TXT", 0}, {"C:\\DOCS\\X\\B", 0}, {"C:\\B.TXT", 1}}},
+         {{"C:\\DOCS\\A.TXT", kKeep}, {"C:\\DOCS\\X\\B", kKeep}, {"C:\\B.TXT", kLeaveOut}}},
         {"comments",
          ";COMMENT\n*COMMENT\n*\n*.BAK\n",
-         {{"C:\\XCOMMENT", 0}, {"C:\\A.BAK", 1}, {"C:\\A.TXT", 0}}},
+         {{"C:\\XCOMMENT", kKeep}, {"C:\\A.BAK", kLeaveOut}, {"C:\\A.TXT", kKeep}}},
         {"drive only in the entry",
          "C:*.TMP\n",
-         {{"C:\\A.TMP", 1}, {"C:\\X\\A.TMP", 1}, {"D:\\A.TMP", 0}}},
+         {{"C:\\A.TMP", kLeaveOut}, {"C:\\X\\A.TMP", kLeaveOut}, {"D:\\A.TMP", kKeep}}},
         {"drive and directory",
          "C:\\DOS\\*.COM\n",
-         {{"C:\\DOS\\A.COM", 1}, {"C:\\DOS\\A.EXE", 0}, {"D:\\DOS\\A.COM", 0}}},
-        {"a whole drive", "D:\n", {{"D:\\X\\A.TXT", 1}, {"C:\\A.TXT", 0}}},
+         {{"C:\\DOS\\A.COM", kLeaveOut}, {"C:\\DOS\\A.EXE", kKeep}, {"D:\\DOS\\A.COM", kKeep}}},
+        {"a whole drive", "D:\n", {{"D:\\X\\A.TXT", kLeaveOut}, {"C:\\A.TXT", kKeep}}},
         {"a plain name must equal name and extension",
          "README\n",
-         {{"C:\\README", 1}, {"C:\\X\\README", 1}, {"C:\\README.TXT", 0}}},
+         {{"C:\\README", kLeaveOut}, {"C:\\X\\README", kLeaveOut}, {"C:\\README.TXT", kKeep}}},
         {"lower case in the file and in the path",
          "sel *.doc\nexc \\old\\*.*\n",
-         {{"c:\\a.doc", 0}, {"C:\\OLD\\A.DOC", 1}, {"c:\\b.txt", 1}}},
+         {{"c:\\a.doc", kKeep}, {"C:\\OLD\\A.DOC", kLeaveOut}, {"c:\\b.txt", kLeaveOut}}},
         {"CR LF line ends",
          "*.BAK\r\n*.TMP\r\n",
-         {{"C:\\A.TMP", 1}, {"C:\\A.BAK", 1}, {"C:\\A.TXT", 0}}},
+         {{"C:\\A.TMP", kLeaveOut}, {"C:\\A.BAK", kLeaveOut}, {"C:\\A.TXT", kKeep}}},
         {"no final line end and blanks around the entry",
          "SEL   *.DOC  \n  *.BAK",
-         {{"C:\\A.DOC", 0}, {"C:\\A.BAK", 1}, {"C:\\A.TXT", 1}}},
-        {"Ctrl-Z ends the text", "*.BAK\n\x1A*.TXT\n", {{"C:\\A.BAK", 1}, {"C:\\A.TXT", 0}}},
-        {"only blank lines: nothing is left out", "\n\n\n", {{"C:\\A.BAK", 0}}},
+         {{"C:\\A.DOC", kKeep}, {"C:\\A.BAK", kLeaveOut}, {"C:\\A.TXT", kLeaveOut}}},
+        {"Ctrl-Z ends the text",
+         "*.BAK\n\x1A*.TXT\n",
+         {{"C:\\A.BAK", kLeaveOut}, {"C:\\A.TXT", kKeep}}},
+        {"only blank lines: nothing is left out", "\n\n\n", {{"C:\\A.BAK", kKeep}}},
         {"bytes that are no text",
          std::string("\x01\x02\xFE\n*.BAK\n", 10),
-         {{"C:\\A.BAK", 1}, {"C:\\A.TXT", 0}}},
+         {{"C:\\A.BAK", kLeaveOut}, {"C:\\A.TXT", kKeep}}},
         {"a very long line is read in pieces",
          std::string(5000, 'Q') + "\n*.BAK\n",
-         {{"C:\\A.BAK", 1}, {"C:\\A.TXT", 0}}},
+         {{"C:\\A.BAK", kLeaveOut}, {"C:\\A.TXT", kKeep}}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,15 +203,15 @@ TEST_F(Exclude, LoadedOnceAndNeverReread) {
     ExcludeFile exclude = make(program_path_);
     probe(exclude);
     write_exclude("*.TXT\n");
-    EXPECT_EQ(exclude.exclude_test("C:\\A.BAK"), 1);
-    EXPECT_EQ(exclude.exclude_test("C:\\A.TXT"), 0);
+    EXPECT_EQ(exclude.exclude_test("C:\\A.BAK"), ExcludeResult::kLeaveOut);
+    EXPECT_EQ(exclude.exclude_test("C:\\A.TXT"), ExcludeResult::kKeep);
 }
 
 TEST_F(Exclude, WithoutExKeepsEverythingAndReadsNothing) {
     options_.exclude_on = false;
     ExcludeFile exclude = make(program_path_);
     probe(exclude);
-    EXPECT_EQ(exclude.exclude_test("C:\\A.BAK"), 0);
+    EXPECT_EQ(exclude.exclude_test("C:\\A.BAK"), ExcludeResult::kKeep);
     EXPECT_FALSE(exclude.loaded());
     EXPECT_TRUE(exits_.empty());
     EXPECT_EQ(shown_, "");
@@ -249,7 +255,7 @@ TEST_F(Exclude, FatalErrorsPrintTheirMessageAndExit) {
         }
         EXPECT_EQ(shown_, expected);
         // Nothing is left out after a failed load, and it is not retried.
-        EXPECT_EQ(exclude.exclude_test("C:\\A.BAK"), 0);
+        EXPECT_EQ(exclude.exclude_test("C:\\A.BAK"), ExcludeResult::kKeep);
         EXPECT_EQ(exits_.size(), 1u);
     }
 }
@@ -279,7 +285,7 @@ TEST_F(Exclude, WhereTheFileIsLookedFor) {
         EXPECT_EQ(exclude.file_path(), c.expected_path);
         probe(exclude);
         EXPECT_TRUE(exclude.loaded());
-        EXPECT_EQ(exclude.exclude_test(c.left_out), 1);
+        EXPECT_EQ(exclude.exclude_test(c.left_out), ExcludeResult::kLeaveOut);
     }
     EXPECT_TRUE(exits_.empty());
 }

@@ -96,8 +96,8 @@ class ListFile : public testing_tree::SelectTree {
         entry.name = "LIST.TXT";
         Paths found;
         ::testing::internal::CaptureStdout();
-        result_ = reader_->file_list(kListOpen, dir, entry);
-        if (result_ == 0) found = drain();
+        result_ = reader_->file_list(ListRequest::kOpen, dir, entry);
+        if (result_ == ListResult::kOk) found = drain();
         shown_ = ::testing::internal::GetCapturedStdout();
         return found;
     }
@@ -106,7 +106,7 @@ class ListFile : public testing_tree::SelectTree {
         Paths found;
         std::string dir;
         DirEntry entry;
-        while ((result_ = reader_->file_list(kListNext, dir, entry)) == 0) {
+        while ((result_ = reader_->file_list(ListRequest::kNext, dir, entry)) == ListResult::kOk) {
             found.push_back(dir + entry.name);
             if (found.size() > 100) break;  // a runaway list
         }
@@ -116,7 +116,7 @@ class ListFile : public testing_tree::SelectTree {
     std::unique_ptr<DriveProbe> probe_;
     std::unique_ptr<SpecResolver> resolver_;
     std::unique_ptr<ListReader> reader_;
-    int result_ = -1;
+    ListResult result_ = ListResult::kNotUsable;
     int keys_waited_ = 0;
     std::string shown_;
 };
@@ -137,7 +137,7 @@ TEST_F(ListFile, SavedDirListingYieldsExactlyItsFiles) {
         "\x1a";
     list(listing);
     EXPECT_EQ(read_all(), (Paths{"C:\\UTIL\\A.TXT", "C:\\UTIL\\B.TXT", "C:\\UTIL\\README"}));
-    EXPECT_EQ(result_, kListFinished);
+    EXPECT_EQ(result_, ListResult::kFinished);
     EXPECT_EQ(shown_, "CMD===>A.TXT\nCMD===>B.TXT\nCMD===>README.\n");
 }
 
@@ -155,7 +155,7 @@ TEST_F(ListFile, LinesAreResolvedSearchedAndReported) {
     std::sort(found.begin() + 3, found.end());
     EXPECT_EQ(found, (Paths{"C:\\DOC\\X.TXT", "C:\\DOC\\Y.DOC", "C:\\UTIL\\S.TXT",
                             "C:\\UTIL\\A.TXT", "C:\\UTIL\\B.TXT", "C:\\UTIL\\S.TXT"}));
-    EXPECT_EQ(result_, kListFinished);
+    EXPECT_EQ(result_, ListResult::kFinished);
     EXPECT_EQ(shown_,
               "CMD===>C:\\DOC\\*.TXT\n"
               "CMD===>NOSUCH.TXT\n"
@@ -172,7 +172,7 @@ TEST_F(ListFile, ExcludedFilesArePassedOver) {
     std::vector<std::string> asked;
     reader_->hooks.exclude = [&](const std::string& path) {
         asked.push_back(path);
-        return path == "C:\\UTIL\\B.TXT" ? 1 : 0;
+        return path == "C:\\UTIL\\B.TXT" ? ExcludeResult::kLeaveOut : ExcludeResult::kKeep;
     };
     list("*.TXT\nB.TXT\n");
     EXPECT_EQ(read_all(), (Paths{"C:\\UTIL\\A.TXT", "C:\\UTIL\\S.TXT"}));
@@ -210,7 +210,7 @@ TEST_F(ListFile, BadInputNeverBreaksTheList) {
     for (const BadInputCase& c : cases) {
         list(c.content);
         EXPECT_EQ(read_all(), c.expected) << c.what;
-        EXPECT_EQ(result_, kListFinished) << c.what;
+        EXPECT_EQ(result_, ListResult::kFinished) << c.what;
     }
 }
 
@@ -218,9 +218,9 @@ TEST_F(ListFile, OpenFailsForAMissingList) {
     std::string dir = "C:\\LISTS\\";
     DirEntry entry;
     entry.name = "NONE.TXT";
-    EXPECT_EQ(reader_->file_list(kListOpen, dir, entry), kListCannotOpen);
+    EXPECT_EQ(reader_->file_list(ListRequest::kOpen, dir, entry), ListResult::kCannotOpen);
     // Nothing is delivered from a list that never opened.
-    EXPECT_EQ(reader_->file_list(kListNext, dir, entry), kListFinished);
+    EXPECT_EQ(reader_->file_list(ListRequest::kNext, dir, entry), ListResult::kFinished);
 }
 
 TEST_F(ListFile, RestartReadsTheListAgain) {
@@ -229,7 +229,7 @@ TEST_F(ListFile, RestartReadsTheListAgain) {
     EXPECT_EQ(first, (Paths{"C:\\UTIL\\A.TXT", "C:\\UTIL\\C.DOC"}));
     std::string dir;
     DirEntry entry;
-    EXPECT_EQ(reader_->file_list(kListRestart, dir, entry), 0);
+    EXPECT_EQ(reader_->file_list(ListRequest::kRestart, dir, entry), ListResult::kOk);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(drain(), first);
     ::testing::internal::GetCapturedStdout();
@@ -237,7 +237,7 @@ TEST_F(ListFile, RestartReadsTheListAgain) {
     // A restart in the middle of a line's matches starts from the top too.
     reader_->restart();
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(reader_->next(dir, entry), 0);
+    ASSERT_EQ(reader_->next(dir, entry), ListResult::kOk);
     reader_->restart();
     EXPECT_EQ(drain(), first);
     ::testing::internal::GetCapturedStdout();
@@ -248,7 +248,7 @@ TEST_F(ListFile, UnderSubdirsTheLinesArePatterns) {
     list(" Directory of C:\\UTIL\r\n" + dir_line("README", "", "1", "02-03-95") +
          "\r\n*.DOC\r\nA?.TXT\r\n\r\n");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(reader_->open("C:\\LISTS\\", "LIST.TXT"), 0);
+    EXPECT_EQ(reader_->open("C:\\LISTS\\", "LIST.TXT"), ListResult::kOk);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(reader_->patterns().size(), 3u);
     const std::vector<std::pair<std::string, bool>> names = {
@@ -267,7 +267,7 @@ TEST_F(ListFile, PathsAreRefusedUnderSubdirs) {
         list(text);
         keys_waited_ = 0;
         read_all();
-        EXPECT_EQ(result_, kListNotUsable) << text;
+        EXPECT_EQ(result_, ListResult::kNotUsable) << text;
         EXPECT_EQ(shown_, "Drive/path is invalid in filelist when scanning multiple directories\n")
             << text;
         EXPECT_EQ(keys_waited_, 1) << text;
@@ -278,7 +278,7 @@ TEST_F(ListFile, PathsAreRefusedUnderSubdirs) {
 TEST_F(ListFile, TheScanDeliversTheListsFiles) {
     list("B.TXT\nC:\\DOC\\X.TXT\n");
     std::string dir = "C:\\LISTS\\";
-    ASSERT_EQ(reader_->open(dir, "LIST.TXT"), 0);
+    ASSERT_EQ(reader_->open(dir, "LIST.TXT"), ListResult::kOk);
     Scanner scanner(dos(), console_, options_);
     scanner.set_list_mode(true);
     scanner.hooks.list_next = [&](std::string& d, DirEntry& e) { return reader_->next(d, e); };
@@ -288,7 +288,8 @@ TEST_F(ListFile, TheScanDeliversTheListsFiles) {
     Paths found;
     DirEntry entry;
     ::testing::internal::CaptureStdout();
-    while (scanner.next_candidate(dir, "LIST.TXT", entry) == kCandidate && found.size() < 10)
+    while (scanner.next_candidate(dir, "LIST.TXT", entry) == ScanResult::kCandidate &&
+           found.size() < 10)
         found.push_back(dir + entry.name);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(found, (Paths{"C:\\UTIL\\B.TXT", "C:\\DOC\\X.TXT"}));

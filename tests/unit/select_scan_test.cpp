@@ -41,7 +41,8 @@ class Scan : public testing_tree::SelectTree {
         Paths found;
         DirEntry entry;
         ::testing::internal::CaptureStdout();
-        while ((result_ = scanner_->next_candidate(source_dir, pattern, entry)) == kCandidate) {
+        while ((result_ = scanner_->next_candidate(source_dir, pattern, entry)) ==
+               ScanResult::kCandidate) {
             found.push_back(source_dir + entry.name);
             attrs_[found.back()] = entry.attr;
             if (found.size() > 100) break;  // a runaway scan
@@ -65,7 +66,7 @@ class Scan : public testing_tree::SelectTree {
     }
 
     std::unique_ptr<Scanner> scanner_;
-    int result_ = -1;
+    ScanResult result_ = ScanResult::kListUnusable;
     std::string shown_;
     bool hidden_ok_ = false;
     std::map<std::string, std::uint8_t> attrs_;
@@ -73,7 +74,7 @@ class Scan : public testing_tree::SelectTree {
 
 TEST_F(Scan, OneDirectoryDeliversMatchingFilesHiddenIncluded) {
     const Paths found = run("C:\\", "*.TXT");
-    EXPECT_EQ(result_, kNoMoreCandidates);
+    EXPECT_EQ(result_, ScanResult::kNoMoreCandidates);
     // SUB.TXT is a directory and never a candidate.
     EXPECT_EQ(sorted(found), (Paths{"C:\\A.TXT", "C:\\H.TXT"}));
     if (hidden_ok_) {
@@ -96,7 +97,7 @@ TEST_F(Scan, OneDirectoryTakesZipsAndEveryFileWhenAsked) {
 TEST_F(Scan, TreeWalksSubtreesBeforeSiblings) {
     options_.subdirs = true;
     const Paths found = run("C:\\", "*.TXT");
-    EXPECT_EQ(result_, kNoMoreCandidates);
+    EXPECT_EQ(result_, ScanResult::kNoMoreCandidates);
     EXPECT_EQ(directory_order(found),
               (Paths{"C:\\", "C:\\A\\", "C:\\A\\X\\", "C:\\AB\\", "C:\\SUB.TXT\\", "C:\\UTIL\\"}));
     EXPECT_EQ(sorted(found), (Paths{"C:\\A.TXT", "C:\\AB\\Z.TXT", "C:\\A\\X.TXT", "C:\\A\\X\\Y.TXT",
@@ -120,7 +121,7 @@ TEST_F(Scan, DriveListScansEachTreeInTurn) {
     options_.drive_list = "CD";
     options_.drive_list_given = true;
     const Paths found = run("C:\\", "*.TXT");
-    EXPECT_EQ(result_, kNoMoreCandidates);
+    EXPECT_EQ(result_, ScanResult::kNoMoreCandidates);
     ASSERT_EQ(found.size(), 9u);
     const auto first_d =
         std::find_if(found.begin(), found.end(), [](const std::string& p) { return p[0] == 'D'; });
@@ -141,7 +142,7 @@ TEST_F(Scan, LastFileEndsTheScanAfterIt) {
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.back(), "C:\\A\\X.TXT");
     EXPECT_EQ(met, 1);
-    EXPECT_EQ(result_, kNoMoreCandidates);
+    EXPECT_EQ(result_, ScanResult::kNoMoreCandidates);
 }
 
 TEST_F(Scan, ExcludeTestSkipsFilesOrTheRestOfADirectory) {
@@ -150,9 +151,10 @@ TEST_F(Scan, ExcludeTestSkipsFilesOrTheRestOfADirectory) {
     Paths asked;
     scanner_->hooks.exclude = [&](const std::string& path) {
         asked.push_back(path);
-        if (path == "C:\\A.TXT") return 1;
-        if (path.rfind("C:\\A\\", 0) == 0) return 2;  // the first file of C:\A ends it
-        return 0;
+        if (path == "C:\\A.TXT") return ExcludeResult::kLeaveOut;
+        // the first file of C:\A ends it
+        if (path.rfind("C:\\A\\", 0) == 0) return ExcludeResult::kRestOfDirectory;
+        return ExcludeResult::kKeep;
     };
     const Paths found = sorted(run("C:\\", "*.TXT"));
     // C:\A\X was stored before or after X.TXT was met, depending on the
@@ -178,7 +180,7 @@ TEST_F(Scan, UnmadeTargetDirectoryEndsTheTreeUnderDca) {
         return dir == "C:\\AB\\" ? 1 : 0;
     };
     const Paths found = run("C:\\", "*.TXT");
-    EXPECT_EQ(result_, kNoMoreCandidates);
+    EXPECT_EQ(result_, ScanResult::kNoMoreCandidates);
     EXPECT_EQ(entered, (Paths{"C:\\", "C:\\A\\", "C:\\A\\X\\", "C:\\AB\\"}));
     EXPECT_EQ(directory_order(found), (Paths{"C:\\", "C:\\A\\", "C:\\A\\X\\"}));
 }
@@ -193,18 +195,18 @@ TEST_F(Scan, ListModeTakesFilesFromTheReader) {
     };
     scanner_->hooks.list_next = [&](std::string& dir, DirEntry& entry) {
         static const char* const files[][2] = {{"C:\\A\\", "X.TXT"}, {"D:\\", "DD.TXT"}};
-        if (served == 2) return kNoMoreCandidates;
+        if (served == 2) return ListResult::kFinished;
         dir = files[served][0];
         entry.name = files[served][1];
         ++served;
-        return kCandidate;
+        return ListResult::kOk;
     };
     EXPECT_EQ(run("C:\\", "*.*"), (Paths{"C:\\A\\X.TXT", "D:\\DD.TXT"}));
     EXPECT_EQ(resets, 1);
 
-    scanner_->hooks.list_next = [](std::string&, DirEntry&) { return kListUnusable; };
+    scanner_->hooks.list_next = [](std::string&, DirEntry&) { return ListResult::kNotUsable; };
     EXPECT_EQ(run("C:\\", "*.*"), Paths{});
-    EXPECT_EQ(result_, kListUnusable);
+    EXPECT_EQ(result_, ScanResult::kListUnusable);
 }
 
 TEST_F(Scan, ListPatternsSelectInsideATree) {

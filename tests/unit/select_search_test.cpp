@@ -19,7 +19,7 @@ class SearchTest : public testing_tree::SelectTree {
     }
     std::set<std::string> drain(Search& search, DirEntry& entry) {
         std::set<std::string> names{entry.name};
-        while (search.find_next(entry) == 0) names.insert(entry.name);
+        while (search.find_next(entry) == SearchResult::kFound) names.insert(entry.name);
         return names;
     }
 };
@@ -28,21 +28,21 @@ TEST_F(SearchTest, InterleavedSearchesKeepTheirOwnPlace) {
     Search outer(dos());
     Search inner(dos());
     DirEntry a, b;
-    ASSERT_EQ(outer.find_first("C:\\*.TXT", kSearchFiles, a), 0);
+    ASSERT_EQ(outer.find_first("C:\\*.TXT", kSearchFiles, a), SearchResult::kFound);
     const std::string first = a.name;
-    ASSERT_EQ(inner.find_first("C:\\UTIL\\*.TXT", kSearchFiles, b), 0);
+    ASSERT_EQ(inner.find_first("C:\\UTIL\\*.TXT", kSearchFiles, b), SearchResult::kFound);
     EXPECT_EQ(drain(inner, b), (std::set<std::string>{"FOUR.TXT", "THREE.TXT"}));
-    ASSERT_EQ(outer.find_next(a), 0);
+    ASSERT_EQ(outer.find_next(a), SearchResult::kFound);
     EXPECT_EQ((std::set<std::string>{first, a.name}),
               (std::set<std::string>{"ONE.TXT", "TWO.TXT"}));
-    EXPECT_EQ(outer.find_next(a), kSearchNothingFound);
-    EXPECT_EQ(outer.find_next(a), kSearchNothingFound);  // stays ended
+    EXPECT_EQ(outer.find_next(a), SearchResult::kNothingFound);
+    EXPECT_EQ(outer.find_next(a), SearchResult::kNothingFound);  // stays ended
 }
 
 TEST_F(SearchTest, FillsTheEntryAndTellsFailuresApart) {
     Search search(dos());
     DirEntry entry;
-    ASSERT_EQ(search.find_first("C:\\ONE.TXT", kSearchFiles, entry), 0);
+    ASSERT_EQ(search.find_first("C:\\ONE.TXT", kSearchFiles, entry), SearchResult::kFound);
     EXPECT_EQ(entry.name, "ONE.TXT");
     EXPECT_EQ(entry.size, 5u);
     EXPECT_NE(entry.date, 0);
@@ -50,14 +50,15 @@ TEST_F(SearchTest, FillsTheEntryAndTellsFailuresApart) {
     EXPECT_EQ(entry.access_program, "");  // no tracker on the host
 
     // Directories come only when asked for.
-    EXPECT_EQ(search.find_first("C:\\UTIL", kSearchFiles, entry), kSearchNothingFound);
-    ASSERT_EQ(search.find_first("C:\\UTIL", kSearchFilesAndDirs, entry), 0);
+    EXPECT_EQ(search.find_first("C:\\UTIL", kSearchFiles, entry), SearchResult::kNothingFound);
+    ASSERT_EQ(search.find_first("C:\\UTIL", kSearchFilesAndDirs, entry), SearchResult::kFound);
     EXPECT_TRUE(entry.attr & platform::kAttrDirectory);
 
-    EXPECT_EQ(search.find_first("C:\\*.DOC", kSearchFiles, entry), kSearchNothingFound);
-    EXPECT_EQ(search.find_first("C:\\NOSUCH\\*.*", kSearchFiles, entry), kSearchNoDirectory);
-    EXPECT_EQ(search.find_first("Q:\\*.*", kSearchFiles, entry), kSearchNoDirectory);
-    EXPECT_EQ(search.find_next(entry), kSearchNothingFound);
+    EXPECT_EQ(search.find_first("C:\\*.DOC", kSearchFiles, entry), SearchResult::kNothingFound);
+    EXPECT_EQ(search.find_first("C:\\NOSUCH\\*.*", kSearchFiles, entry),
+              SearchResult::kNoDirectory);
+    EXPECT_EQ(search.find_first("Q:\\*.*", kSearchFiles, entry), SearchResult::kNoDirectory);
+    EXPECT_EQ(search.find_next(entry), SearchResult::kNothingFound);
 }
 
 TEST(SearchEntry, TrackerNameIsCutAtTheFirstBlank) {
