@@ -37,6 +37,7 @@ Keys::Keys(const CopyOptions& options, KeyIo io) : options_(options) {
 std::uint16_t Keys::read_word() {
     if (before_key_) before_key_();
     const std::uint16_t word = io_.read_key();
+    ++keys_read_;
     if (after_key_) after_key_();
     return word;
 }

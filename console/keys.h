@@ -71,6 +71,8 @@ class Keys {
     // Called after every key read: while the program waited, the user may
     // have changed disks.
     void set_after_key(std::function<void()> after) { after_key_ = std::move(after); }
+    // Keys read so far: the user may have changed disks at any of them.
+    std::uint64_t keys_read() const { return keys_read_; }
     // Called before every key read: what the program has done so far is on
     // its disks while it waits.
     void set_before_key(std::function<void()> before) { before_key_ = std::move(before); }
@@ -115,6 +117,7 @@ class Keys {
     HotKeyHandler hot_keys_;
     std::function<void()> before_key_;
     std::function<void()> after_key_;
+    std::uint64_t keys_read_ = 0;
     bool dos_escape_ = true;
 };
 

@@ -380,8 +380,17 @@ MainRun::Flow MainRun::volume_check() {
 }
 
 std::string MainRun::read_volume_label(char drive) {
+    const std::uint64_t keys_read = p_.keys.keys_read();
+    for (const RunState::LabelMemo& memo : run_.label_memos) {
+        if (memo.drive == drive && memo.disk_count == p_.totals.disk_count &&
+            memo.keys_read == keys_read)
+            return memo.label;
+    }
     std::string label;
     zefra::read_volume_label(p_.dos(), drive - 'A' + 1, label);
+    // The older memo gives way.
+    run_.label_memos[1] = std::move(run_.label_memos[0]);
+    run_.label_memos[0] = {drive, p_.totals.disk_count, keys_read, label};
     return label;
 }
 

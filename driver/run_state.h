@@ -19,6 +19,15 @@ struct RunState {
     char target_drive = 'C';   // the target drive of the latest file (a new disk goes there)
     std::string source_label;  // volume labels read from the two drives
     std::string target_label;
+    // A drive's label as last read: it holds until a new disk or a key (a
+    // disk may have been changed while the user was asked).
+    struct LabelMemo {
+        char drive = 0;  // none yet
+        int disk_count = 0;
+        std::uint64_t keys_read = 0;
+        std::string label;
+    };
+    LabelMemo label_memos[2];
     bool list_input = false;         // the specification names an input list ('@')
     bool source_is_dir = false;      // the specification named a directory
     bool erase_done = false;         // the /D- erase has been done

@@ -363,8 +363,8 @@ TEST_F(FirstHourScreen, FreespaceAfterADisketteRunIsTheDiskettes) {
     if (!have_disk_tools()) GTEST_SKIP() << "dosfstools and mtools are needed";
     const std::string image = (box.root() / "disk.img").string();
     int rc = -1;
-    const std::string made =
-        run_shell("MTOOLS_SKIP_CHECK=1 mformat -C -f 360 -i " + shell_quote(image) + " ::", &rc);
+    const std::string made = run_shell(
+        "MTOOLS_SKIP_CHECK=1 mformat -C -f 360 -v BACKUP1 -i " + shell_quote(image) + " ::", &rc);
     ASSERT_EQ(rc, 0) << made;
     box.write('C', "SRC/B.TXT", std::string(3000, 'b'));
     box.set_env("ZEFRA_DRIVES", "C=" + box.drive('C').string() + ";A=" + image + ",360");
@@ -375,6 +375,8 @@ TEST_F(FirstHourScreen, FreespaceAfterADisketteRunIsTheDiskettes) {
     ASSERT_TRUE(term.wait_for_text("Press any key to end")) << term.screen();
     // Panel row 15: the label, then the number right-aligned in 14 columns.
     EXPECT_EQ(term.text_at(2 + 15, 1, 12), "  Freespace:") << term.screen();
+    // The diskette's label, read once for both files.
+    EXPECT_TRUE(term.screen_contains("Destination --  Label:BACKUP1")) << term.screen();
     const std::string field = term.text_at(2 + 15, 1 + 12, 14);
     term.send_keys(" ");
     ASSERT_EQ(term.exit_status(), 0) << term.screen();
