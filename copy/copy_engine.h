@@ -88,6 +88,7 @@ class CopyEngine {
     // Whether a full source path is a part of a split file this run has
     // already joined.
     bool part_joined(const std::string& path) const { return state_.joined_parts.contains(path); }
+    bool any_part_joined() const { return !state_.joined_parts.empty(); }
 
     CopyPanel panel;  // window mode only
     AskChoice ask;    // default: the console's question

@@ -181,8 +181,9 @@ std::string MainRun::split_input_name(FileJob& job) {
     const DirEntry& entry = job.entry;
     if (opt_.no_split_input) return entry.name;
     const auto in_name = first_part(entry.name, entry.time);
+    if (!in_name) return entry.name;
     const auto in_path = first_part(run_.source_dir + entry.name, entry.time);
-    if (!in_name || !in_path) return entry.name;
+    if (!in_path) return entry.name;
     job.split.join = in_path;
     return joined_name(entry.name, *in_name);
 }

@@ -61,7 +61,7 @@ MainRun::MainRun(Program& p)
     };
     // Parts are known by full path: a same-named file elsewhere is its own.
     selector_.hooks.split_processed = [this](const std::string& name) {
-        return engine_.part_joined(run_.source_dir + name);
+        return engine_.any_part_joined() && engine_.part_joined(run_.source_dir + name);
     };
     engine_.split_hooks.mount_next_disk = [this] { return mounter_.mount_next_disk(); };
     // Another disk in the source drive: the scan starts again on it. A host

@@ -25,8 +25,12 @@ namespace zefra::platform {
 namespace {
 
 std::string join_host(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '/') return dir + name;
-    return dir + "/" + name;
+    std::string path;
+    path.reserve(dir.size() + 1 + name.size());
+    path.append(dir);
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(name);
+    return path;
 }
 
 std::string parent_host(const std::string& path) {
@@ -157,7 +161,7 @@ class HostSearch final : public DirSearch {
         // DOS: hidden, system and directory entries only when asked for.
         if (e.kind == HostKind::kDirectory && (attributes_ & kAttrDirectory) == 0)
             return std::nullopt;
-        const std::string path = join_host(dir_, e.host_name);
+        std::string path = join_host(dir_, e.host_name);
         // A walk through the directory looks at many entries: it holds the
         // directory open for them.
         if (walks_ && dir_handle_ == nullptr) dir_handle_ = std::make_shared<const DirHandle>(dir_);
@@ -178,12 +182,12 @@ class HostSearch final : public DirSearch {
                 return unopened_entry(e, own, kind);
             }
             if (!seen) return std::nullopt;
-            std::optional<FoundEntry> found = looked_entry(e, path, dir_fd, st);
+            std::optional<FoundEntry> found = looked_entry(e, std::move(path), dir_fd, st);
             if (found) found->kind = kind;
             return found;
         }
         if (!seen) return std::nullopt;  // gone since listed
-        return looked_entry(e, path, dir_fd, st);
+        return looked_entry(e, std::move(path), dir_fd, st);
     }
 
     // What a link or special entry stands for, from a look through it.
@@ -195,10 +199,8 @@ class HostSearch final : public DirSearch {
         return EntryKind::kSpecial;
     }
 
-    std::optional<FoundEntry> looked_entry(const ShortEntry& e, const std::string& path, int dir_fd,
+    std::optional<FoundEntry> looked_entry(const ShortEntry& e, std::string path, int dir_fd,
                                            const struct stat& st) const {
-        last_look_ = {path, st, calls_.calls(), calls_.walk_round(),
-                      dir_fd >= 0 ? dir_handle_ : nullptr};
         // A look that selects whatever the attributes are and needs only the
         // directory bit leaves the file's attributes unread.
         const bool attributes_wanted =
@@ -206,6 +208,8 @@ class HostSearch final : public DirSearch {
         const std::uint8_t attr =
             attributes_wanted ? read_attributes_at(dir_fd, path, e.host_name, st, by_name_)
                               : static_cast<std::uint8_t>(S_ISDIR(st.st_mode) ? kAttrDirectory : 0);
+        last_look_ = {std::move(path), st, calls_.calls(), calls_.walk_round(),
+                      dir_fd >= 0 ? dir_handle_ : nullptr};
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
         FoundEntry found = make_entry(e.dos_name, st, attr, kind_, stamps_);
         found.host_name = e.host_name;
@@ -280,10 +284,11 @@ class HostDrive final : public Drive {
         } else {
             fcb = fcb_pattern(pattern);
         }
+        auto held = exact ? cache_.handle(where) : nullptr;
         auto search = std::make_unique<HostSearch>(
-            where, std::move(*listing), fcb, attributes, kind,
-            !exact && !dir.empty() && (attributes & kAttrDirectory), only, cache_,
-            last_looks_[exact ? 1 : 0], exact ? cache_.handle(where) : nullptr);
+            std::move(where), std::move(*listing), std::move(fcb), attributes, kind,
+            !exact && !dir.empty() && (attributes & kAttrDirectory), std::move(only), cache_,
+            last_looks_[exact ? 1 : 0], std::move(held));
         auto first = search->next();
         if (!first.ok()) return first.error();
         // The search was consumed by one step: hand back one that starts
@@ -745,9 +750,6 @@ class HostDrive final : public Drive {
     Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real,
                           bool check_last = true) {
         Resolved r;
-        r.dos.reserve(path.size());
-        r.host = root_;
-        r.parent = root_;
         if (real != nullptr) *real = real_root();
         if (path.empty()) {
             // The root itself: it must still be there.
@@ -759,9 +761,14 @@ class HostDrive final : public Drive {
         const std::size_t parents = path.empty() ? 0 : path.size() - 1;
         if (const ParentMemo* memo = check_all ? nullptr : remembered_parent(path, real)) {
             r.host = memo->host;
+            r.dos.reserve(path.size());
             r.dos = memo->dos;
             if (real != nullptr) *real = memo->real;
             i = parents;
+        } else {
+            r.host = root_;
+            r.parent = root_;
+            r.dos.reserve(path.size());
         }
         for (; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();
@@ -770,7 +777,8 @@ class HostDrive final : public Drive {
             if (!listing.ok())
                 return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
             const std::optional<ShortEntry> e = (*listing)->find(path[i]);
-            r.parent = r.host;
+            // The host path is made anew below, in both cases.
+            r.parent = std::move(r.host);
             if (!e) {
                 if (!last) return kPathNotFound;
                 r.exists = false;
