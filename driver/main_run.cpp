@@ -118,14 +118,14 @@ MainRun::MainRun(Program& p)
     scanner_.hooks.enter_directory = [this](const std::string& source_dir) {
         if (opt_.sync && sync_.sync_delete_files(source_dir) == SyncResult::kStopped) {
             sync_stopped_ = true;
-            return 3;
+            return false;
         }
-        if (!opt_.copy_empty_dirs) return 0;
+        if (!opt_.copy_empty_dirs) return true;
         const std::string dir = build_target_dir(run_.target_dir, source_dir, opt_.dir_copy_mode,
                                                  scanner_.ds_base_length());
         std::string resolved = dir;
         const CarriedDirs carried{source_dir, carried_count(run_.target_dir, dir)};
-        return dirs_.prepare_target_dir(resolved, opt_.test, carried) != 0 ? 3 : 0;
+        return dirs_.prepare_target_dir(resolved, opt_.test, carried) == 0;
     };
 }
 

@@ -161,7 +161,7 @@ ScanResult Scanner::dir_next(std::string& source_dir, const std::string& pattern
             add_backslash(scan_dir_);
             hooks.directory_entered(scan_dir_);
             // A synchronisation stopped by Esc ends the scan.
-            if (options_.sync && hooks.enter_directory(scan_dir_) != 0) {
+            if (options_.sync && !hooks.enter_directory(scan_dir_)) {
                 first_search_ = true;
                 stopped_ = true;
                 return ScanResult::kNoMoreCandidates;
@@ -204,7 +204,7 @@ Scanner::TreeStep Scanner::enter_next_directory(std::string& source_dir) {
     console_.report_line("Dir=%s\n", tree_dir_.c_str());
     hooks.directory_entered(tree_dir_);
     if (options_.sync || options_.copy_empty_dirs) {
-        if (hooks.enter_directory(tree_dir_) != 0) return TreeStep::kStopped;
+        if (!hooks.enter_directory(tree_dir_)) return TreeStep::kStopped;
     }
     return TreeStep::kEntered;
 }

@@ -39,11 +39,11 @@ struct ScanHooks {
     };
     // The scan enters a source directory (tree scan under /DY or /DCA, the
     // single-directory scan under /DY): the matching target directory is
-    // built, made under /DCA, and synchronised under /DY. Nonzero ends the
-    // scan: the directory could not be made under /DCA, or Esc stopped the
-    // synchronisation.
-    std::function<int(const std::string& source_dir)> enter_directory = [](const std::string&) {
-        return 0;
+    // built, made under /DCA, and synchronised under /DY. True when the scan
+    // goes on; false ends it: the directory could not be made under /DCA, or
+    // Esc stopped the synchronisation.
+    std::function<bool(const std::string& source_dir)> enter_directory = [](const std::string&) {
+        return true;
     };
     // A directory of the tree that cannot be read: its files are lost to
     // the run, which must say so and fail.

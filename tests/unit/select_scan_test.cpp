@@ -177,7 +177,7 @@ TEST_F(Scan, UnmadeTargetDirectoryEndsTheTreeUnderDca) {
     Paths entered;
     scanner_->hooks.enter_directory = [&](const std::string& dir) {
         entered.push_back(dir);
-        return dir == "C:\\AB\\" ? 1 : 0;
+        return dir != "C:\\AB\\";
     };
     const Paths found = run("C:\\", "*.TXT");
     EXPECT_EQ(result_, ScanResult::kNoMoreCandidates);
