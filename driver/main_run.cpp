@@ -41,10 +41,9 @@ MainRun::MainRun(Program& p)
       zip_work_(p.dos(), p.console, p.commands, p.options, p.start.program_path),
       command_step_(p.dos(), p.console, p.commands, p.options, zip_work_) {
     zip_work_.make_program_dir = [this] { (void)platform::make_program_directory(p_.host); };
-    resolver_.hooks.target_drive_check = [this](char letter) {
+    resolver_.hooks.target_drive_usable = [this](char letter) {
         formatter_.record_target_drive(letter);
-        // The resolver takes any nonzero answer for a drive not to be used.
-        return formatter_.prepare_target_disk(letter) ? 0 : -1;
+        return formatter_.prepare_target_disk(letter);
     };
     formatter_.window_progress = [this](const std::string& text) {
         p_.display.windows().win_write(kWindowMessages, 1, 0, kModeCurrent, text);

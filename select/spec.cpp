@@ -37,18 +37,26 @@ std::string last_component(const std::string& path) {
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-// Answers of the directory-or-file question, by position in "DFS".
-enum : int { kAnswerDir = 0, kAnswerFile = 1, kAnswerStopAsking = 2 };
-
 }  // namespace
 
 SpecResolver::SpecResolver(platform::Dos& dos, Console& console, const CopyOptions& options,
                            DriveProbe& drives)
     : dos_(dos), console_(console), options_(options), drives_(drives) {
     hooks.ask_dir_or_file = [this](const std::string& path) {
-        return console_.ask_choice(
+        // The answer's position in the letters, in the order of DirOrFile.
+        const int choice = console_.ask_choice(
             "DFS", "Is %s a directory or filename? (<D> <F> <S>Dir/Stop asking / <ESC> exit)",
             path.c_str());
+        switch (choice) {
+            case 0:
+                return DirOrFile::kDirectory;
+            case 1:
+                return DirOrFile::kFile;
+            case 2:
+                return DirOrFile::kStopAsking;
+            default:
+                return DirOrFile::kEsc;
+        }
     };
 }
 
@@ -64,7 +72,7 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
         drive = drive_number(work[0]);
         if (kind == kSpecTarget) {
             target_drive_ = dos_upper(work.substr(0, 1))[0];
-            if (hooks.target_drive_check && hooks.target_drive_check(target_drive_) != 0) {
+            if (hooks.target_drive_usable && !hooks.target_drive_usable(target_drive_)) {
                 console_.show_msg("ZEFRA ended. Target drive %c: not usable\n", target_drive_);
                 return 1;
             }
@@ -154,17 +162,17 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
             as_dir = true;
         } else {
             switch (hooks.ask_dir_or_file(work)) {
-                case kAnswerDir:
+                case DirOrFile::kDirectory:
                     as_dir = true;
                     break;
-                case kAnswerFile:
+                case DirOrFile::kFile:
                     as_dir = false;
                     break;
-                case kAnswerStopAsking:
+                case DirOrFile::kStopAsking:
                     as_dir = true;
                     stop_asking_ = true;
                     break;
-                default:
+                case DirOrFile::kEsc:
                     console_.show_msg("Processing terminated per user request\n");
                     return 1;
             }

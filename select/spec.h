@@ -30,14 +30,22 @@ struct ResolvedSpec {
     bool is_dir = false;  // the specification named a directory
 };
 
+// Answers of the directory-or-file question.
+enum class DirOrFile {
+    kDirectory,
+    kFile,
+    kStopAsking,  // a directory, and no name is asked about again this run
+    kEsc,
+};
+
 // Where the resolver asks outside its own module.
 struct SpecHooks {
-    // Target drive check (kind 2 with a drive letter): nonzero when the drive
-    // cannot be used; may offer to format a diskette first.
-    std::function<int(char letter)> target_drive_check = [](char) { return 0; };
-    // The directory-or-file question for `path`: the position of the answer
-    // in "DFS", or kChoiceEsc. The default asks through the console.
-    std::function<int(const std::string& path)> ask_dir_or_file;
+    // Target drive check (kind 2 with a drive letter): true when the drive
+    // can be used; may offer to format a diskette first.
+    std::function<bool(char letter)> target_drive_usable = [](char) { return true; };
+    // The directory-or-file question for `path`. The default asks through
+    // the console.
+    std::function<DirOrFile(const std::string& path)> ask_dir_or_file;
 };
 
 class SpecResolver {

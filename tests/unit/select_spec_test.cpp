@@ -31,8 +31,8 @@ class Spec : public testing_tree::SelectTree {
         // are left. Every path asked about is recorded.
         resolver_->hooks.ask_dir_or_file = [this](const std::string& path) {
             asked_.push_back(path);
-            if (answers_.empty()) return kChoiceEsc;
-            const int answer = answers_.front();
+            if (answers_.empty()) return DirOrFile::kEsc;
+            const DirOrFile answer = answers_.front();
             answers_.erase(answers_.begin());
             return answer;
         };
@@ -49,11 +49,9 @@ class Spec : public testing_tree::SelectTree {
 
     std::unique_ptr<DriveProbe> probe_;
     std::unique_ptr<SpecResolver> resolver_;
-    std::vector<int> answers_;
+    std::vector<DirOrFile> answers_;
     std::vector<std::string> asked_;
 };
-
-enum : int { kD = 0, kF = 1, kS = 2 };
 
 struct ResolveCase {
     int kind;
@@ -131,18 +129,18 @@ TEST_F(Spec, FailuresShowTheirMessage) {
 TEST_F(Spec, UnknownTargetWithoutDotIsAskedAboutUntilStop) {
     ResolvedSpec out;
     int result = -1;
-    answers_ = {kF};
+    answers_ = {DirOrFile::kFile};
     resolve(kSpecTarget, "NEWFILE", out, result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(out.full, "C:\\UTIL\\NEWFILE");
     EXPECT_FALSE(out.is_dir);
 
-    answers_ = {kD};
+    answers_ = {DirOrFile::kDirectory};
     resolve(kSpecTarget, "NEWDIR", out, result);
     EXPECT_EQ(out.full, "C:\\UTIL\\NEWDIR\\*.*");
     EXPECT_TRUE(out.is_dir);
 
-    answers_ = {kS};
+    answers_ = {DirOrFile::kStopAsking};
     resolve(kSpecTarget, "D:\\OTHER", out, result);
     EXPECT_EQ(out.full, "D:\\OTHER\\*.*");
     EXPECT_TRUE(resolver_->stop_asking());
@@ -202,9 +200,9 @@ TEST_F(Spec, SwitchesAnswerTheQuestion) {
 
 TEST_F(Spec, TargetDriveCheckRefusesTheDrive) {
     char checked = 0;
-    resolver_->hooks.target_drive_check = [&](char letter) {
+    resolver_->hooks.target_drive_usable = [&](char letter) {
         checked = letter;
-        return 1;
+        return false;
     };
     ResolvedSpec out;
     int result = 0;
