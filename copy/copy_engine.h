@@ -52,8 +52,8 @@ struct SplitHooks {
     // The existing-target step for a part's own name: true to write it (an
     // old file of that name may be replaced), false when it is to be kept.
     std::function<bool(const std::string& part_path)> part_target;
-    // Asks for the next target disk at a split point: 0 when one is ready.
-    std::function<int()> mount_next_disk;
+    // Asks for the next target disk at a split point: true when one is ready.
+    std::function<bool()> mount_next_disk;
     // The user put another disk into a source drive while a join looked
     // for a part.
     std::function<void(char drive)> source_disk_changed;

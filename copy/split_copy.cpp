@@ -203,7 +203,7 @@ CopyResult CopyEngine::split_point(const std::string& target_path, std::uint16_t
         state_.split_countdown = free_bytes(dos_, drive);
         if (state_.split_countdown < kLeastPartRoom) {
             console_.show_msg("Disk full, provide new disk to complete copy\n");
-            if (!split_hooks.mount_next_disk || split_hooks.mount_next_disk() != 0) {
+            if (!split_hooks.mount_next_disk || !split_hooks.mount_next_disk()) {
                 console_.show_msg("Unable to split file to new disk - %s\n", target_path.c_str());
                 return CopyResult::kFailed;
             }

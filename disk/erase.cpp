@@ -55,12 +55,12 @@ bool DriveEraser::own_subdirectory(const std::string& dir, const std::string& di
     return resolved.ok() && *resolved == child(dir_true, name);
 }
 
-int DriveEraser::erase_drive(char letter) {
+bool DriveEraser::erase_drive(char letter) {
     const char drive = dos_upper(std::string(1, letter))[0];
     const int target = drive_number(drive);
     // Only diskette images are ever emptied; the run refuses a host drive
     // first, this keeps any other way from reaching one.
-    if (target >= 0 && dos_.drive_kind(target) == platform::DriveKind::kHostDirectory) return 0;
+    if (target >= 0 && dos_.drive_kind(target) == platform::DriveKind::kHostDirectory) return true;
     if (drive > 'B') {
         if (ask_erase_) {
             ask_erase_ = false;
@@ -69,19 +69,19 @@ int DriveEraser::erase_drive(char letter) {
                                               "files on drive %c\n",
                                               drive)) == kYes;
         }
-        if (!erase_allowed_) return 0;
+        if (!erase_allowed_) return true;
     }
     const int saved = dos_.current_drive();
     if (target >= 0) dos_.set_current_drive(target);
     if (target < 0 || dos_.current_drive() != target) {
         console_.show_msg("Set drive default failed.");
-        return 1;
+        return false;
     }
     console_.highlight_next = true;
     console_.report_line("Deleting files from drive %c:\n", drive);
     erase_directory(std::string(1, drive) + ":\\");
     dos_.set_current_drive(saved);
-    return 0;
+    return true;
 }
 
 void DriveEraser::erase_directory(const std::string& dir) {

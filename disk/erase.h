@@ -29,9 +29,9 @@ class DriveEraser {
 
     // Deletes every file and directory on the drive; the root stays. Drives
     // beyond B: are asked about once per run, and a refusal holds for the
-    // rest of it. 0 (erased or declined), or 1 when the drive could not be
-    // made current.
-    int erase_drive(char letter);
+    // rest of it. True when erased or declined; false when the drive could
+    // not be made current.
+    bool erase_drive(char letter);
     // Deletes everything below a directory, then the directory itself.
     // Failures leave what cannot be deleted in place.
     void erase_directory(const std::string& dir);

@@ -39,13 +39,13 @@ void DiskMounter::next_disk(char drive) {
     if (device.ok()) (*device)->next_disk();
 }
 
-int DiskMounter::mount_next_disk() {
+bool DiskMounter::mount_next_disk() {
     ++totals_.disk_count;
     const char drive = platform::ascii_upper(hooks.target_drive());
     for (;;) {
         console_.show_msg("Press any key after placing disk in drive %c:.  <F3> for DOS command\n",
                           drive);
-        if (prompts.wait_key() == kKeyEsc) return 1;
+        if (prompts.wait_key() == kKeyEsc) return false;
         next_disk(drive);
         if (formatter_.prepare_target_disk(drive)) break;
     }
@@ -53,7 +53,7 @@ int DiskMounter::mount_next_disk() {
     console_.report_line("Disk # %d mounted\n", totals_.disk_count);
     char label_drive = drive;
     std::string label;
-    if (check_volume_label(hooks.target_path(), label_drive, label) != 0) return 1;
+    if (!check_volume_label(hooks.target_path(), label_drive, label)) return false;
     return erase_and_prepare();
 }
 
@@ -72,32 +72,32 @@ NewDiskResult DiskMounter::mount_for_full_directory() {
     }
     char label_drive = drive;
     std::string label;
-    if (check_volume_label(hooks.target_path(), label_drive, label) != 0) {
+    if (!check_volume_label(hooks.target_path(), label_drive, label)) {
         return NewDiskResult::kCommandError;
     }
-    return erase_and_prepare() == 0 ? NewDiskResult::kMounted : NewDiskResult::kNoDirectory;
+    return erase_and_prepare() ? NewDiskResult::kMounted : NewDiskResult::kNoDirectory;
 }
 
-int DiskMounter::check_volume_label(const std::string& target_path, char& target_drive,
-                                    std::string& label) {
-    if (options_.volume_label.empty()) return 0;
+bool DiskMounter::check_volume_label(const std::string& target_path, char& target_drive,
+                                     std::string& label) {
+    if (options_.volume_label.empty()) return true;
     const bool names_drive = target_path.size() > 1 && target_path[1] == ':';
     for (;;) {
         if (names_drive) target_drive = platform::ascii_upper(target_path[0]);
         read_volume_label(dos_, drive_number(target_drive) + 1, label);
-        if (label == options_.volume_label) return 0;
+        if (label == options_.volume_label) return true;
         console_.show_msg("Disk in drive %c does not match desired volume label\n",
                           names_drive ? target_path[0] : target_drive);
         console_.show_msg("In drive: %s  Needed: %s\n", label.empty() ? "NONE" : label.c_str(),
                           options_.volume_label.c_str());
         if (prompts.ask("R", "Press <R>emount when new disk has been mounted, or ESC to quit") !=
             0) {
-            return 1;
+            return false;
         }
     }
 }
 
-int DiskMounter::erase_and_prepare() {
+bool DiskMounter::erase_and_prepare() {
     // Test mode deletes nothing.
     if (options_.erase_target && !options_.test) {
         if (hooks.set_erase_done) hooks.set_erase_done();

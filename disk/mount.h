@@ -36,8 +36,8 @@ struct MountHooks {
     std::function<std::string()> target_path;       // the resolved target path
     std::function<std::string()> target_directory;  // the directory made again on a new disk
     std::function<void()> set_erase_done;           // the /D- erase has been done
-    // prepare_target_dir (path, test mode): 0 when the directory is ready.
-    std::function<int(const std::string& path, bool test)> prepare_target_dir;
+    // prepare_target_dir (path, test mode): true when the directory is ready.
+    std::function<bool(const std::string& path, bool test)> prepare_target_dir;
 };
 
 class DiskMounter {
@@ -45,9 +45,9 @@ class DiskMounter {
     DiskMounter(platform::Dos& dos, Console& console, const CopyOptions& options, RunTotals& totals,
                 DiskFormatter& formatter, DriveEraser& eraser);
 
-    // 0: a usable disk is in the drive and the target directory is ready;
-    // 1: the user pressed Esc; else the directory preparation's failure.
-    int mount_next_disk();
+    // True when a usable disk is in the drive and the target directory is
+    // ready; false when the user pressed Esc or the directory was not made.
+    bool mount_next_disk();
 
     // The shorter sequence for a target whose directory is full: no
     // "Disk # %d mounted" line, its own key prompt.
@@ -55,8 +55,8 @@ class DiskMounter {
 
     // The /VL: check of the disk in the target drive. The drive comes from
     // the target path when it names one; `label` receives what was read.
-    // 0 when the label matches (or none is required), 1 for Esc.
-    int check_volume_label(const std::string& target_path, char& target_drive, std::string& label);
+    // True when the label matches (or none is required), false for Esc.
+    bool check_volume_label(const std::string& target_path, char& target_drive, std::string& label);
 
     MountHooks hooks;
     DiskPrompts prompts;
@@ -64,8 +64,9 @@ class DiskMounter {
   private:
     // Moves an image drive on to the disk the user put in.
     void next_disk(char drive);
-    // Steps after the label check: the /D- erase and the target directory.
-    int erase_and_prepare();
+    // Steps after the label check: the /D- erase and the target directory;
+    // true when the directory is ready.
+    bool erase_and_prepare();
 
     platform::Dos& dos_;
     Console& console_;

@@ -29,7 +29,7 @@ int drive_of(const platform::Dos& dos, const std::string& path) {
 
 TargetDirs::TargetDirs(platform::Dos& dos, Console& console, const CopyOptions& options,
                        const RunTotals& totals, int& exit_code)
-    : mount_next_disk([] { return 1; }),
+    : mount_next_disk([] { return false; }),
       ask(console_ask(console)),
       dos_(dos),
       console_(console),
@@ -75,31 +75,31 @@ std::string join_components(const std::string& prefix, const std::vector<std::st
     return out;
 }
 
-int TargetDirs::prepare_target_dir(std::string& path, bool test, const CarriedDirs& carried) {
+bool TargetDirs::prepare_target_dir(std::string& path, bool test, const CarriedDirs& carried) {
     if (path == last_path_ && totals_.disk_count == last_disk_count_) {
         path = last_resolved_;
-        return 0;
+        return true;
     }
 
     const std::string asked = path;
     std::string dir = path;
-    int result = 0;
+    bool ready = true;
     if (dir.size() > 3) {
         const bool slash = dir.back() == '\\';
         if (slash) dir.pop_back();
         const std::vector<std::string>& names = host_names_of(carried);
         if (!resolve_carried(dir, names) || !directory_exists(dir))
-            result = make_missing(dir, test, names);
+            ready = make_missing(dir, test, names);
         path = slash ? dir + '\\' : dir;
     }
     // Only a directory that is there (or, in test mode, would be) is
     // remembered: after a refusal the same path is asked about again.
-    if (result == 0) {
+    if (ready) {
         last_path_ = asked;
         last_resolved_ = path;
         last_disk_count_ = totals_.disk_count;
     }
-    return result;
+    return ready;
 }
 
 // What `memo` (the last call's answers) says for `key`, else `find`'s
@@ -175,15 +175,15 @@ bool TargetDirs::resolve_carried(std::string& dir, const std::vector<std::string
     return complete;
 }
 
-int TargetDirs::make_missing(std::string& dir, bool test,
-                             const std::vector<std::string>& host_names) {
+bool TargetDirs::make_missing(std::string& dir, bool test,
+                              const std::vector<std::string>& host_names) {
     if (options_.dir_copy_mode == DirCopyMode::kNone && !stop_asking_ &&
         (!test || !reported_in_test_)) {
         const int answer = ask(
             "YNS",
             format_text("Directory %s does not exist.  Create it? (<Y>es/<N>o/<S>top Asking/yes) ",
                         dir.c_str()));
-        if (answer == kNo || answer == kChoiceEsc) return 1;
+        if (answer == kNo || answer == kChoiceEsc) return false;
         if (answer == kStopAsking) stop_asking_ = true;
     }
 
@@ -192,9 +192,9 @@ int TargetDirs::make_missing(std::string& dir, bool test,
             console_.clear_message_window(0);
             console_.show_msg("Insufficient space on disk to hold directory %s\n", dir.c_str());
             const int answer = ask("TD", "<T>=terminate  <D>=Use another Disk: ");
-            if (answer != kOtherDisk || mount_next_disk() != 0) {
+            if (answer != kOtherDisk || !mount_next_disk()) {
                 exit_code_ = 1;
-                return -1;
+                return false;
             }
         }
         create_dirs(dir, host_names);
@@ -205,7 +205,7 @@ int TargetDirs::make_missing(std::string& dir, bool test,
         console_.report_line("Directory %s created.\n", dir.c_str());
         reported_in_test_ = true;
     }
-    return 0;
+    return true;
 }
 
 void TargetDirs::create_dirs(std::string& path, const std::vector<std::string>& host_names) {

@@ -26,18 +26,19 @@ struct CarriedDirs {
 
 class TargetDirs {
   public:
-    // Asks for the next target disk; 0 when one was mounted.
-    using MountNextDisk = std::function<int()>;
+    // Asks for the next target disk; true when one was mounted.
+    using MountNextDisk = std::function<bool()>;
 
     TargetDirs(platform::Dos& dos, Console& console, const CopyOptions& options,
                const RunTotals& totals, int& exit_code);
 
-    // 0: the directory exists or was created (in test mode: would be);
-    // 1: the user answered N or Esc; -1: no room and no new disk (exit code 1).
-    // `path` becomes the DOS path of the directory meant, its carried
-    // components named as the target disk lists them.
-    int prepare_target_dir(std::string& path, bool test, const CarriedDirs& carried = {});
-    int prepare_target_dir(const std::string& path, bool test) {
+    // True when the directory exists or was created (in test mode: would
+    // be); false when the user answered N or Esc, or when there was no room
+    // and no new disk (exit code 1). `path` becomes the DOS path of the
+    // directory meant, its carried components named as the target disk
+    // lists them.
+    bool prepare_target_dir(std::string& path, bool test, const CarriedDirs& carried = {});
+    bool prepare_target_dir(const std::string& path, bool test) {
         std::string resolved = path;
         return prepare_target_dir(resolved, test);
     }
@@ -63,13 +64,14 @@ class TargetDirs {
         last_disk_count_ = -1;
     }
 
-    MountNextDisk mount_next_disk;  // default: no disk offered (nonzero)
+    MountNextDisk mount_next_disk;  // default: no disk offered (false)
     AskChoice ask;                  // default: the console's question
 
   private:
     bool directory_exists(const std::string& path) const;
-    // Step of the preparation once the directory is known to be missing.
-    int make_missing(std::string& dir, bool test, const std::vector<std::string>& host_names);
+    // Step of the preparation once the directory is known to be missing;
+    // true when it was made (in test mode: would be).
+    bool make_missing(std::string& dir, bool test, const std::vector<std::string>& host_names);
     // The own names of the carried source directories, outermost first.
     const std::vector<std::string>& host_names_of(const CarriedDirs& carried);
     // Names the carried components of `dir` as the directories that exist

@@ -120,8 +120,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
     }
     if (opt_.dir_copy_mode != DirCopyMode::kNone && !opt_.command_on) {
         const CarriedDirs carried{run_.source_dir, carried_count(run_.target_dir, job.target_file)};
-        if (dirs_.prepare_target_dir(job.target_file, opt_.test, carried) != 0)
-            return Flow::kEndSpec;
+        if (!dirs_.prepare_target_dir(job.target_file, opt_.test, carried)) return Flow::kEndSpec;
         run_.target_base = job.target_file;
     }
     // A joined file is made under its DOS name: the first part's own name

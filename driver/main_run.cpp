@@ -124,7 +124,7 @@ MainRun::MainRun(Program& p)
                                                  scanner_.ds_base_length());
         std::string resolved = dir;
         const CarriedDirs carried{source_dir, carried_count(run_.target_dir, dir)};
-        return dirs_.prepare_target_dir(resolved, opt_.test, carried) == 0;
+        return dirs_.prepare_target_dir(resolved, opt_.test, carried);
     };
 }
 
@@ -197,7 +197,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
         if (!(opt_.erase_later_disks && p_.totals.disk_count == 1))
             erase_target(run_.target_drive, true);
     }
-    if (dirs_.prepare_target_dir(run_.target_dir, opt_.test) != 0) return Flow::kEndSpec;
+    if (!dirs_.prepare_target_dir(run_.target_dir, opt_.test)) return Flow::kEndSpec;
     run_.target_base = run_.target_dir;
 
     if (selector_.waiting_for_first_file()) {
@@ -373,9 +373,9 @@ void MainRun::restart_for_real() {
 
 MainRun::Flow MainRun::volume_check() {
     if (opt_.volume_label.empty()) return Flow::kNextFile;
-    return mounter_.check_volume_label(run_.target_dir, run_.target_drive, run_.target_label) != 0
-               ? Flow::kCommandError
-               : Flow::kNextFile;
+    return mounter_.check_volume_label(run_.target_dir, run_.target_drive, run_.target_label)
+               ? Flow::kNextFile
+               : Flow::kCommandError;
 }
 
 std::string MainRun::read_volume_label(char drive) {

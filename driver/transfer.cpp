@@ -140,7 +140,7 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
             p_.exit_code = 1;
             return Flow::kAfterFile;
         case 1:  // D
-            if (mounter_.mount_next_disk() != 0) return Flow::kEndSpec;
+            if (!mounter_.mount_next_disk()) return Flow::kEndSpec;
             return Flow::kRetryTarget;
         case 3:  // S: the first part takes the room there is
             job.split.first_part_bytes = room;

@@ -84,9 +84,9 @@ TEST_F(DiskEraseTest, EraseDriveEmptiesADisketteWithoutAsking) {
         dos().set_attributes("A:\\HDIR", platform::kAttrDirectory | platform::kAttrHidden).ok());
     const int current = dos().current_drive();
 
-    int result = -1;
-    const std::string out = captured([&] { result = eraser_->erase_drive('A'); });
-    EXPECT_EQ(result, 0);
+    bool erased = false;
+    const std::string out = captured([&] { erased = eraser_->erase_drive('A'); });
+    EXPECT_TRUE(erased);
     EXPECT_EQ(out, "Deleting files from drive A:\n");
     EXPECT_TRUE(asked_.empty());
     EXPECT_EQ(dos().current_drive(), current);
@@ -124,7 +124,7 @@ TEST_F(DiskEraseTest, DrivesBeyondBAreAskedAboutOnceForTheRun) {
             }
             put_file("E:\\KEEP\\F.TXT", "f");
             put_file("E:\\TOP.TXT", "t");
-            const std::string out = captured([&] { EXPECT_EQ(eraser_->erase_drive('E'), 0); });
+            const std::string out = captured([&] { EXPECT_TRUE(eraser_->erase_drive('E')); });
             EXPECT_EQ(there("E:\\TOP.TXT"), !c.erased);
             EXPECT_EQ(there("E:\\KEEP"), !c.erased);
             EXPECT_EQ(out, c.erased ? "Deleting files from drive E:\n" : "");
@@ -139,16 +139,16 @@ TEST_F(DiskEraseTest, DrivesBeyondBAreAskedAboutOnceForTheRun) {
     asked_.clear();
     answers_ = {0};
     write("TOP.TXT", "t");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(eraser_->erase_drive('C'), 0); }), "");
+    EXPECT_EQ(captured([&] { EXPECT_TRUE(eraser_->erase_drive('C')); }), "");
     EXPECT_TRUE(std::filesystem::exists(host("TOP.TXT")));
     EXPECT_TRUE(asked_.empty());
 
     // A drive that cannot be made current.
     eraser_ = make_eraser();
     answers_ = {0};
-    int result = -1;
-    const std::string out = captured([&] { result = eraser_->erase_drive('Q'); });
-    EXPECT_EQ(result, 1);
+    bool erased = true;
+    const std::string out = captured([&] { erased = eraser_->erase_drive('Q'); });
+    EXPECT_FALSE(erased);
     EXPECT_EQ(out, "Set drive default failed.");
 }
 

@@ -64,9 +64,9 @@ class DiskMountTest : public disk_test::DiskTest {
 TEST_F(DiskMountTest, EachNewDiskIsTheNextImageFormattedWithTheTargetDirectory) {
     keys_ = {'x', 'x'};
     for (int disk = 2; disk <= 3; ++disk) {
-        int result = -1;
-        const std::string out = captured([&] { result = mounter_->mount_next_disk(); });
-        ASSERT_EQ(result, 0) << out;
+        bool mounted = false;
+        const std::string out = captured([&] { mounted = mounter_->mount_next_disk(); });
+        ASSERT_TRUE(mounted) << out;
         EXPECT_EQ(totals_.disk_count, disk);
         EXPECT_NE(out.find("Press any key after placing disk in drive A:.  <F3> for DOS command\n"),
                   std::string::npos)
@@ -82,9 +82,9 @@ TEST_F(DiskMountTest, EachNewDiskIsTheNextImageFormattedWithTheTargetDirectory) 
 }
 
 TEST_F(DiskMountTest, EscAtThePromptGivesUpWithTheDiskCounted) {
-    int result = -1;
-    const std::string out = captured([&] { result = mounter_->mount_next_disk(); });
-    EXPECT_EQ(result, 1);
+    bool mounted = true;
+    const std::string out = captured([&] { mounted = mounter_->mount_next_disk(); });
+    EXPECT_FALSE(mounted);
     EXPECT_EQ(totals_.disk_count, 2);
     EXPECT_EQ(out, "Press any key after placing disk in drive A:.  <F3> for DOS command\n");
     EXPECT_FALSE(std::filesystem::exists(image(2)));
@@ -101,9 +101,9 @@ TEST_F(DiskMountTest, AnUnusableDiskAsksForAnotherWithoutCountingIt) {
     ASSERT_EQ(rc, 0);
     std::ofstream(image(2) + ".bad") << "5\n";
     keys_ = {'x', 'x'};
-    int result = -1;
-    const std::string out = captured([&] { result = mounter_->mount_next_disk(); });
-    ASSERT_EQ(result, 0) << out;
+    bool mounted = false;
+    const std::string out = captured([&] { mounted = mounter_->mount_next_disk(); });
+    ASSERT_TRUE(mounted) << out;
     EXPECT_EQ(totals_.disk_count, 2);
     EXPECT_NE(out.find("Diskette is unusable. Verify correct density diskette!\n"
                        "Press any key after placing disk in drive A:"),
@@ -118,7 +118,7 @@ TEST_F(DiskMountTest, VolumeLabelMustMatchUntilRemountedOrEsc) {
     char drive = 'C';
     std::string read;
     std::string out =
-        captured([&] { EXPECT_EQ(mounter_->check_volume_label("A:\\", drive, read), 1); });
+        captured([&] { EXPECT_FALSE(mounter_->check_volume_label("A:\\", drive, read)); });
     EXPECT_EQ(drive, 'A');
     EXPECT_EQ(out,
               "Disk in drive A does not match desired volume label\n"
@@ -130,7 +130,7 @@ TEST_F(DiskMountTest, VolumeLabelMustMatchUntilRemountedOrEsc) {
     asked_.clear();
     answers_ = {0};
     on_ask_ = [&] { label(image(1), "BACKUP1"); };
-    out = captured([&] { EXPECT_EQ(mounter_->check_volume_label("A:\\", drive, read), 0); });
+    out = captured([&] { EXPECT_TRUE(mounter_->check_volume_label("A:\\", drive, read)); });
     EXPECT_EQ(read, "BACKUP1");
     EXPECT_EQ(asked_.size(), 1u);
 }
@@ -159,9 +159,9 @@ TEST_F(DiskMountTest, ElevenCharacterLabelReadsWithoutItsDot) {
 TEST_F(DiskMountTest, WrongLabelOnTheNewDiskEscGivesUp) {
     options_.volume_label = "BACKUP1";
     keys_ = {'x'};
-    int result = -1;
-    const std::string out = captured([&] { result = mounter_->mount_next_disk(); });
-    EXPECT_EQ(result, 1);
+    bool mounted = true;
+    const std::string out = captured([&] { mounted = mounter_->mount_next_disk(); });
+    EXPECT_FALSE(mounted);
     EXPECT_NE(out.find("Disk # 2 mounted\nDisk in drive A does not match desired volume label\n"
                        "In drive: NONE  Needed: BACKUP1\n"),
               std::string::npos)
@@ -185,9 +185,9 @@ TEST_F(DiskMountTest, EraseOnEveryMountedDiskWithD2AndDMinus) {
             &rc);
         ASSERT_EQ(rc, 0);
         keys_ = {'x'};
-        int result = -1;
-        const std::string out = captured([&] { result = mounter_->mount_next_disk(); });
-        ASSERT_EQ(result, 0) << out;
+        bool mounted = false;
+        const std::string out = captured([&] { mounted = mounter_->mount_next_disk(); });
+        ASSERT_TRUE(mounted) << out;
         EXPECT_TRUE(erase_done_);
         EXPECT_NE(out.find("Deleting files from drive A:\n"), std::string::npos) << out;
         EXPECT_EQ(mdir(image(next)).find("OLD"), std::string::npos);

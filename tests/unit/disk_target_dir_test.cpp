@@ -38,7 +38,7 @@ class TargetDirTest : public copy_test::HostTree {
 TEST_F(TargetDirTest, AsksCreatesAndReportsAMissingDirectory) {
     TargetDirs dirs = make({kY});
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW\\SUB\\", false), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\NEW\\SUB\\", false));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Directory C:\\NEW\\SUB created.\n");
     EXPECT_EQ(asked_,
               std::vector<std::string>{"YNS|Directory C:\\NEW\\SUB does not exist.  Create it? "
@@ -50,20 +50,20 @@ TEST_F(TargetDirTest, AsksCreatesAndReportsAMissingDirectory) {
 TEST_F(TargetDirTest, SamePathOnTheSameDiskIsNotTestedAgain) {
     TargetDirs dirs = make({kY, kY, kY});
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\NEW", false));
     std::filesystem::remove(host("NEW"));
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\NEW", false));
     EXPECT_EQ(asked_.size(), 1u);
     EXPECT_FALSE(is_dir("NEW"));
 
     totals_.disk_count = 2;  // a new disk: tested again
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\NEW", false));
     EXPECT_EQ(asked_.size(), 2u);
     EXPECT_TRUE(is_dir("NEW"));
 
     std::filesystem::remove(host("NEW"));
     dirs.forget_last_prepared();
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\NEW", false));
     EXPECT_EQ(asked_.size(), 3u);
     ::testing::internal::GetCapturedStdout();
 }
@@ -72,18 +72,19 @@ TEST_F(TargetDirTest, NoOrEscLeavesItMissingAndAsksAgainNextTime) {
     for (int answer : {int{kN}, int{kChoiceEsc}}) {
         asked_.clear();
         TargetDirs dirs = make({answer, answer});
-        EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 1) << answer;
-        EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), 1) << answer;
+        EXPECT_FALSE(dirs.prepare_target_dir("C:\\NEW", false)) << answer;
+        EXPECT_FALSE(dirs.prepare_target_dir("C:\\NEW", false)) << answer;
         EXPECT_EQ(asked_.size(), 2u) << answer;
         EXPECT_FALSE(is_dir("NEW"));
+        EXPECT_EQ(exit_code_, 0) << answer;  // a refusal is no failure
     }
 }
 
 TEST_F(TargetDirTest, StopAskingAndDirectoryModesCreateWithoutAsking) {
     TargetDirs dirs = make({kS});
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\ONE", false), 0);
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\TWO\\THREE", false), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\ONE", false));
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\TWO\\THREE", false));
     EXPECT_EQ(asked_.size(), 1u);
     EXPECT_TRUE(is_dir("ONE") && is_dir("TWO/THREE"));
 
@@ -91,7 +92,7 @@ TEST_F(TargetDirTest, StopAskingAndDirectoryModesCreateWithoutAsking) {
         options_.dir_copy_mode = static_cast<DirCopyMode>(mode);
         TargetDirs plain = make();
         const std::string rel = "MODE" + std::to_string(mode);
-        EXPECT_EQ(plain.prepare_target_dir("C:\\" + rel, false), 0) << mode;
+        EXPECT_TRUE(plain.prepare_target_dir("C:\\" + rel, false)) << mode;
         EXPECT_TRUE(is_dir(rel)) << mode;
     }
     EXPECT_EQ(asked_.size(), 1u);
@@ -101,21 +102,21 @@ TEST_F(TargetDirTest, StopAskingAndDirectoryModesCreateWithoutAsking) {
 TEST_F(TargetDirTest, RootsAreNeverTested) {
     TargetDirs dirs = make();
     for (const char* root : {"C:\\", "Q:\\", "Q:"})
-        EXPECT_EQ(dirs.prepare_target_dir(root, false), 0) << root;
+        EXPECT_TRUE(dirs.prepare_target_dir(root, false)) << root;
     EXPECT_TRUE(asked_.empty());
 }
 
 TEST_F(TargetDirTest, TestModeCreatesNothingAndReportsOncePerSourceDirectory) {
     TargetDirs dirs = make({kY, kY});
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\ONE", true), 0);
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\TWO", true), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\ONE", true));
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\TWO", true));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Directory C:\\ONE created.\n");
     EXPECT_EQ(asked_.size(), 1u);
 
     dirs.reset_test_report();
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(dirs.prepare_target_dir("C:\\THREE", true), 0);
+    EXPECT_TRUE(dirs.prepare_target_dir("C:\\THREE", true));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Directory C:\\THREE created.\n");
     EXPECT_EQ(asked_.size(), 2u);
     EXPECT_TRUE(names().empty());
@@ -125,16 +126,16 @@ TEST_F(TargetDirTest, RoomForADirectory) {
     struct Case {
         std::uint64_t free;
         std::vector<int> answers;  // after the Y of the first question
-        int mount_result;
-        int expected;
+        bool mounted;              // what asking for a new disk gives
+        bool ready;
         bool created;
     };
     const Case cases[] = {
-        {3000, {}, 1, 0, true},
-        {2999, {kT}, 0, -1, false},
-        {2999, {static_cast<int>(kChoiceEsc)}, 0, -1, false},
-        {2999, {kD}, 1, -1, false},  // no new disk
-        {2999, {kD}, 0, 0, true},
+        {3000, {}, false, true, true},
+        {2999, {kT}, true, false, false},
+        {2999, {static_cast<int>(kChoiceEsc)}, true, false, false},
+        {2999, {kD}, false, false, false},  // no new disk
+        {2999, {kD}, true, true, true},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(host("NEW"));
@@ -145,12 +146,12 @@ TEST_F(TargetDirTest, RoomForADirectory) {
         answers.insert(answers.end(), c.answers.begin(), c.answers.end());
         TargetDirs dirs = make(faulty, answers);
         int mounts = 0;
-        dirs.mount_next_disk = [&] { return ++mounts, c.mount_result; };
+        dirs.mount_next_disk = [&] { return ++mounts, c.mounted; };
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), c.expected) << c.free;
+        EXPECT_EQ(dirs.prepare_target_dir("C:\\NEW", false), c.ready) << c.free;
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(is_dir("NEW"), c.created) << c.free;
-        EXPECT_EQ(exit_code_, c.expected == -1 ? 1 : 0) << c.free;
+        EXPECT_EQ(exit_code_, c.ready ? 0 : 1) << c.free;
         if (c.free < 3000) {
             EXPECT_EQ(out.rfind("Insufficient space on disk to hold directory C:\\NEW\n", 0), 0u)
                 << out;
