@@ -155,7 +155,7 @@ TargetDecision ExistingTargets::decide(const std::string& target_file,
     TargetInfo target;
     if (listed) {
         target = *listed;
-    } else if (target_file_info(target_file, target) != 0) {
+    } else if (!target_file_info(target_file, target)) {
         console_.show_msg("DOS error getting data for file %s\n", target_file.c_str());
         decision.outcome = TargetOutcome::kEndSpecError;
         return decision;
@@ -189,21 +189,21 @@ TargetAnswer ExistingTargets::ask_user(CompareResult comparison, const std::stri
         ask("SRNCA", "<S>ave  <R>eplace  <N>o action  <C>ontinuous Replace  <A>ppend  <Escape>? "));
 }
 
-int ExistingTargets::target_file_info(const std::string& path, TargetInfo& info) {
+bool ExistingTargets::target_file_info(const std::string& path, TargetInfo& info) {
     auto opened = dos_.open(path, platform::OpenMode::kRead);
-    if (!opened.ok()) return -1;
+    if (!opened.ok()) return false;
     platform::File& file = *opened.value();
     const auto stamp = file.get_date_time();
     const auto size = file.seek(0, platform::File::Whence::kEnd);
     file.close();
-    if (!stamp.ok() || !size.ok()) return -1;
+    if (!stamp.ok() || !size.ok()) return false;
     info.date = stamp->first;
     info.time = stamp->second;
     info.size = *size;
-    return 0;
+    return true;
 }
 
-int ExistingTargets::save_old_copy(const std::string& path, std::string& out) {
+bool ExistingTargets::save_old_copy(const std::string& path, std::string& out) {
     std::size_t name_at = path.rfind('\\');
     if (name_at != std::string::npos) {
         ++name_at;
@@ -225,7 +225,7 @@ int ExistingTargets::save_old_copy(const std::string& path, std::string& out) {
         if (attr.error() != platform::kFileNotFound) {
             console_.show_msg("DOS Error %d in locating file %s\n", static_cast<int>(attr.error()),
                               candidate.c_str());
-            return 1;
+            return false;
         }
         chosen = base + ext;
     }
@@ -233,7 +233,7 @@ int ExistingTargets::save_old_copy(const std::string& path, std::string& out) {
         console_.show_msg(
             "No free name to save the old copy of %s: %s%s.%c01 to .%c99 all exist.\n",
             path.c_str(), dir.c_str(), base.c_str(), first, first);
-        return 1;
+        return false;
     }
     if (!options_.test) {
         const std::string renamed = dir + chosen;
@@ -241,11 +241,11 @@ int ExistingTargets::save_old_copy(const std::string& path, std::string& out) {
         if (!moved.ok()) {
             console_.show_msg("DOS Error %d renaming file %s to %s.\n",
                               static_cast<int>(moved.error()), path.c_str(), renamed.c_str());
-            return 1;
+            return false;
         }
     }
     out = chosen;
-    return 0;
+    return true;
 }
 
 }  // namespace zefra

@@ -101,13 +101,14 @@ class ExistingTargets {
                           const std::optional<platform::FoundEntry>& target, const DirEntry& entry,
                           FileWords& words, const FileModes& modes);
 
-    // 0 with the date, time and size of `path` in `info`, or -1.
-    int target_file_info(const std::string& path, TargetInfo& info);
+    // True with the date, time and size of `path` in `info`; false when the
+    // file cannot be opened or read.
+    bool target_file_info(const std::string& path, TargetInfo& info);
 
     // Renames the old target `path` to the first free *.?01 .. *.?99 (not in
-    // test mode). 0 with the new name (no directory) in `out`, or 1 after a
-    // message.
-    int save_old_copy(const std::string& path, std::string& out);
+    // test mode). True with the new name (no directory) in `out`, or false
+    // after a message.
+    bool save_old_copy(const std::string& path, std::string& out);
 
     AskChoice ask;  // default: the console's question
 

@@ -40,7 +40,7 @@ MainRun::Flow MainRun::transfer(FileJob& job) {
 
     if (job.target_exists && (opt_.save_dups || job.save_dups == 2)) {
         std::string saved;
-        if (targets_.save_old_copy(job.target_file, saved) != 0) return Flow::kAfterFile;
+        if (!targets_.save_old_copy(job.target_file, saved)) return Flow::kAfterFile;
         job.words.state_word = "Saved old";
         job.target_exists = false;
     }
@@ -224,7 +224,7 @@ bool MainRun::part_target(FileJob& job, const std::string& part_path) {
     }
     if (opt_.save_dups || decision.save_dups == 2) {
         std::string saved;
-        if (targets_.save_old_copy(part_path, saved) != 0) return false;
+        if (!targets_.save_old_copy(part_path, saved)) return false;
     }
     return true;
 }

@@ -245,7 +245,7 @@ TEST_F(ExistingTargetTest, SaveOldCopyTakesTheFirstFreeNumber) {
         for (const std::string& t : c.taken) write("DST/" + t, "older");
         ExistingTargets targets(dos(), console_, options_, RunTotals{});
         std::string out;
-        ASSERT_EQ(targets.save_old_copy("C:\\DST\\" + c.name, out), 0) << c.name;
+        ASSERT_TRUE(targets.save_old_copy("C:\\DST\\" + c.name, out)) << c.name;
         EXPECT_EQ(out, c.expected) << c.name;
         EXPECT_FALSE(exists("DST/" + c.name)) << c.name;
         EXPECT_EQ(read("DST/" + c.expected), "old") << c.name;
@@ -257,7 +257,7 @@ TEST_F(ExistingTargetTest, SaveOldCopyInTestModeOnlyNamesIt) {
     write("DST/FILE.TXT", "old");
     ExistingTargets targets(dos(), console_, options_, RunTotals{});
     std::string out;
-    ASSERT_EQ(targets.save_old_copy("C:\\DST\\FILE.TXT", out), 0);
+    ASSERT_TRUE(targets.save_old_copy("C:\\DST\\FILE.TXT", out));
     EXPECT_EQ(out, "FILE.T01");
     EXPECT_EQ(names("DST"), std::vector<std::string>{"FILE.TXT"});
 }
@@ -272,7 +272,7 @@ TEST_F(ExistingTargetTest, SaveOldCopyWithEveryNumberTakenFails) {
     ExistingTargets targets(dos(), console_, options_, RunTotals{});
     std::string out;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(targets.save_old_copy("C:\\DST\\FILE.TXT", out), 1);
+    EXPECT_FALSE(targets.save_old_copy("C:\\DST\\FILE.TXT", out));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "No free name to save the old copy of C:\\DST\\FILE.TXT: C:\\DST\\FILE.T01 to "
               ".T99 all exist.\n");
