@@ -83,7 +83,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
     const std::string own_name = split_input_name(job);
     if (run_.target_name.empty()) {
         job.new_name = own_name;
-    } else if (make_new_name(own_name, run_.target_name, job.new_name) != 0) {
+    } else if (!make_new_name(own_name, run_.target_name, job.new_name)) {
         p_.console.show_msg("Error in newname specification  --  %s\n", run_.target_name.c_str());
         p_.exit_code = 1;
         return Flow::kEndSpec;

@@ -29,7 +29,7 @@ bool apply_part(std::string_view found, std::string_view pattern, std::string& r
 
 }  // namespace
 
-int make_new_name(std::string_view found_name, std::string_view pattern, std::string& out) {
+bool make_new_name(std::string_view found_name, std::string_view pattern, std::string& out) {
     const std::size_t name_dot = found_name.find('.');
     const std::string_view name_part = found_name.substr(0, name_dot);
     const std::string_view name_ext =
@@ -37,16 +37,16 @@ int make_new_name(std::string_view found_name, std::string_view pattern, std::st
 
     const std::size_t pattern_dot = pattern.find('.');
     std::string result;
-    if (!apply_part(name_part, pattern.substr(0, pattern_dot), result)) return kNewNameInvalid;
+    if (!apply_part(name_part, pattern.substr(0, pattern_dot), result)) return false;
     if (pattern_dot != std::string_view::npos) {
-        if (pattern.back() == '.') return kNewNameInvalid;
+        if (pattern.back() == '.') return false;
         result += '.';
         if (!apply_part(name_ext, pattern.substr(pattern_dot + 1), result)) {
-            return kNewNameInvalid;
+            return false;
         }
     }
     out = std::move(result);
-    return 0;
+    return true;
 }
 
 }  // namespace zefra

@@ -45,12 +45,12 @@ TEST(MakeNewName, Table) {
     };
     for (const NewNameCase& c : cases) {
         std::string out = "unchanged";
-        const int result = make_new_name(c.found, c.pattern, out);
+        const bool made = make_new_name(c.found, c.pattern, out);
         if (c.expected == nullptr) {
-            EXPECT_EQ(result, kNewNameInvalid) << c.found << " with " << c.pattern;
+            EXPECT_FALSE(made) << c.found << " with " << c.pattern;
             EXPECT_EQ(out, "unchanged") << c.found << " with " << c.pattern;
         } else {
-            EXPECT_EQ(result, 0) << c.found << " with " << c.pattern;
+            EXPECT_TRUE(made) << c.found << " with " << c.pattern;
             EXPECT_EQ(out, c.expected) << c.found << " with " << c.pattern;
         }
     }
