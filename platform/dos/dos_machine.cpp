@@ -92,9 +92,26 @@ Result<DosMachine::Located> DosMachine::locate(int letter, std::string_view rest
     where.letter = letter < 0 ? current_ : letter;
     where.drive = drive(where.letter);
     if (where.drive == nullptr) return kInvalidDrive;
+    // Only a path from the root: it depends on nothing that may change.
+    const bool rooted = !rest.empty() && rest.front() == '\\';
+    if (rooted) {
+        for (const ParsedPath& p : parsed_) {
+            if (p.letter == where.letter && p.rest == rest) {
+                where.path = p.path;
+                return where;
+            }
+        }
+    }
     auto normal = normalise_path(rest, current_dirs_[where.letter]);
     if (!normal.ok()) return normal.error();
     where.path = std::move(*normal);
+    if (rooted) {
+        ParsedPath& p = parsed_[next_parsed_];
+        next_parsed_ = (next_parsed_ + 1) % parsed_.size();
+        p.letter = where.letter;
+        p.rest.assign(rest);
+        p.path = where.path;
+    }
     return where;
 }
 

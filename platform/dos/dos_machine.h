@@ -123,6 +123,15 @@ class DosMachine final : public Dos {
     std::shared_ptr<MachineFlags> flags_;
     mutable std::array<std::optional<std::string>, 26> real_roots_;  // roots, links resolved
     bool flushing_ = false;
+    // Paths from the root parsed lately: a copy names its target, work file
+    // and source several times in one file's step.
+    struct ParsedPath {
+        int letter = -1;
+        std::string rest;
+        DosPath path;
+    };
+    mutable std::array<ParsedPath, 4> parsed_;
+    mutable std::size_t next_parsed_ = 0;
 };
 
 }  // namespace zefra::platform

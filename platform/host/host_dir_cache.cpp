@@ -83,10 +83,20 @@ DirHandle::~DirHandle() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir, bool check) {
+HostDirCache::Slot* HostDirCache::find_slot(const std::string& host_dir) {
+    for (const Recent& r : recent_)
+        if (r.slot != nullptr && *r.host_dir == host_dir) return r.slot;
     auto found = slots_.find(host_dir);
-    if (found != slots_.end()) {
-        Slot& slot = found->second;
+    if (found == slots_.end()) return nullptr;
+    recent_[1] = recent_[0];
+    recent_[0] = {&found->first, &found->second};
+    return &found->second;
+}
+
+Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir, bool check) {
+    Slot* const found = find_slot(host_dir);
+    if (found != nullptr) {
+        Slot& slot = *found;
         order_.splice(order_.begin(), order_, slot.order);
         if (slot.checked_round == rounds_->round || !check) return Listing(slot.listing);
         struct stat st {};
@@ -108,13 +118,13 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
     struct stat st {};
     HostNames names;
     if (Status read = read_directory(host_dir, st, names); !read.ok()) {
-        if (found != slots_.end()) drop(host_dir);
+        if (found != nullptr) drop(host_dir);
         return read.error();
     }
     const Stamp stamp{st.st_dev, st.st_ino, mtime_ns(st)};
-    if (found != slots_.end()) {
+    if (found != nullptr) {
         // Changed from outside: entries still there keep their names.
-        Slot& slot = found->second;
+        Slot& slot = *found;
         slot.listing = std::make_shared<ShortListing>(
             slot.stamp.ino == stamp.ino && slot.stamp.dev == stamp.dev
                 ? slot.listing->refreshed(std::move(names))
@@ -130,6 +140,7 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
     auto placed = slots_.emplace(host_dir, std::move(slot)).first;
     Listing result = placed->second.listing;
     while (order_.size() > kCapacity) {
+        recent_ = {};
         slots_.erase(order_.back());
         order_.pop_back();
     }
@@ -137,9 +148,9 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
 }
 
 std::shared_ptr<const DirHandle> HostDirCache::handle(const std::string& host_dir) {
-    auto found = slots_.find(host_dir);
-    if (found == slots_.end()) return nullptr;
-    Slot& slot = found->second;
+    Slot* const found = find_slot(host_dir);
+    if (found == nullptr) return nullptr;
+    Slot& slot = *found;
     if (slot.handle == nullptr) {
         auto opened = std::make_shared<const DirHandle>(host_dir);
         struct stat st {};
@@ -160,9 +171,9 @@ std::shared_ptr<void> HostDirCache::walk_began() {
 }
 
 ShortListing* HostDirCache::editable(const std::string& host_dir) {
-    auto found = slots_.find(host_dir);
-    if (found == slots_.end()) return nullptr;
-    Slot& slot = found->second;
+    Slot* const found = find_slot(host_dir);
+    if (found == nullptr) return nullptr;
+    Slot& slot = *found;
     if (slot.checked_round != rounds_->round) {
         drop(host_dir);
         return nullptr;
@@ -173,16 +184,16 @@ ShortListing* HostDirCache::editable(const std::string& host_dir) {
 }
 
 void HostDirCache::restamp(const std::string& host_dir) {
-    auto found = slots_.find(host_dir);
-    if (found == slots_.end()) return;
+    Slot* const found = find_slot(host_dir);
+    if (found == nullptr) return;
     struct stat st {};
-    const DirHandle* held = found->second.handle.get();
+    const DirHandle* held = found->handle.get();
     const int looked = held != nullptr ? ::fstat(held->fd(), &st) : stat_host_path(host_dir, st);
     if (looked != 0 || !S_ISDIR(st.st_mode)) {
         drop(host_dir);
         return;
     }
-    found->second.stamp = Stamp{st.st_dev, st.st_ino, mtime_ns(st)};
+    found->stamp = Stamp{st.st_dev, st.st_ino, mtime_ns(st)};
 }
 
 void HostDirCache::added(const std::string& host_dir, const std::string& host_name, HostKind kind,
@@ -225,6 +236,7 @@ void HostDirCache::forget_tree(const std::string& host_dir) {
 void HostDirCache::drop(const std::string& host_dir) {
     auto found = slots_.find(host_dir);
     if (found == slots_.end()) return;
+    recent_ = {};
     order_.erase(found->second.order);
     slots_.erase(found);
 }

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -95,6 +96,9 @@ class HostDirCache {
     };
     static constexpr std::size_t kCapacity = 64;
 
+    // The slot of a directory, or null. The last two found are tried first:
+    // a copy goes back and forth between its source and target directory.
+    Slot* find_slot(const std::string& host_dir);
     // The listing to edit in this call (copied first while a search holds
     // it), or nullptr when there is none to keep.
     ShortListing* editable(const std::string& host_dir);
@@ -111,6 +115,11 @@ class HostDirCache {
     std::shared_ptr<Rounds> rounds_ = std::make_shared<Rounds>();
     std::list<std::string> order_;  // most recent first
     std::unordered_map<std::string, Slot> slots_;
+    struct Recent {
+        const std::string* host_dir = nullptr;  // the key in slots_
+        Slot* slot = nullptr;
+    };
+    std::array<Recent, 2> recent_;  // cleared whenever a slot goes
 };
 
 }  // namespace zefra::platform
