@@ -164,12 +164,12 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
 
     p_.start.saved_current_dir = current_dir_text(dos, dos.current_drive());
     ResolvedSpec source;
-    if (resolver_.resolve(kind, item, source) != 0) {
+    if (!resolver_.resolve(kind, item, source)) {
         if (!opt_.in_zips) return Flow::kCommandError;
         // The name may be only a member's: the specification is split as typed.
         source = ResolvedSpec{};
         std::string dir;
-        if (split_by_chdir(dos, item, dir, source.name) == 0) {
+        if (split_by_chdir(dos, item, dir, source.name)) {
             source.dir = dir;
             add_backslash(source.dir);
         }
@@ -239,7 +239,7 @@ MainRun::Flow MainRun::resolve_target() {
     p_.start.saved_target_dir = current_dir_text(dos, target_drive);
 
     ResolvedSpec target;
-    if (resolver_.resolve(kSpecTarget, target_spec, target) != 0) return Flow::kCommandError;
+    if (!resolver_.resolve(kSpecTarget, target_spec, target)) return Flow::kCommandError;
     run_.target_dir = target.dir;
     run_.target_name = (target.name == "*.*" || target.name == "*") ? "" : target.name;
     run_.target_drive = path_drive(run_.target_dir, run_.target_drive);

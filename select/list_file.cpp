@@ -262,7 +262,7 @@ ListResult ListReader::next(std::string& directory, DirEntry& entry) {
         console_.highlight_next = true;
         console_.report_line("CMD===>%s\n", line.c_str());
         ResolvedSpec spec;
-        if (resolver_.resolve(kSpecPattern, line, spec) != 0) continue;
+        if (!resolver_.resolve(kSpecPattern, line, spec)) continue;
         if (first_match(spec, entry) == SearchResult::kFound) {
             searching_ = true;
             directory = line_dir_;

@@ -60,7 +60,7 @@ SpecResolver::SpecResolver(platform::Dos& dos, Console& console, const CopyOptio
     };
 }
 
-int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) {
+bool SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) {
     out = ResolvedSpec{};
     std::string work = spec.empty() ? std::string("*.*") : spec;
     std::string typed = work;
@@ -74,7 +74,7 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
             target_drive_ = dos_upper(work.substr(0, 1))[0];
             if (hooks.target_drive_usable && !hooks.target_drive_usable(target_drive_)) {
                 console_.show_msg("ZEFRA ended. Target drive %c: not usable\n", target_drive_);
-                return 1;
+                return false;
             }
         }
         rest_at = 2;
@@ -86,7 +86,7 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
     if (!cur.ok()) {
         console_.show_msg("Invalid drive letter identifier %s specified. DOS error %d\n",
                           work.c_str(), static_cast<int>(cur.error()));
-        return 1;
+        return false;
     }
 
     // Only one leading "." or ".." is expanded.
@@ -100,18 +100,18 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
             if (!up.ok()) {
                 console_.show_msg("Unable to locate higher directory (..) %s %d\n", work.c_str(),
                                   static_cast<int>(up.error()));
-                return 1;
+                return false;
             }
             const auto parent = full_current_directory(dos_, drive);
             const platform::Status back = dos_.change_directory(*cur);
             if (!back.ok()) {
                 console_.show_msg("Unable to loc orig dir\n");
-                return 1;
+                return false;
             }
             if (!parent.ok()) {
                 console_.show_msg("Unable to locate higher directory (..) %s %d\n", work.c_str(),
                                   static_cast<int>(parent.error()));
-                return 1;
+                return false;
             }
             work = join_path(*parent, tail);
         } else {
@@ -149,7 +149,7 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
     } else {
         if (kind == kSpecSource) {
             console_.show_msg("From file or path does not exist (%s)\n", work.c_str());
-            return 1;
+            return false;
         }
         if (work.find('.') != std::string::npos) return split(work, *cur, out);
         if (kind == kSpecPattern) {
@@ -174,7 +174,7 @@ int SpecResolver::resolve(int kind, const std::string& spec, ResolvedSpec& out) 
                     break;
                 case DirOrFile::kEsc:
                     console_.show_msg("Processing terminated per user request\n");
-                    return 1;
+                    return false;
             }
         }
     }
@@ -216,7 +216,7 @@ SearchResult SpecResolver::retry_on_hard_disks(std::string& work, DirEntry& foun
     return SearchResult::kNothingFound;
 }
 
-int SpecResolver::split(const std::string& work, const std::string& cur_dir, ResolvedSpec& out) {
+bool SpecResolver::split(const std::string& work, const std::string& cur_dir, ResolvedSpec& out) {
     const std::size_t at = work.find_last_of("\\:");
     if (at != std::string::npos && work[at] == '\\') {
         out.is_dir = true;
@@ -231,7 +231,7 @@ int SpecResolver::split(const std::string& work, const std::string& cur_dir, Res
     return finish(out);
 }
 
-int SpecResolver::finish(ResolvedSpec& out) {
+bool SpecResolver::finish(ResolvedSpec& out) {
     if (!has_drive(out.dir)) {
         out.dir = std::string{drive_letter(dos_.current_drive()), ':'} + out.dir;
     }
@@ -244,7 +244,7 @@ int SpecResolver::finish(ResolvedSpec& out) {
     out.dir = dos_upper(out.dir);
     out.name = dos_upper(out.name);
     out.full = out.dir + out.name;
-    return 0;
+    return true;
 }
 
 // --- split_by_chdir ---
@@ -282,8 +282,8 @@ constexpr std::size_t kMaxPatternLength = 12;
 
 }  // namespace
 
-int split_by_chdir(platform::Dos& dos, const std::string& spec_in, std::string& dir,
-                   std::string& name) {
+bool split_by_chdir(platform::Dos& dos, const std::string& spec_in, std::string& dir,
+                    std::string& name) {
     PlaceGuard guard(dos);
     name = "*.*";
     const int start_drive = dos.current_drive();
@@ -292,28 +292,28 @@ int split_by_chdir(platform::Dos& dos, const std::string& spec_in, std::string& 
     std::string spec = spec_in;
     if (spec.empty()) {
         auto cur = full_current_directory(dos, start_drive);
-        if (!cur.ok()) return -1;
+        if (!cur.ok()) return false;
         spec = *cur;
     } else if (spec.back() == '\\') {
         spec += "*.*";
     }
 
     if (spec == "..") {
-        if (!dos.change_directory("..").ok()) return -1;
+        if (!dos.change_directory("..").ok()) return false;
         auto cur = full_current_directory(dos, start_drive);
-        if (!cur.ok()) return -1;
+        if (!cur.ok()) return false;
         dir = *cur;
-        return 0;
+        return true;
     }
 
     int drive = start_drive;
     if (has_drive(spec)) {
         drive = drive_number(spec[0]);
-        if (drive < 0 || !dos.set_current_drive(drive).ok()) return -1;
+        if (drive < 0 || !dos.set_current_drive(drive).ok()) return false;
         guard.keep(drive);
         if (spec.size() == 2) {
             auto cur = full_current_directory(dos, drive);
-            if (!cur.ok()) return -1;
+            if (!cur.ok()) return false;
             spec = add_backslash(*cur) + "*.*";
         }
     } else {
@@ -322,9 +322,9 @@ int split_by_chdir(platform::Dos& dos, const std::string& spec_in, std::string& 
 
     if (dos.change_directory(spec).ok()) {
         auto cur = full_current_directory(dos, drive);
-        if (!cur.ok()) return -1;
+        if (!cur.ok()) return false;
         dir = *cur;
-        return 0;
+        return true;
     }
 
     const std::size_t last = spec.find_last_of('\\');
@@ -333,7 +333,7 @@ int split_by_chdir(platform::Dos& dos, const std::string& spec_in, std::string& 
         // "D:NAME": the name in the drive's current directory.
         name = spec.substr(2);
         auto cur = full_current_directory(dos, drive);
-        if (!cur.ok()) return -1;
+        if (!cur.ok()) return false;
         part = *cur;
     } else {
         name = spec.substr(last + 1);
@@ -341,12 +341,12 @@ int split_by_chdir(platform::Dos& dos, const std::string& spec_in, std::string& 
         if (part.size() == 2 && has_drive(part)) part += '\\';  // a root keeps its '\'
     }
     dir = part;
-    if (!dos.change_directory(part).ok()) return -1;
+    if (!dos.change_directory(part).ok()) return false;
     auto cur = full_current_directory(dos, drive);
-    if (!cur.ok()) return -1;
+    if (!cur.ok()) return false;
     dir = *cur;
-    if (name.size() > kMaxPatternLength) return -1;
-    return 0;
+    if (name.size() > kMaxPatternLength) return false;
+    return true;
 }
 
 // --- The source list ---

@@ -53,10 +53,10 @@ class SpecResolver {
     SpecResolver(platform::Dos& dos, Console& console, const CopyOptions& options,
                  DriveProbe& drives);
 
-    // 0 resolved into `out` (upper case); 1 failed after showing why, or the
-    // user pressed Esc. A drive's current directory is changed only while
-    // ".." is expanded and is always changed back.
-    int resolve(int kind, const std::string& spec, ResolvedSpec& out);
+    // True when resolved into `out` (upper case); false when it failed after
+    // showing why, or the user pressed Esc. A drive's current directory is
+    // changed only while ".." is expanded and is always changed back.
+    bool resolve(int kind, const std::string& spec, ResolvedSpec& out);
 
     // Set once the user answers S: no name is asked about again this run.
     bool stop_asking() const { return stop_asking_; }
@@ -66,8 +66,9 @@ class SpecResolver {
     SpecHooks hooks;
 
   private:
-    int split(const std::string& work, const std::string& cur_dir, ResolvedSpec& out);
-    int finish(ResolvedSpec& out);
+    // Fill `out`; never fail, and answer true so resolve can end with either.
+    bool split(const std::string& work, const std::string& cur_dir, ResolvedSpec& out);
+    bool finish(ResolvedSpec& out);
     bool found_is_named_dir(const std::string& work, const std::string& typed,
                             const std::string& found_name) const;
     SearchResult retry_on_hard_disks(std::string& work, DirEntry& found);
@@ -82,11 +83,11 @@ class SpecResolver {
 
 // Splits a specification into an existing directory and a name pattern by
 // changing into it: `dir` as DOS reports it ("C:\UTIL", "C:\" for a root)
-// and `name` ("*.*" when the whole specification is a directory). 0, or -1
-// when no directory part exists or the pattern is longer than 12
-// characters. The current drive and every current directory are as before.
-int split_by_chdir(platform::Dos& dos, const std::string& spec, std::string& dir,
-                   std::string& name);
+// and `name` ("*.*" when the whole specification is a directory). True when
+// split; false when no directory part exists or the pattern is longer than
+// 12 characters. The current drive and every current directory are as before.
+bool split_by_chdir(platform::Dos& dos, const std::string& spec, std::string& dir,
+                    std::string& name);
 
 // --- The comma-separated source list ---
 

@@ -39,9 +39,9 @@ class Spec : public testing_tree::SelectTree {
     }
 
     // Resolves and returns the messages shown.
-    std::string resolve(int kind, const std::string& spec, ResolvedSpec& out, int& result) {
+    std::string resolve(int kind, const std::string& spec, ResolvedSpec& out, bool& resolved) {
         ::testing::internal::CaptureStdout();
-        result = resolver_->resolve(kind, spec, out);
+        resolved = resolver_->resolve(kind, spec, out);
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -88,9 +88,9 @@ TEST_F(Spec, ResolvesEveryForm) {
     };
     for (const ResolveCase& c : cases) {
         ResolvedSpec out;
-        int result = -1;
-        const std::string shown = resolve(c.kind, c.spec, out, result);
-        EXPECT_EQ(result, 0) << c.spec << ": " << shown;
+        bool resolved = false;
+        const std::string shown = resolve(c.kind, c.spec, out, resolved);
+        EXPECT_TRUE(resolved) << c.spec << ": " << shown;
         EXPECT_EQ(out.dir, c.dir) << c.spec;
         EXPECT_EQ(out.name, c.name) << c.spec;
         EXPECT_EQ(out.full, std::string(c.dir) + c.name) << c.spec;
@@ -120,45 +120,45 @@ TEST_F(Spec, FailuresShowTheirMessage) {
     };
     for (const FailCase& c : cases) {
         ResolvedSpec out;
-        int result = 0;
-        EXPECT_EQ(resolve(c.kind, c.spec, out, result), c.shown) << c.spec;
-        EXPECT_EQ(result, 1) << c.spec;
+        bool resolved = true;
+        EXPECT_EQ(resolve(c.kind, c.spec, out, resolved), c.shown) << c.spec;
+        EXPECT_FALSE(resolved) << c.spec;
     }
 }
 
 TEST_F(Spec, UnknownTargetWithoutDotIsAskedAboutUntilStop) {
     ResolvedSpec out;
-    int result = -1;
+    bool resolved = false;
     answers_ = {DirOrFile::kFile};
-    resolve(kSpecTarget, "NEWFILE", out, result);
-    EXPECT_EQ(result, 0);
+    resolve(kSpecTarget, "NEWFILE", out, resolved);
+    EXPECT_TRUE(resolved);
     EXPECT_EQ(out.full, "C:\\UTIL\\NEWFILE");
     EXPECT_FALSE(out.is_dir);
 
     answers_ = {DirOrFile::kDirectory};
-    resolve(kSpecTarget, "NEWDIR", out, result);
+    resolve(kSpecTarget, "NEWDIR", out, resolved);
     EXPECT_EQ(out.full, "C:\\UTIL\\NEWDIR\\*.*");
     EXPECT_TRUE(out.is_dir);
 
     answers_ = {DirOrFile::kStopAsking};
-    resolve(kSpecTarget, "D:\\OTHER", out, result);
+    resolve(kSpecTarget, "D:\\OTHER", out, resolved);
     EXPECT_EQ(out.full, "D:\\OTHER\\*.*");
     EXPECT_TRUE(resolver_->stop_asking());
 
     // After S nothing is asked again: every such name is a directory.
-    resolve(kSpecTarget, "LATER", out, result);
+    resolve(kSpecTarget, "LATER", out, resolved);
     EXPECT_EQ(out.full, "C:\\UTIL\\LATER\\*.*");
-    resolve(kSpecTarget, "D:LATER", out, result);
+    resolve(kSpecTarget, "D:LATER", out, resolved);
     EXPECT_EQ(out.full, "D:\\SUB\\LATER\\*.*");
     EXPECT_EQ(asked_, (std::vector<std::string>{"NEWFILE", "NEWDIR", "D:\\OTHER"}));
 }
 
 TEST_F(Spec, EscAtTheQuestionEndsTheRun) {
     ResolvedSpec out;
-    int result = 0;
-    EXPECT_EQ(resolve(kSpecTarget, "NEWDIR", out, result),
+    bool resolved = true;
+    EXPECT_EQ(resolve(kSpecTarget, "NEWDIR", out, resolved),
               "Processing terminated per user request\n");
-    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(resolved);
     EXPECT_FALSE(resolver_->stop_asking());
 }
 
@@ -189,9 +189,9 @@ TEST_F(Spec, SwitchesAnswerTheQuestion) {
         options_.display_mode = DisplayMode::kPlain;
         c.set(options_);
         ResolvedSpec out;
-        int result = -1;
-        resolve(kSpecTarget, "NEWNAME", out, result);
-        EXPECT_EQ(result, 0) << c.what;
+        bool resolved = false;
+        resolve(kSpecTarget, "NEWNAME", out, resolved);
+        EXPECT_TRUE(resolved) << c.what;
         EXPECT_EQ(out.is_dir, c.is_dir) << c.what;
         EXPECT_EQ(out.name, c.is_dir ? "*.*" : "NEWNAME") << c.what;
     }
@@ -205,56 +205,57 @@ TEST_F(Spec, TargetDriveCheckRefusesTheDrive) {
         return false;
     };
     ResolvedSpec out;
-    int result = 0;
-    EXPECT_EQ(resolve(kSpecTarget, "D:", out, result), "ZEFRA ended. Target drive D: not usable\n");
-    EXPECT_EQ(result, 1);
+    bool resolved = true;
+    EXPECT_EQ(resolve(kSpecTarget, "D:", out, resolved),
+              "ZEFRA ended. Target drive D: not usable\n");
+    EXPECT_FALSE(resolved);
     EXPECT_EQ(checked, 'D');
     // Sources are never checked.
-    resolve(kSpecSource, "D:", out, result);
-    EXPECT_EQ(result, 0);
+    resolve(kSpecSource, "D:", out, resolved);
+    EXPECT_TRUE(resolved);
 }
 
 TEST_F(Spec, RootPathFoundOnAnotherHardDiskUnderBareDr) {
     ResolvedSpec out;
-    int result = 0;
-    resolve(kSpecSource, "\\FAR", out, result);
-    EXPECT_EQ(result, 1);  // not on C:, and /DR not given
+    bool resolved = true;
+    resolve(kSpecSource, "\\FAR", out, resolved);
+    EXPECT_FALSE(resolved);  // not on C:, and /DR not given
 
     options_.not_all_drives = 0;
-    resolve(kSpecSource, "\\FAR", out, result);
-    EXPECT_EQ(result, 0);
+    resolve(kSpecSource, "\\FAR", out, resolved);
+    EXPECT_TRUE(resolved);
     EXPECT_EQ(out.full, "D:\\FAR\\*.*");
     EXPECT_TRUE(out.is_dir);
 }
 
 struct SplitCase {
     const char* spec;
-    int result;
+    bool split;  // split_by_chdir succeeded
     const char* dir;
     const char* name;
 };
 
 TEST_F(Spec, SplitByChdirTrustsOnlyExistingDirectories) {
     const SplitCase cases[] = {
-        {"C:\\UTIL\\*.TXT", 0, "C:\\UTIL", "*.TXT"},
-        {"C:\\UTIL", 0, "C:\\UTIL", "*.*"},
-        {"C:\\UTIL\\", 0, "C:\\UTIL", "*.*"},
-        {"\\", 0, "C:\\", "*.*"},
-        {"", 0, "C:\\UTIL", "*.*"},
-        {"..", 0, "C:\\", "*.*"},
-        {"A.TXT", 0, "C:\\UTIL", "A.TXT"},
-        {"D:", 0, "D:\\SUB", "*.*"},
-        {"D:*.TXT", 0, "D:\\SUB", "*.TXT"},
-        {"D:\\", 0, "D:\\", "*.*"},
-        {"\\DOC\\X.TXT", 0, "C:\\DOC", "X.TXT"},
-        {"C:\\NOSUCH\\*.TXT", -1, nullptr, nullptr},
-        {"C:\\UTIL\\MUCHTOOLONG.NAME", -1, nullptr, nullptr},
-        {"Q:\\*.*", -1, nullptr, nullptr},
+        {"C:\\UTIL\\*.TXT", true, "C:\\UTIL", "*.TXT"},
+        {"C:\\UTIL", true, "C:\\UTIL", "*.*"},
+        {"C:\\UTIL\\", true, "C:\\UTIL", "*.*"},
+        {"\\", true, "C:\\", "*.*"},
+        {"", true, "C:\\UTIL", "*.*"},
+        {"..", true, "C:\\", "*.*"},
+        {"A.TXT", true, "C:\\UTIL", "A.TXT"},
+        {"D:", true, "D:\\SUB", "*.*"},
+        {"D:*.TXT", true, "D:\\SUB", "*.TXT"},
+        {"D:\\", true, "D:\\", "*.*"},
+        {"\\DOC\\X.TXT", true, "C:\\DOC", "X.TXT"},
+        {"C:\\NOSUCH\\*.TXT", false, nullptr, nullptr},
+        {"C:\\UTIL\\MUCHTOOLONG.NAME", false, nullptr, nullptr},
+        {"Q:\\*.*", false, nullptr, nullptr},
     };
     for (const SplitCase& c : cases) {
         std::string dir_out, name_out;
-        EXPECT_EQ(split_by_chdir(dos(), c.spec, dir_out, name_out), c.result) << c.spec;
-        if (c.result == 0) {
+        EXPECT_EQ(split_by_chdir(dos(), c.spec, dir_out, name_out), c.split) << c.spec;
+        if (c.split) {
             EXPECT_EQ(dir_out, c.dir) << c.spec;
             EXPECT_EQ(name_out, c.name) << c.spec;
         }
