@@ -5,21 +5,21 @@
 
 namespace zefra {
 
-int read_volume_label(platform::Dos& dos, int drive_number, std::string& label) {
+bool read_volume_label(platform::Dos& dos, int drive_number, std::string& label) {
     label.clear();
     const int drive = drive_number > 0 ? drive_number - 1 : dos.current_drive();
-    if (drive < 0 || drive > 25) return -1;
+    if (drive < 0 || drive > 25) return false;
     const std::string spec = std::string(1, drive_letter(drive)) + ":\\*.*";
     auto search = dos.find_first(spec, platform::kAttrVolume, platform::SearchKind::kHandle);
-    if (!search.ok()) return -1;
+    if (!search.ok()) return false;
     for (auto found = (*search)->next(); found.ok(); found = (*search)->next()) {
         if ((found->attr & platform::kAttrVolume) == 0) continue;
         // A search shows an 11-character label as an 8.3 name.
         label = found->name;
         if (const std::size_t dot = label.find('.'); dot != std::string::npos) label.erase(dot, 1);
-        return 0;
+        return true;
     }
-    return -1;
+    return false;
 }
 
 DiskMounter::DiskMounter(platform::Dos& dos, Console& console, const CopyOptions& options,

@@ -18,9 +18,9 @@
 namespace zefra {
 
 // The label of the disk in a drive (1 = A:, 0 = the current drive) without
-// the dot a search shows in an 11-character label: 0 when there is one,
-// -1 (and an empty label) when there is none.
-int read_volume_label(platform::Dos& dos, int drive_number, std::string& label);
+// the dot a search shows in an 11-character label: true when there is one,
+// false (and an empty label) when there is none.
+bool read_volume_label(platform::Dos& dos, int drive_number, std::string& label);
 
 // Results of mount_for_full_directory.
 enum class NewDiskResult {

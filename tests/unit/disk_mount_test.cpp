@@ -138,9 +138,9 @@ TEST_F(DiskMountTest, VolumeLabelMustMatchUntilRemountedOrEsc) {
 TEST_F(DiskMountTest, ElevenCharacterLabelReadsWithoutItsDot) {
     const struct {
         const char* label;
-        int result;
+        bool found;
         const char* read;
-    } cases[] = {{"BACKUPDISK1", 0, "BACKUPDISK1"}, {"SHORT", 0, "SHORT"}, {"", -1, ""}};
+    } cases[] = {{"BACKUPDISK1", true, "BACKUPDISK1"}, {"SHORT", true, "SHORT"}, {"", false, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         int rc = 0;
@@ -148,11 +148,11 @@ TEST_F(DiskMountTest, ElevenCharacterLabelReadsWithoutItsDot) {
         if (*c.label != '\0') label(image(1), c.label);
         dos().disk_reset();  // relabelled behind the program's back
         std::string read = "junk";
-        EXPECT_EQ(read_volume_label(dos(), 1, read), c.result);
+        EXPECT_EQ(read_volume_label(dos(), 1, read), c.found);
         EXPECT_EQ(read, c.read);
     }
     std::string read = "junk";
-    EXPECT_EQ(read_volume_label(dos(), 3, read), -1);  // C: is a host folder
+    EXPECT_FALSE(read_volume_label(dos(), 3, read));  // C: is a host folder
     EXPECT_EQ(read, "");
 }
 
