@@ -84,26 +84,26 @@ void Descriptions::pause() {
     }
 }
 
-int Descriptions::lookup_description(const std::string& directory, const std::string& name,
-                                     std::string& description) {
+bool Descriptions::lookup_description(const std::string& directory, const std::string& name,
+                                      std::string& description) {
     std::string data;
-    if (!read_file(dos_, in_directory(directory, kDescriptionFile), data)) return -1;
+    if (!read_file(dos_, in_directory(directory, kDescriptionFile), data)) return false;
     for (const std::string& whole : text_lines(data)) {
         const std::string_view line = std::string_view(whole).substr(0, kDescriptionLineMax);
         if (!platform::ascii_same_ignoring_case(line_name(line), name)) continue;
         const std::size_t blank = line.find(' ');
         description =
             blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1));
-        return 0;
+        return true;
     }
-    return -1;
+    return false;
 }
 
 Descriptions::Added Descriptions::append_entry(const std::string& directory,
                                                const std::string& name,
                                                const std::string& description) {
     std::string existing;
-    if (lookup_description(directory, name, existing) == 0) return Added::kAlreadyDescribed;
+    if (lookup_description(directory, name, existing)) return Added::kAlreadyDescribed;
 
     const std::string path = in_directory(directory, kDescriptionFile);
     std::string line = name + ' ' + description + "\r\n";
@@ -151,18 +151,18 @@ Descriptions::Added Descriptions::append_entry(const std::string& directory,
     return file->close().ok() ? Added::kAdded : Added::kWriteFailed;
 }
 
-int Descriptions::add_description(const std::string& directory, const std::string& name,
-                                  const std::string& description) {
-    return append_entry(directory, name, description) == Added::kAdded ? 0 : -1;
+bool Descriptions::add_description(const std::string& directory, const std::string& name,
+                                   const std::string& description) {
+    return append_entry(directory, name, description) == Added::kAdded;
 }
 
-int Descriptions::remove_description(const std::string& directory, const std::string& name) {
+bool Descriptions::remove_description(const std::string& directory, const std::string& name) {
     const std::string path = in_directory(directory, kDescriptionFile);
     const std::string work = in_directory(directory, kDescriptionWork);
     std::string data;
-    if (!read_file(dos_, path, data)) return -1;
+    if (!read_file(dos_, path, data)) return false;
     auto created = dos_.create(work);
-    if (!created.ok()) return -1;
+    if (!created.ok()) return false;
     std::unique_ptr<platform::File> out = std::move(created.value());
 
     std::string kept;
@@ -182,7 +182,7 @@ int Descriptions::remove_description(const std::string& directory, const std::st
     auto discard_work = [&] {
         dos_.set_attributes(work, 0);
         dos_.remove(work);
-        return -1;
+        return false;
     };
     // DESCRIPT.ION is replaced only by a complete copy.
     if (!dropped || !written || !closed) return discard_work();
@@ -191,7 +191,7 @@ int Descriptions::remove_description(const std::string& directory, const std::st
     if (!attr.ok()) return discard_work();
     if (!dos_.replace(work, path).ok()) return discard_work();
     dos_.set_attributes(path, *attr);
-    return 0;
+    return true;
 }
 
 void Descriptions::keep_description(const std::string& source_path,
@@ -202,7 +202,7 @@ void Descriptions::keep_description(const std::string& source_path,
     split_path(target_path, target_dir, target_name);
 
     std::string description;
-    if (lookup_description(source_dir, source_name, description) != 0 || description.empty()) {
+    if (!lookup_description(source_dir, source_name, description) || description.empty()) {
         return;
     }
     const Added added = append_entry(target_dir, target_name, description);
@@ -213,20 +213,20 @@ void Descriptions::keep_description(const std::string& source_path,
     // A description that could not be written to the target is not taken
     // from the source either, so it is never lost.
     if (options_.copy_mode != CopyMode::kMove || added == Added::kWriteFailed) return;
-    if (remove_description(source_dir, source_name) != 0) {
+    if (!remove_description(source_dir, source_name)) {
         console_.show_msg("Error deleting %s from DESCRIPT.ION.  Press any key\n",
                           description.c_str());
         pause();
     }
 }
 
-int Descriptions::attr_failed(platform::DosError error, const std::string& path) {
+bool Descriptions::attr_failed(platform::DosError error, const std::string& path) {
     console_.show_msg("ResetAttr:  Error %d setting attribute on %s", static_cast<int>(error),
                       path.c_str());
-    return -1;
+    return false;
 }
 
-int Descriptions::reset_attr(const std::string& path) {
+bool Descriptions::reset_attr(const std::string& path) {
     auto read = dos_.get_attributes(path);
     if (!read.ok()) return attr_failed(read.error(), path);
     std::uint8_t attr = *read & ~platform::kAttrDirectory;
@@ -244,7 +244,7 @@ int Descriptions::reset_attr(const std::string& path) {
         st = dos_.set_attributes(path, attr);
         if (!st.ok()) return attr_failed(st.error(), path);
     }
-    return 0;
+    return true;
 }
 
 }  // namespace zefra

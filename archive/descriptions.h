@@ -30,23 +30,25 @@ class Descriptions {
     // Failures are shown and awaited; the run goes on.
     void keep_description(const std::string& source_path, const std::string& target_path);
 
-    // 0 with the description of `name` in `directory`'s DESCRIPT.ION; -1 when
-    // it has none or there is no DESCRIPT.ION. Names compare ignoring case.
-    int lookup_description(const std::string& directory, const std::string& name,
-                           std::string& description);
-    // Appends "NAME DESCRIPTION" (creating the file when missing): 0, or -1
-    // when the directory already describes the name (left unchanged) or the
-    // file cannot be written (left as it was).
-    int add_description(const std::string& directory, const std::string& name,
-                        const std::string& description);
+    // True with the description of `name` in `directory`'s DESCRIPT.ION;
+    // false when it has none or there is no DESCRIPT.ION. Names compare
+    // ignoring case.
+    bool lookup_description(const std::string& directory, const std::string& name,
+                            std::string& description);
+    // Appends "NAME DESCRIPTION" (creating the file when missing): true, or
+    // false when the directory already describes the name (left unchanged) or
+    // the file cannot be written (left as it was).
+    bool add_description(const std::string& directory, const std::string& name,
+                         const std::string& description);
     // Drops every line of `name` through DESCRIPT.A$A, keeping DESCRIPT.ION's
-    // attributes: 0, or -1 when nothing was dropped or the new file could not
-    // be put in place (the old one then stays whole).
-    int remove_description(const std::string& directory, const std::string& name);
+    // attributes: true, or false when nothing was dropped or the new file
+    // could not be put in place (the old one then stays whole).
+    bool remove_description(const std::string& directory, const std::string& name);
 
     // /RT on the target file: a hidden file is left read-only at most and
-    // visible; the archive attribute is cleared. 0, or -1 after a message.
-    int reset_attr(const std::string& path);
+    // visible; the archive attribute is cleared. True, or false after a
+    // message.
+    bool reset_attr(const std::string& path);
 
     // The key wait after a message; the default waits through the console.
     std::function<int()> wait_key;
@@ -55,7 +57,8 @@ class Descriptions {
     enum class Added { kAdded, kAlreadyDescribed, kWriteFailed };
     Added append_entry(const std::string& directory, const std::string& name,
                        const std::string& description);
-    int attr_failed(platform::DosError error, const std::string& path);
+    // Shows why an attribute was not set; false, for reset_attr to return.
+    bool attr_failed(platform::DosError error, const std::string& path);
     void pause();
 
     platform::Dos& dos_;

@@ -70,7 +70,7 @@ TEST_F(Descript, CopyAddsTheDescriptionAndKeepsTheSource) {
     }
 
     std::string found;
-    EXPECT_EQ(desc_->lookup_description("D:\\DST", "report.txt", found), 0);
+    EXPECT_TRUE(desc_->lookup_description("D:\\DST", "report.txt", found));
     EXPECT_EQ(found, "Quarterly report, final");
     EXPECT_EQ(keys_waited_, 0);
 }
@@ -92,7 +92,7 @@ TEST_F(Descript, ASecondCopyReportsTheAddErrorAndChangesNothing) {
     EXPECT_EQ(keep(), "Error adding Quarterly report, final to DESCRIPT.ION.  Press any key\n");
     EXPECT_EQ(keys_waited_, 1);
     EXPECT_EQ(text("d/dst/DESCRIPT.ION"), before);
-    EXPECT_EQ(desc_->add_description("D:\\DST", "Report.Txt", "other text"), -1);
+    EXPECT_FALSE(desc_->add_description("D:\\DST", "Report.Txt", "other text"));
 }
 
 TEST_F(Descript, NothingToCarryOrTestModeTouchesNothing) {
@@ -133,14 +133,14 @@ TEST_F(Descript, AddingToAnExistingFileKeepsItsLinesApart) {
     };
     for (const AppendCase& c : cases) {
         file("d/dst/descript.ion", c.before);
-        EXPECT_EQ(desc_->add_description("D:\\DST\\", "REPORT.TXT", "New"), 0) << c.what;
+        EXPECT_TRUE(desc_->add_description("D:\\DST\\", "REPORT.TXT", "New")) << c.what;
         EXPECT_EQ(text("d/dst/descript.ion"), c.after) << c.what;
     }
 }
 
 struct LookupCase {
     std::string name;
-    int result;
+    bool described;
     std::string description;
 };
 
@@ -148,34 +148,34 @@ TEST_F(Descript, LookupReadsBothLineEndsAndIgnoresCase) {
     file("d/dst/descript.ion", "one.txt First\nTWO.TXT  two blanks\r\nthree.txt\nlong.txt " +
                                    std::string(300, 'x') + "\nlast.txt no end");
     const std::vector<LookupCase> cases = {
-        {"ONE.TXT", 0, "First"},   {"two.txt", 0, " two blanks"},
-        {"THREE.TXT", 0, ""},      {"LONG.TXT", 0, std::string(199 - 9, 'x')},
-        {"LAST.TXT", 0, "no end"}, {"ONE", -1, ""},
-        {"FOUR.TXT", -1, ""},
+        {"ONE.TXT", true, "First"},   {"two.txt", true, " two blanks"},
+        {"THREE.TXT", true, ""},      {"LONG.TXT", true, std::string(199 - 9, 'x')},
+        {"LAST.TXT", true, "no end"}, {"ONE", false, ""},
+        {"FOUR.TXT", false, ""},
     };
     for (const LookupCase& c : cases) {
         std::string found;
-        EXPECT_EQ(desc_->lookup_description("D:\\DST", c.name, found), c.result) << c.name;
-        if (c.result == 0) {
+        EXPECT_EQ(desc_->lookup_description("D:\\DST", c.name, found), c.described) << c.name;
+        if (c.described) {
             EXPECT_EQ(found, c.description) << c.name;
         }
     }
     std::string found;
-    EXPECT_EQ(desc_->lookup_description("D:\\", "ONE.TXT", found), -1);  // no DESCRIPT.ION
+    EXPECT_FALSE(desc_->lookup_description("D:\\", "ONE.TXT", found));  // no DESCRIPT.ION
 }
 
 TEST_F(Descript, RemoveDropsEveryLineOfTheNameOnly) {
     const std::string longline = "keep.txt " + std::string(300, 'y');
     file("d/dst/descript.ion", "a.txt A\nREPORT.TXT One\r\n" + longline + "\nreport.txt Two\n");
-    EXPECT_EQ(desc_->remove_description("D:\\DST", "REPORT.TXT"), 0);
+    EXPECT_TRUE(desc_->remove_description("D:\\DST", "REPORT.TXT"));
     EXPECT_EQ(text("d/dst/descript.ion"), "a.txt A\r\n" + longline + "\r\n");
 
-    // Nothing to drop: -1, the file unchanged and no work file left behind.
+    // Nothing to drop: false, the file unchanged and no work file left behind.
     const std::string before = text("d/dst/descript.ion");
-    EXPECT_EQ(desc_->remove_description("D:\\DST", "REPORT.TXT"), -1);
+    EXPECT_FALSE(desc_->remove_description("D:\\DST", "REPORT.TXT"));
     EXPECT_EQ(text("d/dst/descript.ion"), before);
     EXPECT_FALSE(exists("d/dst/DESCRIPT.A$A"));
-    EXPECT_EQ(desc_->remove_description("D:\\", "REPORT.TXT"), -1);
+    EXPECT_FALSE(desc_->remove_description("D:\\", "REPORT.TXT"));
 }
 
 TEST_F(Descript, RemoveNeverLosesTheOldFile) {
@@ -183,14 +183,14 @@ TEST_F(Descript, RemoveNeverLosesTheOldFile) {
     // made over a read-only one: the old file stays whole either way.
     file("d/dst/descript.ion", "a.txt A\r\nreport.txt R\r\n");
     ASSERT_TRUE(dos().set_attributes("D:\\DST\\DESCRIPT.ION", kAttrReadOnly).ok());
-    EXPECT_EQ(desc_->remove_description("D:\\DST", "REPORT.TXT"), -1);
+    EXPECT_FALSE(desc_->remove_description("D:\\DST", "REPORT.TXT"));
     EXPECT_EQ(text("d/dst/descript.ion"), "a.txt A\r\nreport.txt R\r\n");
     EXPECT_FALSE(exists("d/dst/DESCRIPT.A$A"));
 
     ASSERT_TRUE(dos().set_attributes("D:\\DST\\DESCRIPT.ION", 0).ok());
     file("d/dst/DESCRIPT.A$A", "stale");
     ASSERT_TRUE(dos().set_attributes("D:\\DST\\DESCRIPT.A$A", kAttrReadOnly).ok());
-    EXPECT_EQ(desc_->remove_description("D:\\DST", "REPORT.TXT"), -1);
+    EXPECT_FALSE(desc_->remove_description("D:\\DST", "REPORT.TXT"));
     EXPECT_EQ(text("d/dst/descript.ion"), "a.txt A\r\nreport.txt R\r\n");
 }
 
@@ -212,12 +212,12 @@ TEST_F(Descript, ResetAttrLeavesAtMostReadOnlyAndVisible) {
     for (const ResetCase& c : cases) {
         ASSERT_TRUE(dos().set_attributes("C:\\SRC\\NOTE.TXT", c.before).ok());
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(desc_->reset_attr("C:\\SRC\\NOTE.TXT"), 0) << int(c.before);
+        EXPECT_TRUE(desc_->reset_attr("C:\\SRC\\NOTE.TXT")) << int(c.before);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(attr("C:\\SRC\\NOTE.TXT"), c.after) << int(c.before);
     }
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(desc_->reset_attr("C:\\SRC\\GONE.TXT"), -1);
+    EXPECT_FALSE(desc_->reset_attr("C:\\SRC\\GONE.TXT"));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "ResetAttr:  Error 2 setting attribute on C:\\SRC\\GONE.TXT");
 }
