@@ -164,7 +164,10 @@ class HostSearch final : public DirSearch {
         std::string path = join_host(dir_, e.host_name);
         // A walk through the directory looks at many entries: it holds the
         // directory open for them.
-        if (walks_ && dir_handle_ == nullptr) dir_handle_ = std::make_shared<const DirHandle>(dir_);
+        if (walks_ && dir_handle_ == nullptr) {
+            dir_handle_ = calls_.handle(dir_);
+            if (dir_handle_ == nullptr) dir_handle_ = std::make_shared<const DirHandle>(dir_);
+        }
         const int dir_fd = dir_handle_ != nullptr ? dir_handle_->fd() : -1;
         const auto look = [&](struct stat& st, int flags) {
             return dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, flags)

@@ -11,6 +11,7 @@
 
 #include "platform/host/host_errors.h"
 #include "platform/host/long_paths.h"
+#include "platform/posix_io.h"
 
 namespace zefra::platform {
 namespace {
@@ -28,7 +29,7 @@ HostKind kind_of_mode(mode_t mode) {
 
 // The kind of one entry from its d_type; entries of file systems without
 // d_type are looked at. Links are listed whatever they lead to.
-std::optional<HostKind> entry_kind(int dir_fd, const dirent& ent) {
+std::optional<HostKind> entry_kind(int dir_fd, const dirent64& ent) {
     switch (ent.d_type) {
         case DT_DIR:
             return HostKind::kDirectory;
@@ -49,29 +50,30 @@ std::optional<HostKind> entry_kind(int dir_fd, const dirent& ent) {
 }
 
 // Reads a directory: its stamp (taken before the names, so a change while
-// reading shows at the next check) and its entries.
-Status read_directory(const std::string& host_dir, struct stat& st, HostNames& names) {
+// reading shows at the next check) and its entries. The directory stays
+// open as the listing's handle: calls on its entries go through it.
+Result<std::shared_ptr<const DirHandle>> read_directory(const std::string& host_dir,
+                                                        struct stat& st, HostNames& names) {
     const int fd = open_host_path(host_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOTDIR ? kPathNotFound : dos_error_from_errno(errno, kPathNotFound);
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int err = errno;
-        ::close(fd);
-        return dos_error_from_errno(err, kPathNotFound);
+    auto held = std::make_shared<const DirHandle>(DirHandle::Adopt{}, fd);
+    if (::fstat(fd, &st) != 0) return dos_error_from_errno(errno, kPathNotFound);
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got =
+            retry_interrupted([&] { return ::getdents64(fd, buffer, sizeof buffer); });
+        // A read that fails ends the listing where it stands, as readdir's end.
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* ent = reinterpret_cast<const dirent64*>(buffer + at);
+            at += ent->d_reclen;
+            const std::string_view name = ent->d_name;
+            if (name == "." || name == "..") continue;
+            if (auto kind = entry_kind(fd, *ent)) names.add(name, *kind);
+        }
     }
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::closedir(dir);
-        return dos_error_from_errno(err, kPathNotFound);
-    }
-    while (const dirent* ent = ::readdir(dir)) {
-        const std::string_view name = ent->d_name;
-        if (name == "." || name == "..") continue;
-        if (auto kind = entry_kind(fd, *ent)) names.add(name, *kind);
-    }
-    ::closedir(dir);
-    return {};
+    return held;
 }
 
 }  // namespace
@@ -117,7 +119,8 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
 
     struct stat st {};
     HostNames names;
-    if (Status read = read_directory(host_dir, st, names); !read.ok()) {
+    auto read = read_directory(host_dir, st, names);
+    if (!read.ok()) {
         if (found != nullptr) drop(host_dir);
         return read.error();
     }
@@ -129,14 +132,14 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
             slot.stamp.ino == stamp.ino && slot.stamp.dev == stamp.dev
                 ? slot.listing->refreshed(std::move(names))
                 : ShortListing(std::move(names)));
-        if (!(slot.stamp.ino == stamp.ino && slot.stamp.dev == stamp.dev)) slot.handle.reset();
+        slot.handle = std::move(*read);
         slot.stamp = stamp;
         slot.checked_round = rounds_->round;
         return Listing(slot.listing);
     }
     order_.push_front(host_dir);
     Slot slot{std::make_shared<ShortListing>(std::move(names)), stamp, rounds_->round,
-              order_.begin(), nullptr};
+              order_.begin(), std::move(*read)};
     auto placed = slots_.emplace(host_dir, std::move(slot)).first;
     Listing result = placed->second.listing;
     while (order_.size() > kCapacity) {

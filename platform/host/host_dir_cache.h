@@ -25,6 +25,9 @@ namespace zefra::platform {
 class DirHandle {
   public:
     explicit DirHandle(const std::string& path);
+    // Takes over a descriptor already open on the directory.
+    struct Adopt {};
+    DirHandle(Adopt, int fd) : fd_(fd) {}
     ~DirHandle();
     DirHandle(const DirHandle&) = delete;
     DirHandle& operator=(const DirHandle&) = delete;
@@ -92,7 +95,7 @@ class HostDirCache {
         Stamp stamp;
         std::uint64_t checked_round = 0;
         std::list<std::string>::iterator order;
-        std::shared_ptr<const DirHandle> handle;  // opened when first asked for
+        std::shared_ptr<const DirHandle> handle;  // the directory as read, kept open
     };
     static constexpr std::size_t kCapacity = 64;
 
