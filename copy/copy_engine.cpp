@@ -16,11 +16,18 @@ constexpr std::uint8_t kProtectionBits =
 constexpr unsigned char kCtrlZ = 0x1A;
 
 // Source sharing by /SH: none, /SHN, /SHR, /SHA.
-platform::ShareMode share_mode_of(int mode) {
-    static constexpr platform::ShareMode kModes[] = {
-        platform::ShareMode::kCompat, platform::ShareMode::kDenyAll,
-        platform::ShareMode::kDenyWrite, platform::ShareMode::kDenyNone};
-    return mode >= 0 && mode < 4 ? kModes[mode] : platform::ShareMode::kCompat;
+platform::ShareMode share_mode_of(SourceShare share) {
+    switch (share) {
+        case SourceShare::kDenyAll:
+            return platform::ShareMode::kDenyAll;
+        case SourceShare::kDenyWrite:
+            return platform::ShareMode::kDenyWrite;
+        case SourceShare::kDenyNone:
+            return platform::ShareMode::kDenyNone;
+        case SourceShare::kPlain:
+            break;
+    }
+    return platform::ShareMode::kCompat;
 }
 
 // DOS open and create answer 5 for sharing and lock conflicts; the extended

@@ -83,7 +83,7 @@ void apply_answer(TargetAnswer answer, FileWords& words, TargetDecision& decisio
     decision.prompted = true;
     switch (answer) {
         case TargetAnswer::kSave:
-            if (decision.save_dups == 0) decision.save_dups = 2;
+            if (decision.save_dups == SaveOld::kNo) decision.save_dups = SaveOld::kByAnswer;
             words.state_word = "Saved old";
             break;
         case TargetAnswer::kContinuous:
@@ -126,7 +126,7 @@ TargetDecision ExistingTargets::decide(const std::string& target_file,
                                        const FileModes& modes) {
     TargetDecision decision;
     decision.modes = modes;
-    decision.save_dups = options_.save_dups ? 1 : 0;
+    decision.save_dups = options_.save_dups ? SaveOld::kBySwitch : SaveOld::kNo;
     words.state_word = "New";
 
     const bool found = target_entry.has_value();

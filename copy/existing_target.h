@@ -19,6 +19,10 @@
 namespace zefra {
 
 // How the existing-target step ends.
+// Whether the old target is kept as *.?nn: by /SA for every file, or by
+// the S answer for this one.
+enum class SaveOld { kNo, kBySwitch, kByAnswer };
+
 enum class TargetOutcome {
     kGoOn,          // transfer the file
     kSkip,          // skip_reason is set
@@ -38,10 +42,10 @@ struct FileModes {
 struct TargetDecision {
     TargetOutcome outcome = TargetOutcome::kGoOn;
     bool target_exists = false;
-    std::uint64_t target_size = 0;    // from the target's directory entry
-    bool merge_delete = false;        // /ME: delete the source without copying
-    bool prompted = false;            // the question was answered: no /P question
-    int save_dups = 0;                // 1 /SA in force, 2 chosen by S for this file
+    std::uint64_t target_size = 0;  // from the target's directory entry
+    bool merge_delete = false;      // /ME: delete the source without copying
+    bool prompted = false;          // the question was answered: no /P question
+    SaveOld save_dups = SaveOld::kNo;
     bool continuous_replace = false;  // C: replace every later target; keep replace's default on
     FileModes modes;                  // the file's modes after the step
 };

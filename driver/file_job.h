@@ -31,10 +31,10 @@ struct FileJob {
     bool prompted = false;  // the question was answered: no /P question
     bool target_exists = false;
     std::uint64_t target_size = 0;
-    bool merge_delete = false;  // /ME: the source is only deleted
-    int save_dups = 0;          // 1 /SA in force, 2 chosen by S for this file
-    SplitJob split;             // how the file is split or joined
-    bool from_fill = false;     // taken from the held-back fill list
+    bool merge_delete = false;         // /ME: the source is only deleted
+    SaveOld save_dups = SaveOld::kNo;  // as the existing-target step decided
+    SplitJob split;                    // how the file is split or joined
+    bool from_fill = false;            // taken from the held-back fill list
     // A member of the open archive (/IZ), delivered under the entry.
     bool is_member = false;
     platform::ZipMember zip_member;

@@ -66,7 +66,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
 
     // /FI, /SN, /SO: the file waits in the fill list and is counted when
     // it is taken.
-    if (opt_.fill && run_.fill_state != 4 && !job.from_fill) {
+    if (opt_.fill && run_.fill_state != RunState::Fill::kTaking && !job.from_fill) {
         --totals.files_found;
         totals.chars_found -= static_cast<std::int64_t>(entry.size);
         if (!fill_.add(run_.source_dir, entry)) {
@@ -74,7 +74,7 @@ MainRun::Flow MainRun::candidate_step(FileJob& job) {
             p_.exit_code = 3;
             return Flow::kEnding;
         }
-        run_.fill_state = 1;
+        run_.fill_state = RunState::Fill::kCollecting;
         return Flow::kAfterFile;
     }
 

@@ -110,7 +110,8 @@ MainRun::MainRun(Program& p)
     };
     // The /L: file ends the collection: the held-back files go after it.
     scanner_.hooks.last_file_met = [this] {
-        if (opt_.fill && run_.fill_state > 0) run_.fill_state = 4;
+        if (opt_.fill && run_.fill_state != RunState::Fill::kOff)
+            run_.fill_state = RunState::Fill::kTaking;
     };
     scanner_.hooks.list_matches = [this](const std::string& name) { return list_.matches(name); };
     scanner_.hooks.directory_entered = [this](const std::string&) { dirs_.reset_test_report(); };
@@ -204,7 +205,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
         p_.console.highlight_next = true;
         p_.console.report_line("Beginning with file %s\n", opt_.first_file.c_str());
     }
-    if (opt_.last_file_state != 0) {
+    if (opt_.last_file_given) {
         p_.console.highlight_next = true;
         p_.console.report_line("Ending with file %s\n", opt_.last_file.c_str());
     }
@@ -215,7 +216,7 @@ MainRun::Flow MainRun::specification(std::string item, bool more_specs) {
     scanner_.set_source_base(run_.source_dir, run_.source_is_dir);
     fill_.clear();
     fill_.set_order(fill_order_of(opt_.fill_order));
-    run_.fill_state = 0;
+    run_.fill_state = RunState::Fill::kOff;
     write_run_headers(p_, run_);
 
     scanner_.restart_drive_list();
@@ -267,7 +268,7 @@ MainRun::Flow MainRun::files() {
         if (opt_.in_zips) opt_.pattern_scan = true;
         for (;;) {
             FileJob job;
-            job.from_fill = run_.fill_state == 4;
+            job.from_fill = run_.fill_state == RunState::Fill::kTaking;
             if (job.from_fill) {
                 if (!take_from_fill(job)) break;
             } else {
@@ -279,8 +280,8 @@ MainRun::Flow MainRun::files() {
                 }
                 if (found != ScanResult::kCandidate) {
                     // The scan is over: the held-back files go now.
-                    if (opt_.fill && run_.fill_state > 0) {
-                        run_.fill_state = 4;
+                    if (opt_.fill && run_.fill_state != RunState::Fill::kOff) {
+                        run_.fill_state = RunState::Fill::kTaking;
                         continue;
                     }
                     break;
@@ -331,7 +332,7 @@ bool MainRun::take_from_fill(FileJob& job) {
     if (taken == FillTake::kNothingFits)
         taken = fill_.take(std::numeric_limits<std::uint64_t>::max(), item);
     if (taken != FillTake::kTaken) {
-        run_.fill_state = 0;
+        run_.fill_state = RunState::Fill::kOff;
         return false;
     }
     run_.source_dir = std::move(item.dir);

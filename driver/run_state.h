@@ -38,8 +38,9 @@ struct RunState {
     bool in_zip = false;
     std::string zip_path;
     DirEntry zip_entry;
-    // Best-fit deferral under /FI, /SN, /SO: 0 off, 1 collecting, 4 taking.
-    int fill_state = 0;
+    // Best-fit deferral under /FI, /SN, /SO: files held back, then taken.
+    enum class Fill { kOff, kCollecting, kTaking };
+    Fill fill_state = Fill::kOff;
     std::uint64_t fill_capacity = 0;
     // The free space of a host target drive as last measured, less what the
     // copies since may have taken.

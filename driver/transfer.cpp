@@ -38,7 +38,7 @@ MainRun::Flow MainRun::transfer(FileJob& job) {
     }
     start_activity_line(job);
 
-    if (job.target_exists && (opt_.save_dups || job.save_dups == 2)) {
+    if (job.target_exists && (opt_.save_dups || job.save_dups == SaveOld::kByAnswer)) {
         std::string saved;
         if (!targets_.save_old_copy(job.target_file, saved)) return Flow::kAfterFile;
         job.words.state_word = "Saved old";
@@ -72,7 +72,7 @@ MainRun::Flow MainRun::room_on_target(FileJob& job) {
     job.split.single_part_takes_name = false;
     totals.free_bytes = target_free_bytes(job);
     const std::uint64_t free_beside_old = totals.free_bytes;
-    if (job.target_exists && !(opt_.save_dups || job.save_dups == 2)) {
+    if (job.target_exists && !(opt_.save_dups || job.save_dups == SaveOld::kByAnswer)) {
         // The old copy's clusters come free when it is replaced.
         const auto space = dos.disk_space(job.target_drive - 'A');
         const std::uint64_t cluster = space.ok() ? space->cluster_size : 0;
@@ -222,7 +222,7 @@ bool MainRun::part_target(FileJob& job, const std::string& part_path) {
                             words.skip_reason.empty() ? "Esc" : words.skip_reason.c_str());
         return false;
     }
-    if (opt_.save_dups || decision.save_dups == 2) {
+    if (opt_.save_dups || decision.save_dups == SaveOld::kByAnswer) {
         std::string saved;
         if (!targets_.save_old_copy(part_path, saved)) return false;
     }

@@ -10,13 +10,13 @@
 namespace zefra {
 
 // Comparison kinds of date and time selections.
-enum : int { kBefore = -1, kOn = 0, kAfter = 1 };
-// Comparison kinds of the size selection (its own codes).
-enum : int { kSizeLess = 0, kSizeGreater = 1, kSizeEqual = 2 };
+enum class DateKind { kBefore, kOn, kAfter };
+// Comparison kinds of the size selection.
+enum class SizeKind { kLess, kGreater, kEqual };
 
 // One /D: or /LD: value.
 struct DateSelection {
-    int kind = kAfter;       // kBefore, kOn or kAfter
+    DateKind kind = DateKind::kAfter;
     std::uint16_t date = 0;  // DOS packed date
     bool operator==(const DateSelection&) const = default;
 };
@@ -37,6 +37,12 @@ enum class DisplayMode { kUndecided = -1, kPlain = 0, kWindows = 1 };
 // How a copy meets an existing target (/AP appends; /AZ appends and drops the
 // Ctrl-Z that ended the old text).
 enum class AppendMode { kOff = 0, kAppend = 1, kAppendDropCtrlZ = 2 };
+// How a source is opened for sharing: /SHN shares nothing, /SHR reading,
+// /SHA everything; plain DOS compatibility mode without them.
+enum class SourceShare { kPlain, kDenyAll, kDenyWrite, kDenyNone };
+// /IFP: copies a file only if one of its name is in the path given, /IFA:
+// only if none is (or, under /U, an older one).
+enum class IfMode { kOff, kOnlyIfPresent, kOnlyIfAbsent };
 
 struct CopyOptions {
     // --- Action and target handling ---
@@ -57,10 +63,10 @@ struct CopyOptions {
     bool reset_date = false;         // /RD: stamp copies with today's date and time
     bool reset_target_attr = false;  // /RT
     bool read_only = false;          // /RO: keep read-only, overwrite read-only targets
-    int share_mode = 0;              // source open: 0 plain, 1 deny all, 2 deny write, 3 deny none
-    bool verify = false;             // /V switched DOS verify on
-    bool descriptions = false;       // /4: keep DESCRIPT.ION entries
-    long quit_after = 0;             // /QA:n, 0 = no limit
+    SourceShare share_mode = SourceShare::kPlain;
+    bool verify = false;        // /V switched DOS verify on
+    bool descriptions = false;  // /4: keep DESCRIPT.ION entries
+    long quit_after = 0;        // /QA:n, 0 = no limit
 
     // --- Selection ---
     bool archive_only = false;   // /A
@@ -74,18 +80,18 @@ struct CopyOptions {
     bool access_or = false;      // /LDO
     DateSelection access_dates[2];
     bool time_sel = false;  // /T: given
-    int time_kind = kAfter;
+    DateKind time_kind = DateKind::kAfter;
     std::uint16_t time_value = 0;  // DOS packed time, seconds 0
     bool size_sel = false;         // /SZ: given
-    int size_kind = kSizeLess;
+    SizeKind size_kind = SizeKind::kLess;
     std::int64_t size_value = 0;
     std::string access_program;  // /LP:, optionally led by '-', at most 9 characters
     std::string first_file;      // /F:
     bool first_file_given = false;
-    std::string last_file;    // /L:
-    int last_file_state = 0;  // 1 named, 99 processed (run state)
-    std::string if_path;      // /IFA:, /IFP:
-    int if_mode = 0;          // 1 only if present there (/IFP:), 2 only if absent (/IFA:)
+    std::string last_file;  // /L:
+    bool last_file_given = false;
+    std::string if_path;  // /IFA:, /IFP:
+    IfMode if_mode = IfMode::kOff;
     std::vector<std::string> omit_list;  // /O: patterns
     bool pattern_scan = false;           // the scan reads every file (also set by the run driver)
     bool omit_on = false;

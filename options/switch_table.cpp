@@ -165,11 +165,11 @@ bool last_file(SwitchRun& run, std::string_view value) {
     if (!store_limited(run, run.options.last_file, value, kMaxFileName,
                        "/L: file name too long (at most 29 characters)\n"))
         return false;
-    run.options.last_file_state = 1;
+    run.options.last_file_given = true;
     return true;
 }
 
-bool if_path(SwitchRun& run, std::string_view value, int mode) {
+bool if_path(SwitchRun& run, std::string_view value, IfMode mode) {
     if (!store_limited(run, run.options.if_path, value, kMaxIfPath,
                        "IFx: pathname too long (at most 54 characters)\n"))
         return false;
@@ -184,10 +184,10 @@ bool if_path(SwitchRun& run, std::string_view value, int mode) {
 }
 
 bool if_present(SwitchRun& run, std::string_view value) {
-    return if_path(run, value, 1);
+    return if_path(run, value, IfMode::kOnlyIfPresent);
 }
 bool if_absent(SwitchRun& run, std::string_view value) {
-    return if_path(run, value, 2);
+    return if_path(run, value, IfMode::kOnlyIfAbsent);
 }
 
 bool open_log(SwitchRun& run, std::string_view) {
@@ -300,7 +300,7 @@ bool fill_oldest(SwitchRun& run, std::string_view) {
 }
 
 bool split(SwitchRun& run, std::string_view value, SplitMode mode) {
-    int kind = 0;
+    SizeKind kind = SizeKind::kLess;
     std::int64_t at = 0;
     if (parse_compare_number(run.value_at, value, kind, at) < 0) return false;
     // A first part of no bytes would ask for disk after disk: line 1 starts
@@ -328,7 +328,7 @@ bool split_at_line(SwitchRun& run, std::string_view value) {
 }
 
 bool size_selection(SwitchRun& run, std::string_view value) {
-    int kind = 0;
+    SizeKind kind = SizeKind::kLess;
     std::int64_t bytes = 0;
     if (parse_compare_number(run.value_at, value, kind, bytes) < 0) return false;
     run.options.size_sel = true;
@@ -339,7 +339,7 @@ bool size_selection(SwitchRun& run, std::string_view value) {
 
 // /SS: and /ST: accept a comparison prefix and ignore it.
 bool free_limit(SwitchRun& run, std::string_view value, bool& flag, std::int64_t& bytes) {
-    int kind = 0;
+    SizeKind kind = SizeKind::kLess;
     std::int64_t limit = 0;
     if (parse_compare_number(run.value_at, value, kind, limit) < 0) return false;
     flag = true;
@@ -471,9 +471,9 @@ constexpr std::array kRows{
     SwitchRow{"SN", F::kNone, fill_newest, {}},
     SwitchRow{"SO", F::kNone, fill_oldest, {}},
     SwitchRow{"SF", F::kNone, set<&O::sys_hidden, true>, {}},
-    SwitchRow{"SHN", F::kNone, set<&O::share_mode, 1>, {}},
-    SwitchRow{"SHR", F::kNone, set<&O::share_mode, 2>, {}},
-    SwitchRow{"SHA", F::kNone, set<&O::share_mode, 3>, {}},
+    SwitchRow{"SHN", F::kNone, set<&O::share_mode, SourceShare::kDenyAll>, {}},
+    SwitchRow{"SHR", F::kNone, set<&O::share_mode, SourceShare::kDenyWrite>, {}},
+    SwitchRow{"SHA", F::kNone, set<&O::share_mode, SourceShare::kDenyNone>, {}},
     SwitchRow{"SH", F::kNone, nullptr, "Invalid share option specified (/SH)\n"},
     SwitchRow{"SPN", F::kNone, set<&O::no_split_input, true>, {}},
     SwitchRow{"SPL:", F::kNumber, split_at_line, {}},

@@ -42,20 +42,20 @@ std::string_view trim_trailing_blanks(std::string_view text) {
 
 // The comparison prefix of a date or time value; anything else means "after"
 // and belongs to the value.
-int take_date_kind(std::string_view& rest) {
-    if (rest.empty()) return kAfter;
+DateKind take_date_kind(std::string_view& rest) {
+    if (rest.empty()) return DateKind::kAfter;
     switch (rest.front()) {
         case '(':
             rest.remove_prefix(1);
-            return kBefore;
+            return DateKind::kBefore;
         case ')':
             rest.remove_prefix(1);
-            return kAfter;
+            return DateKind::kAfter;
         case '=':
             rest.remove_prefix(1);
-            return kOn;
+            return DateKind::kOn;
         default:
-            return kAfter;
+            return DateKind::kAfter;
     }
 }
 
@@ -125,7 +125,7 @@ std::int32_t DateContext::today_day() {
     return *today_day_;
 }
 
-int read_date_value(DateContext& dates, std::string_view text, std::uint16_t& date, int& kind,
+int read_date_value(DateContext& dates, std::string_view text, std::uint16_t& date, DateKind& kind,
                     const MessageSink& print) {
     const std::int32_t today = dates.today_day();
     auto invalid = [&]() {
@@ -153,7 +153,7 @@ int read_date_value(DateContext& dates, std::string_view text, std::uint16_t& da
     return 0;
 }
 
-int read_time_value(std::string_view text, std::uint16_t& time, int& kind,
+int read_time_value(std::string_view text, std::uint16_t& time, DateKind& kind,
                     const MessageSink& print) {
     auto invalid = [&]() {
         if (print) print("Time entered ===>" + std::string(text) + "<=== is not valid.\n");
@@ -185,22 +185,22 @@ int read_time_value(std::string_view text, std::uint16_t& time, int& kind,
     return 0;
 }
 
-int parse_compare_number(int index, std::string_view text, int& kind, std::int64_t& value) {
+int parse_compare_number(int index, std::string_view text, SizeKind& kind, std::int64_t& value) {
     std::size_t end = text.find('/');
     if (end == std::string_view::npos) end = text.size();
     const std::string_view number = text.substr(0, end);
     std::size_t at = 0;
-    kind = kSizeLess;
+    kind = SizeKind::kLess;
     if (at < number.size() && number[at] == ')') {
-        kind = kSizeGreater;
+        kind = SizeKind::kGreater;
         ++at;
     }
     if (at < number.size() && number[at] == '(') {
-        kind = kSizeLess;
+        kind = SizeKind::kLess;
         ++at;
     }
     if (at < number.size() && number[at] == '=') {
-        kind = kSizeEqual;
+        kind = SizeKind::kEqual;
         ++at;
     }
     while (at < number.size() && (number[at] == ' ' || number[at] == '\t')) ++at;

@@ -33,20 +33,20 @@ class DateContext {
 // Reads "D:" [ ( | ) | = ] followed by a day count of up to 5 digits (days
 // before today) or a date text. Returns 0, or -1 after printing
 // "Date entered ===>%s<=== is not valid.\n". text ends where the value ends.
-int read_date_value(DateContext& dates, std::string_view text, std::uint16_t& date, int& kind,
+int read_date_value(DateContext& dates, std::string_view text, std::uint16_t& date, DateKind& kind,
                     const MessageSink& print);
 
 // Reads "T:" [ ( | ) | = ] followed by "h:mm" or "hh:mm" with an optional
 // A or P. Returns 0, or 7 after printing "Time entered ===>%s<=== is not
 // valid.\n".
-int read_time_value(std::string_view text, std::uint16_t& time, int& kind,
+int read_time_value(std::string_view text, std::uint16_t& time, DateKind& kind,
                     const MessageSink& print);
 
 // Reads [ ) ] [ ( ] [ = ] and a signed 64-bit number from text (the switch
 // text from the character after the colon, which starts at index in the whole
 // text). Returns the index of the last character before the next '/' (or the
 // end), or -1 when no number in range could be read. Prints nothing.
-int parse_compare_number(int index, std::string_view text, int& kind, std::int64_t& value);
+int parse_compare_number(int index, std::string_view text, SizeKind& kind, std::int64_t& value);
 
 // Reads a date text: month-day-year with '/' or '-' between one- or
 // two-digit parts, or day, three-letter month name and year (23DEC88). Years

@@ -112,7 +112,7 @@ ScanResult Scanner::next_candidate(std::string& source_dir, const std::string& p
         }
 
         if (result == ScanResult::kCandidate) {
-            if (options_.last_file_state != 0 &&
+            if (options_.last_file_given &&
                 match_name(entry.name, options_.last_file) == NameMatch::kMatches) {
                 last_file_met_ = true;
                 hooks.last_file_met();

@@ -27,10 +27,10 @@ const char* date_slots(std::uint16_t date, int count, const DateSelection* slots
         const DateSelection& slot = slots[i];
         bool fails;
         const char* word;
-        if (slot.kind < 0) {
+        if (slot.kind == DateKind::kBefore) {
             fails = date >= slot.date;
             word = words.too_new;
-        } else if (slot.kind > 0) {
+        } else if (slot.kind == DateKind::kAfter) {
             fails = date <= slot.date;
             word = words.too_old;
         } else {
@@ -139,7 +139,7 @@ const char* Selector::interruption(const Candidate&) {
 }
 
 const char* Selector::presence_test(const Candidate& c) {
-    if (options_.if_mode == 0) return nullptr;
+    if (options_.if_mode == IfMode::kOff) return nullptr;
     std::string path = options_.if_path;
     if (path.empty() || path.back() != '\\') path += '\\';
     path += c.entry.name;
@@ -147,7 +147,7 @@ const char* Selector::presence_test(const Candidate& c) {
     Search search(dos_);
     DirEntry other;
     const bool found = search.find_first(path, kSearchFilesAndDirs, other) == SearchResult::kFound;
-    if (options_.if_mode == 1) return found ? nullptr : "Absent /IFP";
+    if (options_.if_mode == IfMode::kOnlyIfPresent) return found ? nullptr : "Absent /IFP";
     if (!found) return nullptr;
     if (!options_.update) return "Found/IFA";
     if (c.entry.date < other.date) return "Older /IFA";
@@ -175,7 +175,7 @@ const char* Selector::size_test(const Candidate& c) {
     // wrapped into 32 bits.
     const std::int64_t value = options_.size_value;
     const bool above = value < 0 || c.entry.size > static_cast<std::uint64_t>(value);
-    if (options_.size_kind == kSizeLess) return above ? "Too Large" : nullptr;
+    if (options_.size_kind == SizeKind::kLess) return above ? "Too Large" : nullptr;
     return above ? nullptr : "Too Small";
 }
 
@@ -207,8 +207,8 @@ const char* Selector::time_test(const Candidate& c) {
     // Times are given to the minute: the two-second field never counts.
     const std::uint16_t time = c.entry.time & 0xFFE0;
     const std::uint16_t value = options_.time_value;
-    if (options_.time_kind < 0) return time >= value ? "Too New" : nullptr;
-    if (options_.time_kind > 0) return time <= value ? "Too Old" : nullptr;
+    if (options_.time_kind == DateKind::kBefore) return time >= value ? "Too New" : nullptr;
+    if (options_.time_kind == DateKind::kAfter) return time <= value ? "Too Old" : nullptr;
     return time != value ? "Wrong Time" : nullptr;
 }
 

@@ -164,7 +164,7 @@ TEST_F(ExistingTargetTest, QuestionShowsBothCopiesAndTakesTheAnswer) {
               "     Exists: 15JUN01 12:00p (10)       Copy: 16JUN01 12:00p (10)\n");
     EXPECT_EQ(letters, "SRNCA");
     EXPECT_TRUE(d.prompted);
-    EXPECT_EQ(d.save_dups, 2);
+    EXPECT_EQ(d.save_dups, SaveOld::kByAnswer);
     EXPECT_EQ(words.state_word, "Saved old");
 }
 
@@ -174,19 +174,23 @@ TEST(ApplyAnswer, EachLetter) {
         TargetOutcome outcome;
         const char* state_word;
         const char* skip_reason;
-        int save_dups;
+        SaveOld save_dups;
         AppendMode append_after;
         bool replace_after;
     };
     const Case cases[] = {
-        {TargetAnswer::kSave, TargetOutcome::kGoOn, "Saved old", "", 2, AppendMode::kAppend, false},
-        {TargetAnswer::kReplace, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff, false},
-        {TargetAnswer::kNo, TargetOutcome::kSkip, "Older", "Exists", 0, AppendMode::kAppend, false},
-        {TargetAnswer::kContinuous, TargetOutcome::kGoOn, "Replaced", "", 0, AppendMode::kOff,
-         true},
-        {TargetAnswer::kAppend, TargetOutcome::kGoOn, "Appended", "", 0, AppendMode::kAppend,
-         false},
-        {TargetAnswer::kEsc, TargetOutcome::kEndSpec, "Older", "", 0, AppendMode::kAppend, false},
+        {TargetAnswer::kSave, TargetOutcome::kGoOn, "Saved old", "", SaveOld::kByAnswer,
+         AppendMode::kAppend, false},
+        {TargetAnswer::kReplace, TargetOutcome::kGoOn, "Replaced", "", SaveOld::kNo,
+         AppendMode::kOff, false},
+        {TargetAnswer::kNo, TargetOutcome::kSkip, "Older", "Exists", SaveOld::kNo,
+         AppendMode::kAppend, false},
+        {TargetAnswer::kContinuous, TargetOutcome::kGoOn, "Replaced", "", SaveOld::kNo,
+         AppendMode::kOff, true},
+        {TargetAnswer::kAppend, TargetOutcome::kGoOn, "Appended", "", SaveOld::kNo,
+         AppendMode::kAppend, false},
+        {TargetAnswer::kEsc, TargetOutcome::kEndSpec, "Older", "", SaveOld::kNo,
+         AppendMode::kAppend, false},
     };
     for (const Case& c : cases) {
         FileWords words;

@@ -117,9 +117,15 @@ TEST(ProfileOptions, TogglesSetWhatTheirSwitchesSet) {
         {"dups only",
          {bits::kReplace, bits::kDupsOnly},
          [](CopyOptions& o) { o.replace = o.dups_only = true; }},
-        {"deny all", {bits::kNoSharing}, [](CopyOptions& o) { o.share_mode = 1; }},
-        {"deny write", {bits::kShareRead}, [](CopyOptions& o) { o.share_mode = 2; }},
-        {"deny none", {bits::kShareAll}, [](CopyOptions& o) { o.share_mode = 3; }},
+        {"deny all",
+         {bits::kNoSharing},
+         [](CopyOptions& o) { o.share_mode = SourceShare::kDenyAll; }},
+        {"deny write",
+         {bits::kShareRead},
+         [](CopyOptions& o) { o.share_mode = SourceShare::kDenyWrite; }},
+        {"deny none",
+         {bits::kShareAll},
+         [](CopyOptions& o) { o.share_mode = SourceShare::kDenyNone; }},
         {"ascending",
          {bits::kAscending},
          [](CopyOptions& o) {
@@ -175,15 +181,15 @@ TEST(ProfileOptions, ValueFieldsGoThroughTheirReaders) {
     EXPECT_EQ(o.drive_list, "CD");
     EXPECT_TRUE(o.subdirs);
     EXPECT_TRUE(o.size_sel);
-    EXPECT_EQ(o.size_kind, kSizeGreater);
+    EXPECT_EQ(o.size_kind, SizeKind::kGreater);
     EXPECT_EQ(o.size_value, 1000);
     std::uint16_t from = 0, to = 0;
     pack_dos_date(1, 2, 1994, from);
     pack_dos_date(3, 4, 1995, to);
     // As two /D: switches: the second read takes slot 1.
     EXPECT_EQ(o.date_count, 2);
-    EXPECT_EQ(o.dates[0], (DateSelection{kBefore, to}));
-    EXPECT_EQ(o.dates[1], (DateSelection{kAfter, from}));
+    EXPECT_EQ(o.dates[0], (DateSelection{DateKind::kBefore, to}));
+    EXPECT_EQ(o.dates[1], (DateSelection{DateKind::kAfter, from}));
     EXPECT_TRUE(o.stop_source_free);
     EXPECT_EQ(o.stop_source_bytes, 5000);
     EXPECT_TRUE(o.stop_target_free);
@@ -191,7 +197,7 @@ TEST(ProfileOptions, ValueFieldsGoThroughTheirReaders) {
 
     ProfileRecord smaller;
     smaller.text(ProfileText::kSize) = "<20";
-    EXPECT_EQ(apply(smaller).options.size_kind, kSizeLess);
+    EXPECT_EQ(apply(smaller).options.size_kind, SizeKind::kLess);
 }
 
 TEST(ProfileOptions, RefusedValuesAndCombinationsStopTheRun) {

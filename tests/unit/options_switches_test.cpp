@@ -96,21 +96,22 @@ TEST(ParseSwitches, SwitchTable) {
         {"/D/Q", [](CopyOptions&) {}},
         {"/D:12/25/93",
          [](CopyOptions& o) {
-             o.date_count = 1, o.dates[0] = {kAfter, dos_date(1993, 12, 25)};
+             o.date_count = 1, o.dates[0] = {DateKind::kAfter, dos_date(1993, 12, 25)};
          }},
         {"/D:(5/S",
          [](CopyOptions& o) {
-             o.date_count = 1, o.dates[0] = {kBefore, dos_date(2026, 12, 8)}, o.subdirs = true;
+             o.date_count = 1, o.dates[0] = {DateKind::kBefore, dos_date(2026, 12, 8)},
+             o.subdirs = true;
          }},
         {"/D:)1JAN90/D:(1JAN25",
          [](CopyOptions& o) {
              o.date_count = 2;
-             o.dates[0] = {kBefore, dos_date(2025, 1, 1)};
-             o.dates[1] = {kAfter, dos_date(1990, 1, 1)};
+             o.dates[0] = {DateKind::kBefore, dos_date(2025, 1, 1)};
+             o.dates[1] = {DateKind::kAfter, dos_date(1990, 1, 1)};
          }},
         {"/LD:=0/LDO",
          [](CopyOptions& o) {
-             o.access_count = 1, o.access_dates[0] = {kOn, dos_date(2026, 12, 13)};
+             o.access_count = 1, o.access_dates[0] = {DateKind::kOn, dos_date(2026, 12, 13)};
              o.access_or = true;
          }},
         {"/EX", [](CopyOptions& o) { o.exclude_file = "ZEFRA.EXC", o.exclude_on = true; }},
@@ -126,9 +127,12 @@ TEST(ParseSwitches, SwitchTable) {
         {"/F:AB C.TXT",
          [](CopyOptions& o) { o.first_file = "ABC.TXT", o.first_file_given = true; }},
         {"/IZ/IK", [](CopyOptions& o) { o.in_zips = true, o.key_mode = KeyMode::kIgnore; }},
-        {"/IFP:C:\\DOCS", [](CopyOptions& o) { o.if_path = "C:\\DOCS", o.if_mode = 1; }},
-        {"/IFA:C:\\OLD\\*.*", [](CopyOptions& o) { o.if_path = "C:\\OLD\\*.*", o.if_mode = 2; }},
-        {"/IFA:D:\\", [](CopyOptions& o) { o.if_path = "D:\\", o.if_mode = 2; }},
+        {"/IFP:C:\\DOCS",
+         [](CopyOptions& o) { o.if_path = "C:\\DOCS", o.if_mode = IfMode::kOnlyIfPresent; }},
+        {"/IFA:C:\\OLD\\*.*",
+         [](CopyOptions& o) { o.if_path = "C:\\OLD\\*.*", o.if_mode = IfMode::kOnlyIfAbsent; }},
+        {"/IFA:D:\\",
+         [](CopyOptions& o) { o.if_path = "D:\\", o.if_mode = IfMode::kOnlyIfAbsent; }},
         {"/KD", [](CopyOptions& o) { o.key_mode = KeyMode::kEcho; }},
         {"/KX", [](CopyOptions&) {}},
         {"/K /S", [](CopyOptions& o) { o.subdirs = true; }},
@@ -136,7 +140,7 @@ TEST(ParseSwitches, SwitchTable) {
         {"/LG", [](CopyOptions& o) { o.log_given = o.log_active = true; }},
         {"/LG/T", [](CopyOptions& o) { o.log_given = o.test = true; }},
         {"/LP:-ABCDEFGH", [](CopyOptions& o) { o.access_program = "-ABCDEFGH"; }},
-        {"/L:Z.TXT", [](CopyOptions& o) { o.last_file = "Z.TXT", o.last_file_state = 1; }},
+        {"/L:Z.TXT", [](CopyOptions& o) { o.last_file = "Z.TXT", o.last_file_given = true; }},
         {"/ME", [](CopyOptions& o) { o.update = o.merge = true, o.copy_mode = CopyMode::kMove; }},
         {"/MU/MO/M", [](CopyOptions& o) { o.multi_disk_input = o.mount_more = o.more = true; }},
         {"/NA/NN/N", [](CopyOptions& o) { o.skip_archived = o.short_lines = o.new_only = true; }},
@@ -172,9 +176,9 @@ TEST(ParseSwitches, SwitchTable) {
         {"/SA/SF", [](CopyOptions& o) { o.save_dups = o.sys_hidden = true; }},
         {"/SN", [](CopyOptions& o) { o.fill = true, o.fill_order = 'N'; }},
         {"/SO", [](CopyOptions& o) { o.fill = true, o.fill_order = 'O'; }},
-        {"/SHN", [](CopyOptions& o) { o.share_mode = 1; }},
-        {"/SHR", [](CopyOptions& o) { o.share_mode = 2; }},
-        {"/SHA", [](CopyOptions& o) { o.share_mode = 3; }},
+        {"/SHN", [](CopyOptions& o) { o.share_mode = SourceShare::kDenyAll; }},
+        {"/SHR", [](CopyOptions& o) { o.share_mode = SourceShare::kDenyWrite; }},
+        {"/SHA", [](CopyOptions& o) { o.share_mode = SourceShare::kDenyNone; }},
         {"/SPN", [](CopyOptions& o) { o.no_split_input = true; }},
         {"/SPL:120", [](CopyOptions& o) { o.split_mode = SplitMode::kAtLine, o.split_at = 120; }},
         {"/SP:5000/S",
@@ -184,10 +188,12 @@ TEST(ParseSwitches, SwitchTable) {
         {"/SP", [](CopyOptions& o) { o.split_mode = SplitMode::kWhenFull; }},
         {"/SZ:)10000",
          [](CopyOptions& o) {
-             o.size_sel = true, o.size_kind = kSizeGreater, o.size_value = 10000;
+             o.size_sel = true, o.size_kind = SizeKind::kGreater, o.size_value = 10000;
          }},
         {"/SZ:( 500",
-         [](CopyOptions& o) { o.size_sel = true, o.size_kind = kSizeLess, o.size_value = 500; }},
+         [](CopyOptions& o) {
+             o.size_sel = true, o.size_kind = SizeKind::kLess, o.size_value = 500;
+         }},
         {"/SS:)1000",
          [](CopyOptions& o) { o.stop_source_free = true, o.stop_source_bytes = 1000; }},
         {"/ST:=2000",
@@ -196,7 +202,7 @@ TEST(ParseSwitches, SwitchTable) {
         {"/TO", [](CopyOptions& o) { o.test_override = true; }},
         {"/T:(12:21P",
          [](CopyOptions& o) {
-             o.time_sel = true, o.time_kind = kBefore, o.time_value = 12 * 2048 + 21 * 32;
+             o.time_sel = true, o.time_kind = DateKind::kBefore, o.time_value = 12 * 2048 + 21 * 32;
          }},
         {"/T", [](CopyOptions& o) { o.test = true; }},
         {"/VL:MY DISK", [](CopyOptions& o) { o.volume_label = "MY DISK"; }},
@@ -345,7 +351,7 @@ TEST(ParseSwitches, DateSlashesBecomeDashesInPlace) {
     EXPECT_EQ(text, "/D:12-25-93/S/LD:(1-2-94 /4");
     EXPECT_TRUE(options.subdirs);
     EXPECT_TRUE(options.descriptions);
-    EXPECT_EQ(options.access_dates[0], (DateSelection{kBefore, dos_date(1994, 1, 2)}));
+    EXPECT_EQ(options.access_dates[0], (DateSelection{DateKind::kBefore, dos_date(1994, 1, 2)}));
 }
 
 TEST(ParseSwitches, AccessProgramIsClearedAtEveryParse) {
@@ -361,7 +367,7 @@ TEST(ParseSwitches, IfPathSearchSkipsBareRoots) {
     CopyOptions options;
     EXPECT_EQ(h.parse("/IFA:C:\\/IFP:C:\\DOCS", options), 0);
     EXPECT_EQ(h.searched, std::vector<std::string>{"C:\\DOCS"});
-    EXPECT_EQ(options.if_mode, 1);
+    EXPECT_EQ(options.if_mode, IfMode::kOnlyIfPresent);
 }
 
 TEST(ParseSwitches, VerifyIsSwitchedOnWhileParsing) {

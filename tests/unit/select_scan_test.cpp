@@ -135,7 +135,7 @@ TEST_F(Scan, DriveListScansEachTreeInTurn) {
 TEST_F(Scan, LastFileEndsTheScanAfterIt) {
     options_.subdirs = true;
     options_.last_file = "X.TXT";
-    options_.last_file_state = 1;
+    options_.last_file_given = true;
     int met = 0;
     scanner_->hooks.last_file_met = [&] { ++met; };
     const Paths found = run("C:\\", "*.TXT");

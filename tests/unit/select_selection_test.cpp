@@ -296,15 +296,15 @@ TEST_F(Selection, Times) {
 TEST_F(Selection, PresenceInAnotherDirectory) {
     const std::uint16_t day = dos_date(1994, 3, 1);
     const auto present = [](CopyOptions& o) {
-        o.if_mode = 1;
+        o.if_mode = IfMode::kOnlyIfPresent;
         o.if_path = "C:\\OTHER";
     };
     const auto absent = [](CopyOptions& o) {
-        o.if_mode = 2;
+        o.if_mode = IfMode::kOnlyIfAbsent;
         o.if_path = "C:\\OTHER\\";
     };
     const auto absent_or_newer = [](CopyOptions& o) {
-        o.if_mode = 2;
+        o.if_mode = IfMode::kOnlyIfAbsent;
         o.if_path = "C:\\OTHER";
         o.update = true;
     };
