@@ -139,22 +139,12 @@ Result<DosPath> normalise_path(std::string_view rest, const DosPath& current,
         if (part != "." && part != "..") {
             while (part.size() > 1 && part.back() == '.') part.remove_suffix(1);
         }
-        if (part.empty()) return kPathNotFound;
+        if (part.empty() || has_wildcards(part)) return kPathNotFound;
         if (part == "..") {
             if (path.empty()) return kPathNotFound;
             path.pop_back();
         } else if (part != ".") {
-            // Upper-cased where it is stored, wildcards looked for on the way.
-            std::string& name = path.emplace_back(part);
-            for (char& ch : name) {
-                const auto c = static_cast<unsigned char>(ch);
-                if (c == '?' || c == '*') return kPathNotFound;
-                if (c >= 'a' && c <= 'z') {
-                    ch = static_cast<char>(c - 'a' + 'A');
-                } else if (c >= 0x80) {
-                    ch = static_cast<char>(cp437_upper(c));
-                }
-            }
+            cp437_upper_in_place(path.emplace_back(part));
         }
         if (end == std::string_view::npos) break;
         start = end + 1;

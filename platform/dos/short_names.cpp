@@ -256,11 +256,7 @@ ShortListing::ShortListing(std::vector<std::pair<std::string, HostKind>> entries
     : ShortListing(as_names(std::move(entries))) {}
 
 std::string ShortListing::dos(Id id) const {
-    const Record& r = records_[id];
-    if ((r.flags & kUpperHost) == 0) return dos_names_.substr(r.dos_at, r.dos_size);
-    std::string name(host(id));
-    ascii_upper_in_place(name);
-    return name;
+    return std::string(std::string_view(dos_key(id)));
 }
 
 ShortListing::DosKey::DosKey(std::string_view text)
@@ -488,10 +484,13 @@ std::optional<ShortEntry> ShortListing::find(std::string_view component) const {
     return entry(first);
 }
 
-std::optional<ShortEntry> ShortListing::find_host(std::string_view host_name) const {
-    const Id id = find_any(host_name);
+std::optional<ShortEntry> ShortListing::listed_entry(Id id) const {
     if (id == IdTable::kNone || gone(id)) return std::nullopt;
     return entry(id);
+}
+
+std::optional<ShortEntry> ShortListing::find_host(std::string_view host_name) const {
+    return listed_entry(find_any(host_name));
 }
 
 // The look-up key folds every character code page 437 lacks to "?", so
@@ -516,9 +515,7 @@ std::optional<ShortEntry> ShortListing::find_host_folded(std::string_view host_n
 }
 
 std::optional<ShortEntry> ShortListing::find_dos(std::string_view dos_name) const {
-    const Id id = holder(dos_name);
-    if (id == IdTable::kNone || gone(id)) return std::nullopt;
-    return entry(id);
+    return listed_entry(holder(dos_name));
 }
 
 std::string ShortListing::name_for(const std::string& host_name) const {

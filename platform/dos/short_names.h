@@ -195,6 +195,8 @@ class ShortListing {
     HostKind kind(Id id) const { return static_cast<HostKind>(records_[id].flags & kKindBits); }
     void set_kind(Id id, HostKind kind);
     ShortEntry entry(Id id) const { return {std::string(host(id)), dos(id), kind(id)}; }
+    // The entry when it is one and still listed.
+    std::optional<ShortEntry> listed_entry(Id id) const;
     // The first place in order_ from `at` on that holds a listed entry.
     std::size_t next_listed(std::size_t at) const;
     // Where `host_name` is or would go in order_.

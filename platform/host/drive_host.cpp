@@ -753,6 +753,7 @@ class HostDrive final : public Drive {
     Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real,
                           bool check_last = true) {
         Resolved r;
+        r.dos.reserve(path.size());
         if (real != nullptr) *real = real_root();
         if (path.empty()) {
             // The root itself: it must still be there.
@@ -764,14 +765,12 @@ class HostDrive final : public Drive {
         const std::size_t parents = path.empty() ? 0 : path.size() - 1;
         if (const ParentMemo* memo = check_all ? nullptr : remembered_parent(path, real)) {
             r.host = memo->host;
-            r.dos.reserve(path.size());
             r.dos = memo->dos;
             if (real != nullptr) *real = memo->real;
             i = parents;
         } else {
             r.host = root_;
             r.parent = root_;
-            r.dos.reserve(path.size());
         }
         for (; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();

@@ -151,18 +151,8 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
 }
 
 std::shared_ptr<const DirHandle> HostDirCache::handle(const std::string& host_dir) {
-    Slot* const found = find_slot(host_dir);
-    if (found == nullptr) return nullptr;
-    Slot& slot = *found;
-    if (slot.handle == nullptr) {
-        auto opened = std::make_shared<const DirHandle>(host_dir);
-        struct stat st {};
-        if (opened->fd() < 0 || ::fstat(opened->fd(), &st) != 0 || st.st_dev != slot.stamp.dev ||
-            st.st_ino != slot.stamp.ino)
-            return nullptr;
-        slot.handle = std::move(opened);
-    }
-    return slot.handle;
+    const Slot* const found = find_slot(host_dir);
+    return found != nullptr ? found->handle : nullptr;
 }
 
 std::shared_ptr<void> HostDirCache::walk_began() {

@@ -64,9 +64,10 @@ class HostDirCache {
     // `check` true.
     Result<Listing> listing(const std::string& host_dir, bool check = true);
 
-    // The listed directory held open, for calls on its entries by name; null
-    // when it is not listed or no longer the directory listed. Taken right
-    // after its listing was checked, it is what the path names this round.
+    // The listed directory held open (the descriptor its listing was read
+    // through), for calls on its entries by name; null when it is not
+    // listed. Taken right after its listing was checked, it is what the path
+    // names this round.
     std::shared_ptr<const DirHandle> handle(const std::string& host_dir);
 
     // The program's own changes, already made on the host. A listing not
