@@ -61,21 +61,19 @@ int open_long_directory(std::string_view dir) {
 
 }  // namespace
 
-HostAt::HostAt(const std::string& host_path) : dir_(AT_FDCWD) {
-    if (host_path.size() <= kLongest) {
-        name_ = host_path;
-        return;
-    }
+HostAt::HostAt(const std::string& host_path) : dir_(AT_FDCWD), name_(host_path.c_str()) {
+    if (host_path.size() <= kLongest) return;
     const std::size_t slash = host_path.rfind('/');
     if (slash == std::string::npos || slash == 0) {
         dir_ = -1;
         errno = ENAMETOOLONG;
         return;
     }
-    name_ = host_path.substr(slash + 1);
-    if (name_.empty()) name_ = ".";
+    leaf_ = host_path.substr(slash + 1);
+    if (leaf_.empty()) leaf_ = ".";
+    name_ = leaf_.c_str();
     dir_ = open_long_directory(std::string_view(host_path).substr(0, slash));
-    if (dir_ >= 0) path_ = "/proc/self/fd/" + std::to_string(dir_) + "/" + name_;
+    if (dir_ >= 0) path_ = "/proc/self/fd/" + std::to_string(dir_) + "/" + leaf_;
 }
 
 HostAt::~HostAt() {

@@ -15,10 +15,12 @@ namespace zefra::platform {
 // *at calls, `path()` for calls that have no *at form (the xattr calls).
 // Links on the way are followed as the kernel follows them in a whole
 // path; whether the last component is followed is left to the call. Holds
-// the parent open while it lives.
+// the parent open while it lives. A path within the limit is used where it
+// stands, so it must outlive this.
 class HostAt {
   public:
     explicit HostAt(const std::string& host_path);
+    explicit HostAt(std::string&&) = delete;
     ~HostAt();
     HostAt(const HostAt&) = delete;
     HostAt& operator=(const HostAt&) = delete;
@@ -27,15 +29,16 @@ class HostAt {
     bool ok() const { return dir_ != -1; }
     // AT_FDCWD for a path within the limit, else the parent held open.
     int dir() const { return dir_; }
-    const char* name() const { return name_.c_str(); }
+    const char* name() const { return name_; }
     // The whole path, or the leaf below the held parent through /proc.
-    const char* path() const { return path_.empty() ? name_.c_str() : path_.c_str(); }
+    const char* path() const { return path_.empty() ? name_ : path_.c_str(); }
     // Whether the path is beyond the limit (the parent is held).
     bool held() const { return dir_ >= 0; }
 
   private:
     int dir_;
-    std::string name_;
+    const char* name_;  // the whole path, or leaf_
+    std::string leaf_;  // only when held
     std::string path_;  // only when held
 };
 

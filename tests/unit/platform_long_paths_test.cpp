@@ -67,7 +67,8 @@ TEST_F(LongPaths, DeepFilesAreMadeLookedAtAndRenamed) {
     ASSERT_EQ(rename_host_path(top_ + "/up.txt", deep_ + "/back.txt", RENAME_NOREPLACE), 0);
     EXPECT_EQ(stat_host_path(file, st), -1);
     EXPECT_EQ(errno, ENOENT);
-    const HostAt at(deep_ + "/back.txt");
+    const std::string back = deep_ + "/back.txt";
+    const HostAt at(back);
     ASSERT_TRUE(at.held());
     EXPECT_EQ(std::string(at.name()), "back.txt");
     // The calls without an *at form go through the held parent.
@@ -79,7 +80,8 @@ TEST_F(LongPaths, DeepFilesAreMadeLookedAtAndRenamed) {
 // the last component is left to the call.
 TEST_F(LongPaths, LinksOnTheWayAreFollowedAndTheLastIsTheCallers) {
     const std::string dir = deep_.substr(0, deep_.rfind('/'));
-    const HostAt link(dir + "/via");
+    const std::string via = dir + "/via";
+    const HostAt link(via);
     ASSERT_TRUE(link.held());
     ASSERT_EQ(::symlinkat(deep_.substr(deep_.rfind('/') + 1).c_str(), link.dir(), link.name()), 0);
     struct stat st {};
