@@ -1,8 +1,9 @@
 #!/bin/bash
-# Times ZEFRA against cp -a and rsync -a on three workloads it builds
-# itself: one 1 GiB file, ~20,000 small files in ~1,000 directories, and
-# ~2,000 files of 64 KiB to 8 MiB. Runs alternate between the tools; the
-# figures are medians of wall time and peak resident memory.
+# Times ZEFRA against cp -a and rsync -a on four workloads it builds
+# itself: one 1 GiB file, ~20,000 small files in ~1,000 directories,
+# ~2,000 files of 64 KiB to 8 MiB, and one directory of 100,000 entries
+# (for its peak memory). Runs alternate between the tools; the figures are
+# medians of wall time and peak resident memory.
 #
 #   bench/bench.sh [runs]        (default 5 runs; work files in bench/work)
 set -euo pipefail
@@ -44,12 +45,12 @@ run_set() {  # workload source-dir-name
         rm -rf "$work/dst"
         read -r t m < <(timed rsync -a "$work/$src/" "$work/dst/"); record "$w rsync" "$t" "$m"
         # A second run with nothing to do, each tool on its own copy.
-        if [ "$w" = tree ]; then
+        if [ "$w" != big ] && [ "$w" != mixed ]; then
             read -r t m < <(timed rsync -a "$work/$src/" "$work/dst/"); record "$w rsync-again" "$t" "$m"
         fi
         rm -rf "$work/dst"; mkdir -p "$work/dst"
         read -r t m < <(timed "$zefra" "C:\\${src^^}\\" 'C:\DST\' /S /DS /BA); record "$w zefra" "$t" "$m"
-        if [ "$w" = tree ]; then
+        if [ "$w" != big ] && [ "$w" != mixed ]; then
             read -r t m < <(timed "$zefra" "C:\\${src^^}\\" 'C:\DST\' /S /DS /U /BA); record "$w zefra-/U" "$t" "$m"
         fi
     done
@@ -60,11 +61,13 @@ cd "$work"  # the working directory must lie on a drive
 run_set big big
 run_set tree tree
 run_set mixed mixed
+run_set huge huge
 
 declare -A med
 printf "%-20s %10s %10s\n" "workload tool" "median s" "peak MB"
 for key in "big cp" "big rsync" "big zefra" "tree cp" "tree rsync" "tree zefra" \
-           "tree rsync-again" "tree zefra-/U" "mixed cp" "mixed rsync" "mixed zefra"; do
+           "tree rsync-again" "tree zefra-/U" "mixed cp" "mixed rsync" "mixed zefra" \
+           "huge cp" "huge rsync" "huge zefra" "huge rsync-again" "huge zefra-/U"; do
     med[$key]=$(printf "%s" "${times[$key]}" | median)
     m=$(printf "%s" "${mems[$key]}" | median)
     printf "%-20s %10s %10.1f\n" "$key" "${med[$key]}" "$(echo "$m / 1024" | bc -l)"
@@ -76,3 +79,5 @@ echo "mixed: zefra/cp       = $(ratio "mixed zefra" "mixed cp")   (goal <= 1.10)
 echo "tree:  zefra/cp       = $(ratio "tree zefra" "tree cp")   (goal <= 1.00)"
 echo "tree:  zefra/rsync    = $(ratio "tree zefra" "tree rsync")   (goal < 1.00)"
 echo "rerun: zefra /U/rsync = $(ratio "tree zefra-/U" "tree rsync-again")   (goal <= 0.80)"
+peak() { printf "%s" "${mems[$1]}" | sort -n | tail -1; }
+echo "huge:  zefra peak     = $(peak "huge zefra") KB fresh, $(peak "huge zefra-/U") KB /U   (goal < 16 MB)"

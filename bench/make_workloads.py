@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds the benchmark workloads once: big/ (one 1 GiB file), tree/ (about
 20,000 files of 0-64 KiB in about 1,000 directories up to 5 deep, 8.3 names)
-and mixed/ (about 2,000 files of 64 KiB to 8 MiB, log-uniform sizes)."""
+mixed/ (about 2,000 files of 64 KiB to 8 MiB, log-uniform sizes) and huge/
+(one directory of 100,000 empty files whose long names need 8.3 aliases)."""
 import math
 import os
 import random
@@ -58,6 +59,12 @@ def mixed(top):
         write(os.path.join(top, name83(i)), int(math.exp(rng.uniform(lo, hi))))
 
 
+def huge(top):
+    for i in range(100000):
+        open(os.path.join(top, "Holiday photo number %06d.jpeg" % i), "w").close()
+
+
 build("big", big)
 build("tree", tree)
 build("mixed", mixed)
+build("huge", huge)
