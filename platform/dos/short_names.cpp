@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 #include "platform/ascii.h"
 #include "platform/codepage.h"
@@ -276,18 +277,43 @@ std::string host_name_key(std::string_view host_name) {
     return key;
 }
 
+// The first block grows as a string does, up to its size: a small
+// directory takes little. Once one is full the next is taken whole, so no
+// block is copied but small ones.
+std::uint32_t NameBlocks::add(std::string_view name) {
+    name = name.substr(0, kBlock - 1);
+    if (blocks_.empty() || blocks_.back().size() + name.size() > kBlock) {
+        blocks_.emplace_back();
+        if (blocks_.size() > 1) blocks_.back().reserve(kBlock);
+    }
+    std::string& block = blocks_.back();
+    if (block.size() + name.size() > block.capacity())
+        block.reserve(std::min(kBlock, std::max(block.size() + name.size(), 2 * block.capacity())));
+    const auto where =
+        static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits | block.size());
+    block.append(name);
+    return where;
+}
+
+HostNames::Record HostNames::record(NameBlocks& names, std::string_view name, HostKind kind) {
+    Record r;
+    r.name_size = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF));
+    r.name_at = names.add(name);
+    r.flags = static_cast<std::uint8_t>(kind);
+    return r;
+}
+
 void HostNames::add(std::string_view name, HostKind kind) {
-    bytes_.append(name);
-    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    kinds_.push_back(kind);
+    records_.push_back(record(names_, name, kind));
 }
 
 // The table ---------------------------------------------------------------
 
-// Linear probing keeps the table a plain array of slots; it grows at 70%
-// full, where a miss still ends within a few slots.
+// Linear probing keeps the table a plain array of slots; it grows at 80%
+// full, where a miss still ends within a few slots (and the hash bits in
+// each slot spare most of them a key).
 void ShortListing::IdTable::clear(std::size_t expected, std::size_t ids) {
-    slots_.assign(std::max<std::size_t>(8, expected + expected / 2 + 1), 0);
+    slots_.assign(std::max<std::size_t>(8, expected + expected / 4 + 1), 0);
     size_ = 0;
     hash_bits_ = 0xFFFFFFFF;
     widen(static_cast<unsigned>(std::bit_width(ids)));
@@ -335,7 +361,7 @@ template <class KeyOf>
 void ShortListing::IdTable::insert(Id id, std::string_view key, const KeyOf& key_of) {
     const std::uint32_t stored = id + 1;
     if ((stored & hash_bits_) != 0) widen(static_cast<unsigned>(std::bit_width(stored)));
-    if ((size_ + 1) * 10 > slots_.size() * 7) grow(key_of);
+    if ((size_ + 1) * 5 > slots_.size() * 4) grow(key_of);
     const std::uint64_t hash = key_hash(key);
     std::size_t i = home(hash);
     while (slots_[i] != 0) i = next(i);
@@ -387,19 +413,10 @@ ShortListing::ShortListing(HostNames names) {
 }
 
 void ShortListing::take(HostNames names) {
-    names_ = std::move(names.bytes_);
-    records_.reserve(names.kinds_.size());
-    order_.reserve(names.kinds_.size());
-    std::uint32_t at = 0;
-    for (std::size_t i = 0; i < names.kinds_.size(); ++i) {
-        Record r;
-        r.name_at = at;
-        r.name_size = static_cast<std::uint16_t>(names.ends_[i] - at);
-        r.flags = static_cast<std::uint8_t>(names.kinds_[i]);
-        at = names.ends_[i];
-        order_.push_back(static_cast<Id>(records_.size()));
-        records_.push_back(r);
-    }
+    names_ = std::move(names.names_);
+    records_ = std::move(names.records_);
+    order_.resize(records_.size());
+    std::iota(order_.begin(), order_.end(), Id{0});
     sort_order();
 }
 
@@ -479,12 +496,7 @@ ShortListing::Id ShortListing::find_any(std::string_view host_name) const {
 }
 
 ShortListing::Id ShortListing::add_record(std::string_view host_name, HostKind kind) {
-    Record r;
-    r.name_at = static_cast<std::uint32_t>(names_.size());
-    r.name_size = static_cast<std::uint16_t>(host_name.size());
-    r.flags = static_cast<std::uint8_t>(kind);
-    names_.append(host_name);
-    records_.push_back(r);
+    records_.push_back(HostNames::record(names_, host_name, kind));
     return static_cast<Id>(records_.size() - 1);
 }
 

@@ -32,19 +32,45 @@ struct ShortEntry {
     bool operator==(const ShortEntry&) const = default;
 };
 
-// Names as read from a directory, packed: the scratch a listing is built
-// from. A name is at most 65,535 bytes (host and archive names are far
-// shorter).
+// Names packed in blocks that never move once full: a growing listing never
+// copies all its names, nor holds them twice while it grows.
+class NameBlocks {
+  public:
+    // Where the name now stands. A name is at most 65,535 bytes (host and
+    // archive names are far shorter).
+    std::uint32_t add(std::string_view name);
+    std::string_view at(std::uint32_t where, std::size_t size) const {
+        return {blocks_[where >> kBlockBits].data() + (where & (kBlock - 1)), size};
+    }
+
+  private:
+    static constexpr unsigned kBlockBits = 16;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+    std::vector<std::string> blocks_;
+};
+
+// Names as read from a directory: what a listing is built from, and takes
+// over whole.
 class HostNames {
   public:
     void add(std::string_view name, HostKind kind);
-    std::size_t size() const { return kinds_.size(); }
+    std::size_t size() const { return records_.size(); }
 
   private:
     friend class ShortListing;
-    std::string bytes_;
-    std::vector<std::uint32_t> ends_;
-    std::vector<HostKind> kinds_;
+    // An entry of a listing, listed or gone (gone ones keep their names from
+    // being given to another). Its DOS name is not kept: it follows from
+    // the host name and how the entry was named.
+    struct Record {
+        std::uint32_t name_at = 0;  // in the listing's NameBlocks
+        std::uint16_t name_size = 0;
+        std::uint8_t variant = 0;  // of an alias; kVariantApart: kept apart
+        std::uint8_t flags = 0;    // kind, naming and the listing's bits
+    };
+    // The name kept in `names`, as an unnamed entry of that kind.
+    static Record record(NameBlocks& names, std::string_view name, HostKind kind);
+    NameBlocks names_;
+    std::vector<Record> records_;
 };
 
 // One directory's entries in host byte order of their names, with both
@@ -131,15 +157,7 @@ class ShortListing {
     ShortListing refreshed(std::vector<std::pair<std::string, HostKind>> entries) const;
 
   private:
-    // An entry, listed or gone (gone ones keep their names from being given
-    // to another). Its DOS name is not kept: it follows from the host name
-    // and how the entry was named.
-    struct Record {
-        std::uint32_t name_at = 0;  // in names_
-        std::uint16_t name_size = 0;
-        std::uint8_t variant = 0;  // of an alias; kVariantApart: in variants_
-        std::uint8_t flags = 0;    // kind, naming and the bits below
-    };
+    using Record = HostNames::Record;
     static constexpr std::uint8_t kKindBits = 0x03;
     static constexpr std::uint8_t kGone = 0x04;
     static constexpr std::uint8_t kHostIndexed = 0x08;
@@ -186,7 +204,7 @@ class ShortListing {
     };
 
     std::string_view host(Id id) const {
-        return std::string_view(names_).substr(records_[id].name_at, records_[id].name_size);
+        return names_.at(records_[id].name_at, records_[id].name_size);
     }
     std::string dos(Id id) const;
     // The DOS name without a heap copy: at most 12 characters.
@@ -246,7 +264,7 @@ class ShortListing {
     void give(Id id, const std::string& name, int variant);
     void set_dos(Id id, const std::string& name, int variant);
 
-    std::string names_;  // host names, packed
+    NameBlocks names_;  // host names
     std::vector<Record> records_;
     std::vector<std::pair<Id, int>> variants_;  // by id: variants a record has no room for
     std::vector<Id> order_;                     // listed and gone, in byte order of host names
