@@ -282,7 +282,8 @@ std::string host_name_key(std::string_view host_name) {
 // block is copied but small ones.
 std::uint32_t NameBlocks::add(std::string_view name) {
     name = name.substr(0, kBlock - 1);
-    if (blocks_.empty() || blocks_.back().size() + name.size() > kBlock) {
+    // Every name starts within its block, an empty one after a full block too.
+    if (blocks_.empty() || blocks_.back().size() + name.size() >= kBlock) {
         blocks_.emplace_back();
         if (blocks_.size() > 1) blocks_.back().reserve(kBlock);
     }

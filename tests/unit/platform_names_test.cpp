@@ -652,6 +652,32 @@ TEST(PlatformNames, LookUpsAsAScanFinds) {
     }
 }
 
+// Names packed across blocks: one full to the byte before
+// an empty name comes, or names of the longest a listing keeps. Each is
+// found again as it was, read at once or inserted.
+TEST(PlatformNames, NamesAcrossBlocks) {
+    std::vector<std::string> full;
+    for (int i = 0; i < 256; ++i) full.push_back(std::string(253, 'n') + std::to_string(100 + i));
+    full.push_back("");
+    const std::vector<std::string> longest = {std::string(65535, 'z'),
+                                              std::string(65534, 'Z') + "!", "short.txt"};
+    for (const std::vector<std::string>& hosts : {full, longest}) {
+        const ShortListing listed(hosts);
+        ShortListing inserted;
+        for (const std::string& host : hosts) inserted.insert(host, HostKind::kFile);
+        for (const ShortListing* listing : {&listed, static_cast<const ShortListing*>(&inserted)}) {
+            ASSERT_EQ(listing->size(), hosts.size());
+            for (const std::string& host : hosts) {
+                const auto e = listing->find_host(host);
+                ASSERT_TRUE(e.has_value()) << host.size();
+                EXPECT_EQ(e->host_name, host);
+                EXPECT_EQ(listing->find_dos(e->dos_name), e);
+            }
+        }
+        EXPECT_EQ(shown(listed), shown(inserted));
+    }
+}
+
 TEST(PlatformNames, HundredThousandEntries) {
     // One prefix and extension for all: more than the 46,656 three-digit
     // aliases, so many take the four-digit shape.
