@@ -78,9 +78,9 @@ class HostNames {
 // names the listing holds and has held: the same set always gives the same
 // names, whatever order its names were listed or inserted in.
 //
-// Kept small for directories of many entries: names packed in one buffer,
-// no DOS name stored (each is made again from its host name when needed),
-// and entries found by number through open-addressed tables.
+// Kept small for directories of many entries: names packed in blocks, no
+// DOS name stored (each is made again from its host name when needed), and
+// entries found by number through open-addressed tables.
 class ShortListing {
     using Id = std::uint32_t;
 
