@@ -1,7 +1,10 @@
 #include "platform/dos/short_names.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <numeric>
 
 #include "platform/ascii.h"
 #include "platform/codepage.h"
@@ -41,9 +44,30 @@ std::uint64_t name_hash(std::string_view host_name, int variant) {
     return h;
 }
 
+bool is_ascii(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
 // The name a host entry may show directly, if any: its exact code page 437
 // form upper-cased, when that is a valid 8.3 name that no device masks.
-std::optional<std::string> direct_name(const std::string& host_name) {
+std::optional<std::string> direct_name(std::string_view host_name) {
+    // No character of the code page takes more than three bytes of UTF-8,
+    // and plain ASCII is its own code page 437 form.
+    if (host_name.size() > 36) return std::nullopt;
+    if (is_ascii(host_name)) {
+        if (host_name.size() > 12) return std::nullopt;
+        auto name = valid_dos_name(host_name);
+        if (!name || is_device_name(*name)) return std::nullopt;
+        return name;
+    }
     auto cp = utf8_to_cp437_exact(host_name);
     if (!cp) return std::nullopt;
     auto name = valid_dos_name(*cp);
@@ -58,39 +82,58 @@ bool wins_direct(std::string_view host_name, std::string_view holder, std::strin
     return host_name == dos_name || (holder != dos_name && host_name < holder);
 }
 
-// Characters of an alias: valid DOS characters upper-cased, others '_'.
-std::string alias_chars(std::string_view cp437, std::size_t limit) {
-    std::string out;
-    for (char ch : cp437) {
-        if (out.size() == limit) break;
-        const unsigned char c = cp437_upper(static_cast<unsigned char>(ch));
+// What each code page 437 character shows as in an alias: upper-cased when
+// DOS allows it in a name, else '_'; blanks and dots are left out (0).
+const std::array<char, 256> kAliasChars = [] {
+    std::array<char, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const unsigned char c = cp437_upper(static_cast<unsigned char>(i));
         if (c == ' ' || c == '.') continue;
-        out += is_dos_name_char(c) ? static_cast<char>(c) : '_';
+        table[i] = is_dos_name_char(c) ? static_cast<char>(c) : '_';
     }
-    return out;
+    return table;
+}();
+
+std::uint8_t alias_chars(std::string_view cp437, char* out, std::size_t limit) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < cp437.size() && size < limit; ++i) {
+        const char c = kAliasChars[static_cast<unsigned char>(cp437[i])];
+        if (c != 0) out[size++] = c;
+    }
+    return static_cast<std::uint8_t>(size);
 }
 
 // What an alias keeps of the host name: the first characters before the last
 // dot (leading dots ignored) and the first three after it.
 struct AliasBasis {
-    std::string prefix;
-    std::string ext;
+    char prefix[kPrefixShapes];
+    char ext[3];
+    std::uint8_t prefix_size = 0;
+    std::uint8_t ext_size = 0;
 };
 
-AliasBasis alias_basis(const std::string& host_name) {
-    const std::string cp = utf8_to_cp437(host_name);
-    const std::size_t first = cp.find_first_not_of('.');
-    std::string_view body =
-        first == std::string::npos ? std::string_view{} : std::string_view(cp).substr(first);
+AliasBasis basis_of(std::string_view cp437) {
+    const std::size_t first = cp437.find_first_not_of('.');
+    const std::string_view body =
+        first == std::string_view::npos ? std::string_view{} : cp437.substr(first);
     const std::size_t dot = body.rfind('.');
     AliasBasis basis;
-    basis.prefix = alias_chars(body.substr(0, dot), kPrefixShapes);
-    if (dot != std::string_view::npos) basis.ext = alias_chars(body.substr(dot + 1), 3);
-    if (basis.prefix.empty()) basis.prefix.push_back('_');
+    basis.prefix_size = alias_chars(body.substr(0, dot), basis.prefix, kPrefixShapes);
+    if (dot != std::string_view::npos)
+        basis.ext_size = alias_chars(body.substr(dot + 1), basis.ext, 3);
+    if (basis.prefix_size == 0) basis.prefix[basis.prefix_size++] = '_';
     return basis;
 }
 
-std::string alias_of(const AliasBasis& basis, const std::string& host_name, int variant) {
+// Plain ASCII is its own code page 437 form: most names need no copy.
+AliasBasis alias_basis(std::string_view host_name) {
+    if (is_ascii(host_name)) return basis_of(host_name);
+    return basis_of(utf8_to_cp437(host_name));
+}
+
+// Writes the alias into `out`; its length.
+std::size_t alias_of(const AliasBasis& basis, std::string_view host_name, int variant,
+                     char (&out)[12]) {
     const int shape = std::min(variant / kVariantsPerShape, kPrefixShapes);
     const std::size_t digits = 3 + static_cast<std::size_t>(shape);
     std::uint64_t space = 1;
@@ -102,14 +145,53 @@ std::string alias_of(const AliasBasis& basis, const std::string& host_name, int 
         const auto step = static_cast<std::uint64_t>(variant - kOpenVariant);
         value = (name_hash(host_name, kOpenVariant) % space + step % space) % space;
     }
-    std::string alias = basis.prefix.substr(0, static_cast<std::size_t>(kPrefixShapes - shape));
-    alias += '~';
-    std::string tail(digits, '0');
+    std::size_t size =
+        std::min<std::size_t>(basis.prefix_size, static_cast<std::size_t>(kPrefixShapes - shape));
+    std::copy_n(basis.prefix, size, out);
+    out[size++] = '~';
     for (std::size_t i = digits; i-- > 0; value /= kDigits.size())
-        tail[i] = kDigits[value % kDigits.size()];
-    alias += tail;
-    if (!basis.ext.empty()) alias += "." + basis.ext;
-    return alias;
+        out[size + i] = kDigits[value % kDigits.size()];
+    size += digits;
+    if (basis.ext_size > 0) {
+        out[size++] = '.';
+        std::copy_n(basis.ext, basis.ext_size, out + size);
+        size += basis.ext_size;
+    }
+    return size;
+}
+
+// The tables' hash: a few multiplications for a DOS name's twelve bytes.
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// Up to eight bytes as one word; with the size hashed apart, no two texts
+// of one size share it.
+std::uint64_t load_short(const char* at, std::size_t size) {
+    if (size >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, at, 4);
+        std::memcpy(&last, at + size - 4, 4);
+        return first | static_cast<std::uint64_t>(last) << 32;
+    }
+    if (size == 0) return 0;
+    return static_cast<unsigned char>(at[0]) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(at[size / 2])) << 8 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(at[size - 1])) << 16;
+}
+
+std::uint64_t key_hash(std::string_view key) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ key.size();
+    const char* at = key.data();
+    std::size_t left = key.size();
+    for (; left > 8; at += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        h = fold(h ^ word, 0xA0761D6478BD642FULL);
+    }
+    return fold(h ^ load_short(at, left), 0xE7037ED1A0B428DBULL);
 }
 
 HostNames as_names(std::vector<std::pair<std::string, HostKind>> entries) {
@@ -125,10 +207,65 @@ std::vector<std::pair<std::string, HostKind>> as_files(std::vector<std::string> 
     return out;
 }
 
-bool is_upper_of(std::string_view dos, std::string_view host) {
-    if (dos.size() != host.size()) return false;
-    for (std::size_t i = 0; i < dos.size(); ++i)
-        if (dos[i] != ascii_upper(host[i])) return false;
+std::uint64_t load8(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+std::uint32_t load4(const char* at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, 4);
+    return word;
+}
+
+// ASCII upper case of eight bytes at once.
+std::uint64_t upper8(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t low7 = bytes & (0x7F * kOnes);
+    const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;
+    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;
+    const std::uint64_t lower = from_a & ~past_z & ~bytes & (0x80 * kOnes);
+    return bytes - (lower >> 2);
+}
+
+// Writes `name` in ASCII upper case to `out`, a word at a time (the last
+// words overlap the ones before).
+void upper_into(std::string_view name, char* out) {
+    const char* in = name.data();
+    const std::size_t n = name.size();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8) {
+            const std::uint64_t word = upper8(load8(in + i));
+            std::memcpy(out + i, &word, 8);
+        }
+        const std::uint64_t last = upper8(load8(in + n - 8));
+        std::memcpy(out + n - 8, &last, 8);
+    } else if (n >= 4) {
+        const auto first = static_cast<std::uint32_t>(upper8(load4(in)));
+        const auto last = static_cast<std::uint32_t>(upper8(load4(in + n - 4)));
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + n - 4, &last, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = ascii_upper(in[i]);
+    }
+}
+
+// Whether `upper` is `name` in ASCII upper case.
+bool is_upper_of(std::string_view upper, std::string_view name) {
+    const std::size_t n = name.size();
+    if (upper.size() != n) return false;
+    const char* in = name.data();
+    const char* up = upper.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            if (upper8(load8(in + i)) != load8(up + i)) return false;
+        return upper8(load8(in + n - 8)) == load8(up + n - 8);
+    }
+    if (n >= 4)
+        return upper8(load4(in)) == load4(up) && upper8(load4(in + n - 4)) == load4(up + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (ascii_upper(in[i]) != up[i]) return false;
     return true;
 }
 
@@ -140,88 +277,132 @@ std::string host_name_key(std::string_view host_name) {
     return key;
 }
 
+// The first block grows as a string does, up to its size: a small
+// directory takes little. Once one is full the next is taken whole, so no
+// block is copied but small ones.
+std::uint32_t NameBlocks::add(std::string_view name) {
+    name = name.substr(0, kBlock - 1);
+    // Every name starts within its block, an empty one after a full block too.
+    if (blocks_.empty() || blocks_.back().size() + name.size() >= kBlock) {
+        blocks_.emplace_back();
+        if (blocks_.size() > 1) blocks_.back().reserve(kBlock);
+    }
+    std::string& block = blocks_.back();
+    if (block.size() + name.size() > block.capacity())
+        block.reserve(std::min(kBlock, std::max(block.size() + name.size(), 2 * block.capacity())));
+    const auto where =
+        static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits | block.size());
+    block.append(name);
+    return where;
+}
+
+HostNames::Record HostNames::record(NameBlocks& names, std::string_view name, HostKind kind) {
+    Record r;
+    r.name_size = static_cast<std::uint16_t>(std::min<std::size_t>(name.size(), 0xFFFF));
+    r.name_at = names.add(name);
+    r.flags = static_cast<std::uint8_t>(kind);
+    return r;
+}
+
 void HostNames::add(std::string_view name, HostKind kind) {
-    bytes_.append(name);
-    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    kinds_.push_back(kind);
+    records_.push_back(record(names_, name, kind));
 }
 
 // The table ---------------------------------------------------------------
 
-// Linear probing keeps the table a plain array of ids; it grows at 70% full,
-// where a miss still ends within a few slots.
-void ShortListing::IdTable::clear(std::size_t expected) {
-    slots_.assign(std::max<std::size_t>(8, expected + expected / 2 + 1), kNone);
+// Linear probing keeps the table a plain array of slots; it grows at 80%
+// full, where a miss still ends within a few slots (and the hash bits in
+// each slot spare most of them a key).
+void ShortListing::IdTable::clear(std::size_t expected, std::size_t ids) {
+    slots_.assign(std::max<std::size_t>(8, expected + expected / 4 + 1), 0);
     size_ = 0;
+    hash_bits_ = 0xFFFFFFFF;
+    widen(static_cast<unsigned>(std::bit_width(ids)));
 }
 
-std::size_t ShortListing::IdTable::home(std::string_view key) const {
-    const std::uint64_t h = std::hash<std::string_view>{}(key);
-    return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * slots_.size()) >> 64);
+std::size_t ShortListing::IdTable::home(std::uint64_t hash) const {
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
 }
 
-template <class KeyOf>
-ShortListing::Id ShortListing::IdTable::find(std::string_view key, const KeyOf& key_of) const {
-    if (slots_.empty()) return kNone;
-    for (std::size_t i = home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
-        if (slots_[i] == kNone) return kNone;
-        if (std::string_view(key_of(slots_[i])) == key) return slots_[i];
-    }
+// The ids take more of each slot: the hash bits they cover go.
+void ShortListing::IdTable::widen(unsigned bits) {
+    const std::uint32_t kept = bits >= 32 ? 0 : 0xFFFFFFFFU << bits;
+    if ((kept & hash_bits_) == hash_bits_) return;
+    for (std::uint32_t& slot : slots_) slot &= kept | ~hash_bits_;
+    hash_bits_ &= kept;
 }
 
-template <class KeyOf, class Visit>
-void ShortListing::IdTable::each(std::string_view key, const KeyOf& key_of,
+template <class IsKey>
+ShortListing::Id ShortListing::IdTable::find(std::string_view key, const IsKey& is_key) const {
+    Id found = kNone;
+    each(key, is_key, [&found](Id id) {
+        found = id;
+        return false;
+    });
+    return found;
+}
+
+// Visits the ids of `key` while `visit` returns true.
+template <class IsKey, class Visit>
+void ShortListing::IdTable::each(std::string_view key, const IsKey& is_key,
                                  const Visit& visit) const {
-    if (slots_.empty()) return;
-    for (std::size_t i = home(key);; i = i + 1 == slots_.size() ? 0 : i + 1) {
-        if (slots_[i] == kNone) return;
-        if (std::string_view(key_of(slots_[i])) == key) visit(slots_[i]);
+    if (size_ == 0) return;
+    const std::uint64_t hash = key_hash(key);
+    const std::uint32_t check = static_cast<std::uint32_t>(hash) & hash_bits_;
+    for (std::size_t i = home(hash);; i = next(i)) {
+        const std::uint32_t slot = slots_[i];
+        if (slot == 0) return;
+        if ((slot & hash_bits_) != check) continue;
+        const Id id = (slot & ~hash_bits_) - 1;
+        if (is_key(id) && !visit(id)) return;
     }
 }
 
 template <class KeyOf>
-void ShortListing::IdTable::insert(Id id, const KeyOf& key_of) {
-    if ((size_ + 1) * 10 > slots_.size() * 7) grow(key_of);
-    std::size_t i = home(key_of(id));
-    while (slots_[i] != kNone) i = i + 1 == slots_.size() ? 0 : i + 1;
-    slots_[i] = id;
+void ShortListing::IdTable::insert(Id id, std::string_view key, const KeyOf& key_of) {
+    const std::uint32_t stored = id + 1;
+    if ((stored & hash_bits_) != 0) widen(static_cast<unsigned>(std::bit_width(stored)));
+    if ((size_ + 1) * 5 > slots_.size() * 4) grow(key_of);
+    const std::uint64_t hash = key_hash(key);
+    std::size_t i = home(hash);
+    while (slots_[i] != 0) i = next(i);
+    slots_[i] = (static_cast<std::uint32_t>(hash) & hash_bits_) | stored;
     ++size_;
 }
 
 // Backward shift: the ids after the freed slot that may move nearer their
 // home move up, so no search ever stops early at a hole.
 template <class KeyOf>
-void ShortListing::IdTable::erase(Id id, const KeyOf& key_of) {
-    if (slots_.empty()) return;
-    const std::size_t n = slots_.size();
-    std::size_t hole = home(key_of(id));
-    while (slots_[hole] != id) {
-        if (slots_[hole] == kNone) return;
-        hole = hole + 1 == n ? 0 : hole + 1;
+void ShortListing::IdTable::erase(Id id, std::string_view key, const KeyOf& key_of) {
+    if (size_ == 0) return;
+    const std::uint32_t stored = id + 1;
+    std::size_t hole = home(key_hash(key));
+    while ((slots_[hole] & ~hash_bits_) != stored) {
+        if (slots_[hole] == 0) return;
+        hole = next(hole);
     }
-    slots_[hole] = kNone;
+    slots_[hole] = 0;
     --size_;
-    for (std::size_t i = hole + 1 == n ? 0 : hole + 1; slots_[i] != kNone;
-         i = i + 1 == n ? 0 : i + 1) {
-        const std::size_t want = home(key_of(slots_[i]));
+    for (std::size_t i = next(hole); slots_[i] != 0; i = next(i)) {
+        const std::size_t want = home(key_hash(key_of((slots_[i] & ~hash_bits_) - 1)));
         // Movable when its home is not within (hole, i], cyclically.
         const bool stays = hole <= i ? (want > hole && want <= i) : (want > hole || want <= i);
         if (stays) continue;
         slots_[hole] = slots_[i];
-        slots_[i] = kNone;
+        slots_[i] = 0;
         hole = i;
     }
 }
 
 template <class KeyOf>
 void ShortListing::IdTable::grow(const KeyOf& key_of) {
-    std::vector<Id> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(8, old.size() * 2), kNone);
-    for (Id id : old) {
-        if (id == kNone) continue;
-        std::size_t i = home(key_of(id));
-        while (slots_[i] != kNone) i = i + 1 == slots_.size() ? 0 : i + 1;
-        slots_[i] = id;
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(8, old.size() * 2), 0);
+    for (const std::uint32_t slot : old) {
+        if (slot == 0) continue;
+        std::size_t i = home(key_hash(key_of((slot & ~hash_bits_) - 1)));
+        while (slots_[i] != 0) i = next(i);
+        slots_[i] = slot;
     }
 }
 
@@ -233,19 +414,10 @@ ShortListing::ShortListing(HostNames names) {
 }
 
 void ShortListing::take(HostNames names) {
-    names_ = std::move(names.bytes_);
-    records_.reserve(names.kinds_.size());
-    order_.reserve(names.kinds_.size());
-    std::uint32_t at = 0;
-    for (std::size_t i = 0; i < names.kinds_.size(); ++i) {
-        Record r;
-        r.name_at = at;
-        r.name_size = static_cast<std::uint16_t>(names.ends_[i] - at);
-        r.flags = static_cast<std::uint8_t>(names.kinds_[i]);
-        at = names.ends_[i];
-        order_.push_back(static_cast<Id>(records_.size()));
-        records_.push_back(r);
-    }
+    names_ = std::move(names.names_);
+    records_ = std::move(names.records_);
+    order_.resize(records_.size());
+    std::iota(order_.begin(), order_.end(), Id{0});
     sort_order();
 }
 
@@ -265,25 +437,41 @@ ShortListing::DosKey::DosKey(std::string_view text)
 }
 
 ShortListing::DosKey ShortListing::dos_key(Id id) const {
-    const Record& r = records_[id];
-    if ((r.flags & kUpperHost) == 0)
-        return DosKey(std::string_view(dos_names_).substr(r.dos_at, r.dos_size));
-    char upper[12];
+    char text[12];
     const std::string_view name = host(id);
-    const std::size_t size = std::min(name.size(), sizeof upper);
-    for (std::size_t i = 0; i < size; ++i) upper[i] = ascii_upper(name[i]);
-    return DosKey(std::string_view(upper, size));
+    switch (naming(id)) {
+        case Naming::kUpperHost: {
+            const std::string_view upper = name.substr(0, sizeof text);
+            upper_into(upper, text);
+            return DosKey(std::string_view(text, upper.size()));
+        }
+        case Naming::kAlias:
+            return DosKey(
+                std::string_view(text, alias_of(alias_basis(name), name, alias_variant(id), text)));
+        case Naming::kDirect:
+            if (auto direct = direct_name(name)) return DosKey(*direct);
+            break;
+        case Naming::kNone:
+            break;
+    }
+    return DosKey({});
+}
+
+bool ShortListing::has_dos_name(Id id, std::string_view dos_name) const {
+    if (naming(id) == Naming::kUpperHost) return is_upper_of(dos_name, host(id));
+    return std::string_view(dos_key(id)) == dos_name;
 }
 
 bool ShortListing::key_is_dos(Id id) const {
     // Plain ASCII upper-cases alike in both: the common case needs no copy.
-    if ((records_[id].flags & kUpperHost) != 0) {
-        const std::string_view name = host(id);
-        if (std::all_of(name.begin(), name.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            return true;
-    }
-    return host_name_key(host(id)) == dos(id);
+    if (naming(id) == Naming::kUpperHost && is_ascii(host(id))) return true;
+    return host_name_key(host(id)) == std::string_view(dos_key(id));
+}
+
+int ShortListing::alias_variant(Id id) const {
+    if (records_[id].variant != kVariantApart) return records_[id].variant;
+    const auto at = std::lower_bound(variants_.begin(), variants_.end(), std::pair<Id, int>(id, 0));
+    return at != variants_.end() && at->first == id ? at->second : 0;
 }
 
 void ShortListing::set_kind(Id id, HostKind kind) {
@@ -309,12 +497,7 @@ ShortListing::Id ShortListing::find_any(std::string_view host_name) const {
 }
 
 ShortListing::Id ShortListing::add_record(std::string_view host_name, HostKind kind) {
-    Record r;
-    r.name_at = static_cast<std::uint32_t>(names_.size());
-    r.name_size = static_cast<std::uint16_t>(host_name.size());
-    r.flags = static_cast<std::uint8_t>(kind);
-    names_.append(host_name);
-    records_.push_back(r);
+    records_.push_back(HostNames::record(names_, host_name, kind));
     return static_cast<Id>(records_.size() - 1);
 }
 
@@ -328,76 +511,74 @@ void ShortListing::sort_order() {
 }
 
 ShortListing::Id ShortListing::holder(std::string_view dos_name) const {
-    return by_dos_.find(dos_name, [this](Id id) { return dos_key(id); });
+    if (dos_name.size() > 12) return IdTable::kNone;
+    return by_dos_.find(dos_name, [&](Id id) { return has_dos_name(id, dos_name); });
 }
 
 void ShortListing::index_host(Id id) {
-    // A host name whose key is its DOS name is found by that already.
+    // A host name whose key is its DOS name is found by that already, and a
+    // plain ASCII one by first_twin.
     if (!hosts_indexed_ || gone(id) || !named(id) || (records_[id].flags & kHostIndexed) != 0)
         return;
-    if (key_is_dos(id)) return;
+    if (is_ascii(host(id)) || key_is_dos(id)) return;
     records_[id].flags |= kHostIndexed;
-    by_host_upper_.insert(id, [this](Id other) { return host_name_key(host(other)); });
+    by_host_upper_.insert(id, host_name_key(host(id)),
+                          [this](Id other) { return host_name_key(host(other)); });
 }
 
 void ShortListing::unindex_host(Id id) {
     if ((records_[id].flags & kHostIndexed) == 0) return;
-    by_host_upper_.erase(id, [this](Id other) { return host_name_key(host(other)); });
+    by_host_upper_.erase(id, host_name_key(host(id)),
+                         [this](Id other) { return host_name_key(host(other)); });
     records_[id].flags &= static_cast<std::uint8_t>(~kHostIndexed);
 }
 
 void ShortListing::set_dos(Id id, const std::string& name, int variant) {
+    const Naming how = variant >= 0                  ? Naming::kAlias
+                       : is_upper_of(name, host(id)) ? Naming::kUpperHost
+                                                     : Naming::kDirect;
     Record& r = records_[id];
-    if (variant >= 0) {
-        r.flags |= kAlias;
+    r.flags = static_cast<std::uint8_t>((r.flags & ~kNamingBits) | static_cast<std::uint8_t>(how));
+    const int kept = how == Naming::kAlias ? variant : 0;
+    // A variant past what a record holds is kept apart (rare: real names
+    // have taken all the alias's earlier variants).
+    const auto at = std::lower_bound(variants_.begin(), variants_.end(), std::pair<Id, int>(id, 0));
+    const bool apart = at != variants_.end() && at->first == id;
+    if (kept < kVariantApart) {
+        r.variant = static_cast<std::uint8_t>(kept);
+        if (apart) variants_.erase(at);
     } else {
-        r.flags &= static_cast<std::uint8_t>(~kAlias);
-    }
-    if (is_upper_of(name, host(id))) {
-        r.flags |= kUpperHost;
-    } else {
-        // An alias moved on mostly keeps its length: written over in place.
-        if ((r.flags & kUpperHost) != 0 || r.dos_size != name.size()) {
-            r.dos_at = static_cast<std::uint32_t>(dos_names_.size());
-            dos_names_.append(name);
+        r.variant = kVariantApart;
+        if (apart) {
+            at->second = kept;
         } else {
-            dos_names_.replace(r.dos_at, name.size(), name);
+            variants_.insert(at, {id, kept});
         }
-        r.flags &= static_cast<std::uint8_t>(~kUpperHost);
     }
-    r.dos_size = static_cast<std::uint8_t>(name.size());
-}
-
-// Not kept with the entry: needed only when an alias is taken from it, and
-// found again by making its aliases in turn.
-int ShortListing::alias_variant(Id id) const {
-    const std::string name(host(id));
-    const std::string held = dos(id);
-    const AliasBasis basis = alias_basis(name);
-    int variant = 0;
-    while (alias_of(basis, name, variant) != held) ++variant;
-    return variant;
 }
 
 void ShortListing::give(Id id, const std::string& name, int variant) {
     const auto dos_of = [this](Id other) { return dos_key(other); };
-    if (const Id held = holder(name); held != IdTable::kNone) by_dos_.erase(held, dos_of);
-    if (named(id) && holder(dos_key(id)) == id) by_dos_.erase(id, dos_of);
+    if (const Id held = holder(name); held != IdTable::kNone) by_dos_.erase(held, name, dos_of);
+    if (named(id)) {
+        const DosKey was = dos_key(id);
+        if (holder(was) == id) by_dos_.erase(id, was, dos_of);
+    }
     unindex_host(id);
     set_dos(id, name, variant);
-    by_dos_.insert(id, dos_of);
+    by_dos_.insert(id, name, dos_of);
     index_host(id);
 }
 
 std::pair<std::string, int> ShortListing::claimable_alias(std::string_view host_name,
                                                           int variant) const {
-    const std::string name(host_name);
-    const AliasBasis basis = alias_basis(name);
+    const AliasBasis basis = alias_basis(host_name);
+    char text[12];
     for (;; ++variant) {
-        std::string alias = alias_of(basis, name, variant);
+        const std::string_view alias(text, alias_of(basis, host_name, variant, text));
         const Id held = holder(alias);
         if (held == IdTable::kNone || (is_alias(held) && host_name < host(held)))
-            return {std::move(alias), variant};
+            return {std::string(alias), variant};
     }
 }
 
@@ -415,24 +596,24 @@ void ShortListing::settle(Id id, int variant) {
 
 void ShortListing::name_all() {
     hosts_indexed_ = false;
-    by_dos_.clear(order_.size());
-    by_host_upper_.clear(0);
-    dos_names_.clear();
+    by_dos_.clear(order_.size(), records_.size());
+    by_host_upper_.clear(0, 0);
+    variants_.clear();
     for (Record& r : records_) {
-        r.dos_size = 0;
-        r.flags &= static_cast<std::uint8_t>(~(kUpperHost | kHostIndexed));
+        r.variant = 0;
+        r.flags &= static_cast<std::uint8_t>(~(kNamingBits | kHostIndexed));
     }
     const auto dos_of = [this](Id other) { return dos_key(other); };
     // Direct names first: the first claim in byte order wins but for one
     // already in upper case. Aliases then, also in byte order, so no alias
     // is ever taken from an entry named before.
     for (Id id : order_) {
-        auto direct = direct_name(std::string(host(id)));
+        auto direct = direct_name(host(id));
         if (!direct) continue;
         if (const Id loser = holder(*direct); loser != IdTable::kNone) {
             if (host(id) != *direct) continue;
-            by_dos_.erase(loser, dos_of);
-            records_[loser].dos_size = 0;
+            by_dos_.erase(loser, *direct, dos_of);
+            records_[loser].flags &= static_cast<std::uint8_t>(~kNamingBits);
         }
         give(id, *direct, -1);
     }
@@ -442,14 +623,14 @@ void ShortListing::name_all() {
     hosts_indexed_ = true;
     std::size_t unmatched = 0;
     for (Id id : order_) {
-        if (!gone(id) && !key_is_dos(id)) ++unmatched;
+        if (!gone(id) && !is_ascii(host(id)) && !key_is_dos(id)) ++unmatched;
     }
-    by_host_upper_.clear(unmatched);
+    by_host_upper_.clear(unmatched, records_.size());
     for (Id id : order_) index_host(id);
 }
 
 void ShortListing::place(Id id) {
-    if (auto direct = direct_name(std::string(host(id)))) {
+    if (auto direct = direct_name(host(id))) {
         const Id held = holder(*direct);
         if (held == IdTable::kNone) {
             give(id, *direct, -1);
@@ -472,13 +653,25 @@ void ShortListing::place(Id id) {
 }
 
 std::optional<ShortEntry> ShortListing::find(std::string_view component) const {
-    const std::string key = cp437_upper(component);
+    // Most components are plain ASCII 8.3 names: upper-cased in place.
+    char text[12];
+    std::string long_key;
+    std::string_view key;
+    if (component.size() <= sizeof text && is_ascii(component)) {
+        upper_into(component, text);
+        key = std::string_view(text, component.size());
+    } else {
+        long_key = cp437_upper(component);
+        key = long_key;
+    }
     if (auto named_entry = find_dos(key)) return named_entry;
-    Id first = IdTable::kNone;
+    // A plain ASCII host name's key is the name in ASCII upper case.
+    Id first = is_ascii(key) ? first_twin(key) : IdTable::kNone;
     by_host_upper_.each(
-        key, [this](Id id) { return host_name_key(host(id)); },
+        key, [&](Id id) { return host_name_key(host(id)) == key; },
         [&](Id id) {
             if (first == IdTable::kNone || host(id) < host(first)) first = id;
+            return true;
         });
     if (first == IdTable::kNone) return std::nullopt;
     return entry(first);
@@ -493,29 +686,104 @@ std::optional<ShortEntry> ShortListing::find_host(std::string_view host_name) co
     return listed_entry(find_any(host_name));
 }
 
-// The look-up key folds every character code page 437 lacks to "?", so
-// "日本.txt" and "中国.txt" share one: only ASCII case twins of the name
-// are taken from the entries that share its key.
 std::optional<ShortEntry> ShortListing::find_host_folded(std::string_view host_name) const {
-    const std::string key = host_name_key(host_name);
-    Id first = IdTable::kNone;
-    const auto consider = [&](Id id) {
-        if (ascii_same_ignoring_case(host(id), host_name) &&
-            (first == IdTable::kNone || host(id) < host(first)))
-            first = id;
+    const Id id = first_twin(host_name);
+    if (id == IdTable::kNone) return std::nullopt;
+    return entry(id);
+}
+
+// Twins lie apart in byte order ("Ab" < "B" < "aB"), but those that share
+// their first bytes lie together: a range of names in byte order shares what
+// its first and last name share, and splits at the next byte into a range
+// per spelling of the name's next character (nearly always one, or none).
+ShortListing::Id ShortListing::first_twin(std::string_view name) const {
+    struct Range {
+        std::size_t from;
+        std::size_t to;
+        std::size_t at;  // its names begin with a spelling of name[0, at)
     };
-    // An entry whose host key is its DOS name is indexed by that alone.
-    if (const Id named_id = holder(key);
-        named_id != IdTable::kNone && !gone(named_id) && host_name_key(host(named_id)) == key)
-        consider(named_id);
-    by_host_upper_.each(
-        key, [this](Id id) { return host_name_key(host(id)); }, consider);
-    if (first == IdTable::kNone) return std::nullopt;
-    return entry(first);
+    constexpr std::size_t kPending = 16;
+    constexpr std::size_t kFew = 2;
+    Id best = IdTable::kNone;
+    const auto consider = [&](Id id) {
+        if (!gone(id) && ascii_same_ignoring_case(host(id), name) &&
+            (best == IdTable::kNone || host(id) < host(best)))
+            best = id;
+    };
+    Range pending[kPending];
+    std::size_t count = 0;
+    if (!order_.empty()) pending[count++] = {0, order_.size(), 0};
+    while (count > 0) {
+        const Range range = pending[--count];
+        if (range.to - range.from <= kFew) {
+            for (std::size_t k = range.from; k < range.to; ++k) consider(order_[k]);
+            continue;
+        }
+        const std::string_view first = host(order_[range.from]);
+        const std::string_view last = host(order_[range.to - 1]);
+        const std::size_t shared = std::min({first.size(), last.size(), name.size()});
+        std::size_t at = range.at;
+        while (at < shared && first[at] == last[at] &&
+               ascii_upper(first[at]) == ascii_upper(name[at]))
+            ++at;
+        // All the range spells this byte otherwise than the name.
+        if (at < shared && first[at] == last[at]) continue;
+        // The first name is the shortest: the name itself, if there.
+        if (at == name.size()) {
+            consider(order_[range.from]);
+            continue;
+        }
+        // Within the range the byte at `at` ascends (-1: the name ends there).
+        const auto byte = [&](std::size_t k) {
+            const std::string_view h = host(order_[k]);
+            return at < h.size() ? static_cast<int>(static_cast<unsigned char>(h[at])) : -1;
+        };
+        const int upper = static_cast<unsigned char>(ascii_upper(name[at]));
+        const int lower = upper >= 'A' && upper <= 'Z' ? upper - 'A' + 'a' : upper;
+        const int low = byte(range.from);
+        const int high = byte(range.to - 1);
+        const int spellings[] = {upper, lower};
+        for (std::size_t s = 0; s < (lower == upper ? 1U : 2U); ++s) {
+            const int want = spellings[s];
+            if (want < low || want > high) continue;
+            std::size_t from = range.from;
+            for (std::size_t left = range.to - from; left > 0;) {
+                const std::size_t half = left / 2;
+                if (byte(from + half) < want) {
+                    from += half + 1;
+                    left -= half + 1;
+                } else {
+                    left = half;
+                }
+            }
+            std::size_t to = from;
+            for (std::size_t left = range.to - from; left > 0;) {
+                const std::size_t half = left / 2;
+                if (byte(to + half) == want) {
+                    to += half + 1;
+                    left -= half + 1;
+                } else {
+                    left = half;
+                }
+            }
+            if (from == to) continue;
+            if (count == kPending) {
+                // Very many twins of the name's start: every name is looked at.
+                best = IdTable::kNone;
+                for (const Id id : order_) consider(id);
+                return best;
+            }
+            pending[count++] = {from, to, at + 1};
+        }
+    }
+    return best;
 }
 
 std::optional<ShortEntry> ShortListing::find_dos(std::string_view dos_name) const {
-    return listed_entry(holder(dos_name));
+    const Id id = holder(dos_name);
+    if (id == IdTable::kNone || gone(id)) return std::nullopt;
+    // Its DOS name is the one asked for: not made again.
+    return ShortEntry{std::string(host(id)), std::string(dos_name), kind(id)};
 }
 
 std::string ShortListing::name_for(const std::string& host_name) const {

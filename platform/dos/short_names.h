@@ -32,19 +32,45 @@ struct ShortEntry {
     bool operator==(const ShortEntry&) const = default;
 };
 
-// Names as read from a directory, packed: the scratch a listing is built
-// from. A name is at most 65,535 bytes (host and archive names are far
-// shorter).
+// Names packed in blocks that never move once full: a growing listing never
+// copies all its names, nor holds them twice while it grows.
+class NameBlocks {
+  public:
+    // Where the name now stands. A name is at most 65,535 bytes (host and
+    // archive names are far shorter).
+    std::uint32_t add(std::string_view name);
+    std::string_view at(std::uint32_t where, std::size_t size) const {
+        return {blocks_[where >> kBlockBits].data() + (where & (kBlock - 1)), size};
+    }
+
+  private:
+    static constexpr unsigned kBlockBits = 16;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+    std::vector<std::string> blocks_;
+};
+
+// Names as read from a directory: what a listing is built from, and takes
+// over whole.
 class HostNames {
   public:
     void add(std::string_view name, HostKind kind);
-    std::size_t size() const { return kinds_.size(); }
+    std::size_t size() const { return records_.size(); }
 
   private:
     friend class ShortListing;
-    std::string bytes_;
-    std::vector<std::uint32_t> ends_;
-    std::vector<HostKind> kinds_;
+    // An entry of a listing, listed or gone (gone ones keep their names from
+    // being given to another). Its DOS name is not kept: it follows from
+    // the host name and how the entry was named.
+    struct Record {
+        std::uint32_t name_at = 0;  // in the listing's NameBlocks
+        std::uint16_t name_size = 0;
+        std::uint8_t variant = 0;  // of an alias; kVariantApart: kept apart
+        std::uint8_t flags = 0;    // kind, naming and the listing's bits
+    };
+    // The name kept in `names`, as an unnamed entry of that kind.
+    static Record record(NameBlocks& names, std::string_view name, HostKind kind);
+    NameBlocks names_;
+    std::vector<Record> records_;
 };
 
 // One directory's entries in host byte order of their names, with both
@@ -52,8 +78,8 @@ class HostNames {
 // names the listing holds and has held: the same set always gives the same
 // names, whatever order its names were listed or inserted in.
 //
-// Kept small for directories of many entries: names packed in one buffer, a
-// DOS name stored only where it is not the host name in upper case, and
+// Kept small for directories of many entries: names packed in blocks, no
+// DOS name stored (each is made again from its host name when needed), and
 // entries found by number through open-addressed tables.
 class ShortListing {
     using Id = std::uint32_t;
@@ -131,47 +157,54 @@ class ShortListing {
     ShortListing refreshed(std::vector<std::pair<std::string, HostKind>> entries) const;
 
   private:
-    // An entry, listed or gone (gone ones keep their names from being given
-    // to another). Its DOS name is the host name in ASCII upper case, or
-    // else stored apart.
-    struct Record {
-        std::uint32_t name_at = 0;  // in names_
-        std::uint32_t dos_at = 0;   // in dos_names_, when stored
-        std::uint16_t name_size = 0;
-        std::uint8_t dos_size = 0;  // 0: not named yet
-        std::uint8_t flags = 0;     // kind and the bits below
-    };
+    using Record = HostNames::Record;
     static constexpr std::uint8_t kKindBits = 0x03;
     static constexpr std::uint8_t kGone = 0x04;
-    static constexpr std::uint8_t kUpperHost = 0x08;  // the DOS name is the host name upper-cased
-    static constexpr std::uint8_t kHostIndexed = 0x10;
-    static constexpr std::uint8_t kAlias = 0x20;  // else a real name
+    static constexpr std::uint8_t kHostIndexed = 0x08;
+    static constexpr std::uint8_t kNamingBits = 0x30;
+    // How the DOS name follows from the host name.
+    enum class Naming : std::uint8_t {
+        kNone = 0x00,       // not named yet
+        kUpperHost = 0x10,  // the host name in ASCII upper case
+        kDirect = 0x20,     // the host name's own code page 437 form
+        kAlias = 0x30,      // an alias, of the variant kept
+    };
+    static constexpr std::uint8_t kVariantApart = 0xFF;
 
-    // Ids of entries, found by a key computed from each entry (nothing is
-    // stored but the id); linear probing, several ids may share a key.
+    // Ids of entries, found by a key computed from each entry. A slot holds
+    // an id and, in the bits the ids leave free, some of its key's hash, so
+    // a probe computes a key only where those bits match. Linear probing;
+    // several ids may share a key.
     class IdTable {
       public:
         static constexpr Id kNone = 0xFFFFFFFF;
-        void clear(std::size_t expected);
+        // Empty, sized for `expected` ids below `ids`.
+        void clear(std::size_t expected, std::size_t ids);
+        // By a key: `is_key` tells whether an id has it.
+        template <class IsKey>
+        Id find(std::string_view key, const IsKey& is_key) const;
+        template <class IsKey, class Visit>
+        void each(std::string_view key, const IsKey& is_key, const Visit& visit) const;
+        // `key` is the id's own; `key_of` gives any other's.
         template <class KeyOf>
-        Id find(std::string_view key, const KeyOf& key_of) const;
-        template <class KeyOf, class Visit>
-        void each(std::string_view key, const KeyOf& key_of, const Visit& visit) const;
+        void insert(Id id, std::string_view key, const KeyOf& key_of);
         template <class KeyOf>
-        void insert(Id id, const KeyOf& key_of);
-        template <class KeyOf>
-        void erase(Id id, const KeyOf& key_of);
+        void erase(Id id, std::string_view key, const KeyOf& key_of);
 
       private:
-        std::size_t home(std::string_view key) const;
+        std::size_t home(std::uint64_t hash) const;
+        std::size_t next(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
+        // Ids of up to `bits` bits (the id plus one: 0 is a free slot).
+        void widen(unsigned bits);
         template <class KeyOf>
         void grow(const KeyOf& key_of);
-        std::vector<Id> slots_;
+        std::vector<std::uint32_t> slots_;
         std::size_t size_ = 0;
+        std::uint32_t hash_bits_ = 0xFFFFFFFF;  // the slot bits above the id
     };
 
     std::string_view host(Id id) const {
-        return std::string_view(names_).substr(records_[id].name_at, records_[id].name_size);
+        return names_.at(records_[id].name_at, records_[id].name_size);
     }
     std::string dos(Id id) const;
     // The DOS name without a heap copy: at most 12 characters.
@@ -185,12 +218,14 @@ class ShortListing {
         std::uint8_t size_;
     };
     DosKey dos_key(Id id) const;
+    bool has_dos_name(Id id, std::string_view dos_name) const;
     // Whether the upper-cased host name is the DOS name, so the DOS name
     // alone finds the entry.
     bool key_is_dos(Id id) const;
     bool gone(Id id) const { return (records_[id].flags & kGone) != 0; }
-    bool named(Id id) const { return records_[id].dos_size != 0; }
-    bool is_alias(Id id) const { return (records_[id].flags & kAlias) != 0; }
+    Naming naming(Id id) const { return static_cast<Naming>(records_[id].flags & kNamingBits); }
+    bool named(Id id) const { return naming(id) != Naming::kNone; }
+    bool is_alias(Id id) const { return naming(id) == Naming::kAlias; }
     int alias_variant(Id id) const;
     HostKind kind(Id id) const { return static_cast<HostKind>(records_[id].flags & kKindBits); }
     void set_kind(Id id, HostKind kind);
@@ -203,6 +238,9 @@ class ShortListing {
     std::size_t position(std::string_view host_name) const;
     // The entry of that host name, listed or gone, or kNone.
     Id find_any(std::string_view host_name) const;
+    // The first listed entry in byte order whose host name differs from
+    // `name` at most in the case of ASCII letters, or kNone.
+    Id first_twin(std::string_view name) const;
     Id add_record(std::string_view host_name, HostKind kind);
     // Takes the names read, unnamed, in byte order (the scratch goes).
     void take(HostNames names);
@@ -226,15 +264,16 @@ class ShortListing {
     void give(Id id, const std::string& name, int variant);
     void set_dos(Id id, const std::string& name, int variant);
 
-    std::string names_;      // host names, packed
-    std::string dos_names_;  // DOS names that are not their host name upper-cased
+    NameBlocks names_;  // host names
     std::vector<Record> records_;
-    std::vector<Id> order_;  // listed and gone, in byte order of host names
+    std::vector<std::pair<Id, int>> variants_;  // by id: variants a record has no room for
+    std::vector<Id> order_;                     // listed and gone, in byte order of host names
     std::size_t listed_ = 0;
     // Every DOS name held, by listed and gone entries.
     IdTable by_dos_;
-    // Upper-cased host name, of listed entries whose DOS name is not that
-    // already (the DOS name finds those first anyway).
+    // Upper-cased host name, of listed entries whose host name is not plain
+    // ASCII and whose DOS name is not that already. A plain ASCII one is
+    // found by first_twin instead.
     IdTable by_host_upper_;
     bool hosts_indexed_ = false;  // off while name_all names everything
 };
