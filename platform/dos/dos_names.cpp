@@ -25,19 +25,26 @@ bool is_dos_name_char(unsigned char c) {
     return kNameChars[c];
 }
 
+// One pass, no copy until the name is known good: a listing asks this of
+// every entry it reads.
 std::optional<std::string> valid_dos_name(std::string_view name) {
-    const std::size_t dot = name.find('.');
-    const std::string_view base = name.substr(0, dot);
-    const std::string_view ext =
-        dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return std::nullopt;
-    if (dot != std::string_view::npos && ext.empty()) return std::nullopt;
-    for (std::string_view part : {base, ext}) {
-        for (char c : part) {
-            if (!is_dos_name_char(static_cast<unsigned char>(c))) return std::nullopt;
+    if (name.empty() || name.size() > 12) return std::nullopt;
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '.' && dot == std::string_view::npos) {
+            dot = i;
+        } else if (!kNameChars[c]) {
+            return std::nullopt;
         }
     }
-    return cp437_upper(name);
+    const std::size_t base = dot == std::string_view::npos ? name.size() : dot;
+    const std::size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3) return std::nullopt;
+    if (dot != std::string_view::npos && ext == 0) return std::nullopt;
+    std::string upper(name);
+    cp437_upper_in_place(upper);
+    return upper;
 }
 
 bool is_device_name(std::string_view upper_name) {
