@@ -102,6 +102,13 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
         order_.splice(order_.begin(), order_, slot.order);
         if (slot.checked_round == rounds_->round || !check) return Listing(slot.listing);
         struct stat st {};
+        // A directory removed since (no links left) is looked up by its path.
+        if (slot.handle != nullptr && rounds_->walks > 0 && slot.path_epoch == rounds_->epoch &&
+            ::fstat(slot.handle->fd(), &st) == 0 && st.st_nlink > 0 &&
+            slot.stamp == Stamp{st.st_dev, st.st_ino, mtime_ns(st)}) {
+            slot.checked_round = rounds_->round;
+            return Listing(slot.listing);
+        }
         if (stat_host_path(host_dir, st) != 0) {
             const int err = errno;
             drop(host_dir);
@@ -113,6 +120,7 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
         }
         if (slot.stamp == Stamp{st.st_dev, st.st_ino, mtime_ns(st)}) {
             slot.checked_round = rounds_->round;
+            slot.path_epoch = rounds_->epoch;
             return Listing(slot.listing);
         }
     }
@@ -135,11 +143,16 @@ Result<HostDirCache::Listing> HostDirCache::listing(const std::string& host_dir,
         slot.handle = std::move(*read);
         slot.stamp = stamp;
         slot.checked_round = rounds_->round;
+        slot.path_epoch = rounds_->epoch;
         return Listing(slot.listing);
     }
     order_.push_front(host_dir);
-    Slot slot{std::make_shared<ShortListing>(std::move(names)), stamp, rounds_->round,
-              order_.begin(), std::move(*read)};
+    Slot slot{std::make_shared<ShortListing>(std::move(names)),
+              stamp,
+              rounds_->round,
+              order_.begin(),
+              std::move(*read),
+              rounds_->epoch};
     auto placed = slots_.emplace(host_dir, std::move(slot)).first;
     Listing result = placed->second.listing;
     while (order_.size() > kCapacity) {
@@ -157,9 +170,11 @@ std::shared_ptr<const DirHandle> HostDirCache::handle(const std::string& host_di
 
 std::shared_ptr<void> HostDirCache::walk_began() {
     ++rounds_->walks;
+    ++rounds_->epoch;
     return std::shared_ptr<void>(nullptr, [rounds = rounds_](void*) {
         --rounds->walks;
         ++rounds->round;
+        ++rounds->epoch;
     });
 }
 

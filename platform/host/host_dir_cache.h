@@ -3,7 +3,9 @@
 // listing in place, and it is checked against changes from outside (its
 // identity and modification time, one stat) at most once per round: a DOS
 // call, or while a search walks a directory, the step from one of its
-// entries to the next (a copy's whole file step).
+// entries to the next (a copy's whole file step). While a walk lasts, the
+// path is looked up once; later checks look at the directory held open,
+// whose time shows any change made inside it.
 #pragma once
 
 #include <sys/types.h>
@@ -52,7 +54,10 @@ class HostDirCache {
     std::shared_ptr<void> walk_began();
     void next_entry() { ++rounds_->round; }
     // The user may have changed things (a key was read): a new round.
-    void check_again() { ++rounds_->round; }
+    void check_again() {
+        ++rounds_->round;
+        ++rounds_->epoch;
+    }
     // Counts DOS calls, for what must not outlive the next one.
     std::uint64_t calls() const { return call_; }
     // The round of a walk now on; 0 outside any.
@@ -97,6 +102,7 @@ class HostDirCache {
         std::uint64_t checked_round = 0;
         std::list<std::string>::iterator order;
         std::shared_ptr<const DirHandle> handle;  // the directory as read, kept open
+        std::uint64_t path_epoch = 0;             // when its path was last looked up
     };
     static constexpr std::size_t kCapacity = 64;
 
@@ -115,6 +121,10 @@ class HostDirCache {
     struct Rounds {
         std::uint64_t round = 1;
         int walks = 0;  // searches walking a directory, still held
+        // Moves on when a walk begins or ends and when the user may have
+        // changed things: a path looked up in this epoch still names the
+        // directory held open.
+        std::uint64_t epoch = 1;
     };
     std::shared_ptr<Rounds> rounds_ = std::make_shared<Rounds>();
     std::list<std::string> order_;  // most recent first

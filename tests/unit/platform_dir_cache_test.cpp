@@ -250,6 +250,36 @@ TEST_F(PlatformDirCache, DuringAWalkOutsideChangesShowAtTheNextEntry) {
     EXPECT_TRUE(opens());
 }
 
+// Within a walk a directory's path is looked up once; its later checks look
+// at the directory held open. A directory put in its place shows once the
+// user may have changed things (a key read) or the walk is over; one
+// removed shows at once.
+TEST_F(PlatformDirCache, DuringAWalkADirectoryReplacedAtItsPathShowsAtTheNextLookUp) {
+    auto search = dos_->find_first("C:\\*.*", 0x16, SearchKind::kHandle);
+    ASSERT_TRUE(search.ok());
+    EXPECT_EQ((*search)->next()->name, "A");
+    const auto opens = [&](const char* path) { return dos_->open(path, OpenMode::kRead).ok(); };
+    EXPECT_TRUE(opens("A\\B\\DEEP.TXT"));
+
+    std::filesystem::rename(host("a/b"), host("a/gone"));
+    std::filesystem::create_directories(host("a/b"));
+    outside_write("a/b/other.txt");
+    outside_touched("a");
+    ASSERT_TRUE((*search)->next().ok());
+    dos_->disk_reset();
+    EXPECT_FALSE(opens("A\\B\\DEEP.TXT"));
+    EXPECT_TRUE(opens("A\\B\\OTHER.TXT"));
+
+    std::filesystem::remove_all(host("a/b"));
+    ASSERT_TRUE((*search)->next().ok());
+    EXPECT_FALSE(opens("A\\B\\OTHER.TXT"));
+    search->reset();
+    std::filesystem::create_directories(host("a/b"));
+    outside_write("a/b/other.txt");
+    outside_touched("a");
+    EXPECT_TRUE(opens("A\\B\\OTHER.TXT"));
+}
+
 // README.TXT, ReadMe.txt and readme.txt show as README.TXT, READ~WUT.TXT
 // and READ~QRZ.TXT; README.txt would be READ~DR3.TXT, Readme.txt READ~PEE.TXT.
 TEST(PlatformShortListing, InPlaceChangesKeepNames) {
