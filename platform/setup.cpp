@@ -1,6 +1,5 @@
 #include "platform/setup.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,10 +152,6 @@ HostSetup set_up_host(const char* drives, const std::string& home, const std::st
 }
 
 HostSetup set_up_host(std::string& error) {
-    // A listing of a huge directory is a few large arrays: with a fixed
-    // threshold they are mapped apart and go back to the system when freed
-    // or outgrown, instead of leaving holes the heap cannot return.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const char* home = std::getenv("ZEFRA_HOME");
     char buffer[PATH_MAX];
     const char* cwd = ::getcwd(buffer, sizeof buffer);

@@ -31,8 +31,7 @@ Status make_program_directory(const HostSetup& setup);
 // Reads ZEFRA_DRIVES, ZEFRA_HOME (else $XDG_CONFIG_HOME/zefra, else
 // ~/.config/zefra) and the working directory. On failure returns nullptr dos
 // and a clear message in `error` (malformed ZEFRA_DRIVES entry, working
-// directory outside every drive or unreadable). Also tunes the process's
-// allocator for the large arrays of huge directories' listings.
+// directory outside every drive or unreadable).
 HostSetup set_up_host(std::string& error);
 
 // The same from explicit texts, for tests: `drives` is the ZEFRA_DRIVES text

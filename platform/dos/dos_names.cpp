@@ -42,9 +42,7 @@ std::optional<std::string> valid_dos_name(std::string_view name) {
     const std::size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
     if (base == 0 || base > 8 || ext > 3) return std::nullopt;
     if (dot != std::string_view::npos && ext == 0) return std::nullopt;
-    std::string upper(name);
-    cp437_upper_in_place(upper);
-    return upper;
+    return cp437_upper(name);
 }
 
 bool is_device_name(std::string_view upper_name) {

@@ -44,6 +44,7 @@ std::uint64_t name_hash(std::string_view host_name, int variant) {
     return h;
 }
 
+// Eight bytes at a time: every look-up and every listed name asks it.
 bool is_ascii(std::string_view text) {
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
@@ -60,17 +61,14 @@ bool is_ascii(std::string_view text) {
 // form upper-cased, when that is a valid 8.3 name that no device masks.
 std::optional<std::string> direct_name(std::string_view host_name) {
     // No character of the code page takes more than three bytes of UTF-8,
-    // and plain ASCII is its own code page 437 form.
+    // and plain ASCII is its own code page 437 form: most names need no copy.
     if (host_name.size() > 36) return std::nullopt;
-    if (is_ascii(host_name)) {
-        if (host_name.size() > 12) return std::nullopt;
-        auto name = valid_dos_name(host_name);
-        if (!name || is_device_name(*name)) return std::nullopt;
-        return name;
+    std::optional<std::string> converted;
+    if (!is_ascii(host_name)) {
+        converted = utf8_to_cp437_exact(host_name);
+        if (!converted) return std::nullopt;
     }
-    auto cp = utf8_to_cp437_exact(host_name);
-    if (!cp) return std::nullopt;
-    auto name = valid_dos_name(*cp);
+    auto name = valid_dos_name(converted ? std::string_view(*converted) : host_name);
     if (!name || is_device_name(*name)) return std::nullopt;
     return name;
 }
