@@ -557,7 +557,10 @@ void ShortListing::set_dos(Id id, const std::string& name, int variant) {
 
 void ShortListing::give(Id id, const std::string& name, int variant) {
     const auto dos_of = [this](Id other) { return dos_key(other); };
-    if (const Id held = holder(name); held != IdTable::kNone) by_dos_.erase(held, name, dos_of);
+    if (const Id held = holder(name); held != IdTable::kNone) {
+        by_dos_.erase(held, name, dos_of);
+        if (held != id) ++names_taken_;
+    }
     if (named(id)) {
         const DosKey was = dos_key(id);
         if (holder(was) == id) by_dos_.erase(id, was, dos_of);

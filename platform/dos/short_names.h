@@ -148,6 +148,9 @@ class ShortListing {
     // Adds an entry under name_for's name (an entry already listed only
     // takes the new kind). An alias it takes moves on to its next variant.
     ShortEntry insert(const std::string& host_name, HostKind kind);
+    // How many times an entry here has lost its DOS name to another (a
+    // newcomer's real name or earlier claim on an alias).
+    std::uint64_t names_taken() const { return names_taken_; }
     // The entry leaves; its name stays reserved and no other name changes.
     void erase(std::string_view host_name);
     // The directory as read again: the names held before stay reserved, so
@@ -276,6 +279,7 @@ class ShortListing {
     // found by first_twin instead.
     IdTable by_host_upper_;
     bool hosts_indexed_ = false;  // off while name_all names everything
+    std::uint64_t names_taken_ = 0;
 };
 
 // Code page 437 upper case of a host name, for case-insensitive look-up.

@@ -816,21 +816,23 @@ class HostDrive final : public Drive {
     // next call in the same directory (a copy works through one directory's
     // files in a row) finds only its last component. Like every listing
     // but the last, it is taken unchecked; a walk that fails is made again
-    // with every listing checked and no memo.
+    // with every listing checked and no memo. It holds until the drive's
+    // own changes move a directory or take a name from an entry.
     struct ParentMemo {
         DosPath given;  // the components as the caller spelled them
         std::string host;
         DosPath dos;
         std::optional<std::string> real;  // with links resolved, when looked for
         std::uint64_t generation = 0;     // never the drive's own at first
+        std::uint64_t names_moved = 0;
     };
 
     const ParentMemo* remembered_parent(const DosPath& path,
                                         const std::optional<std::string>* real) const {
         if (path.size() < 2) return nullptr;
         for (const ParentMemo& memo : parent_memos_) {
-            if (memo.generation == generation_ && (real == nullptr || memo.real) &&
-                memo.given.size() + 1 == path.size() &&
+            if (memo.generation == generation_ && memo.names_moved == cache_.names_moved() &&
+                (real == nullptr || memo.real) && memo.given.size() + 1 == path.size() &&
                 std::equal(memo.given.begin(), memo.given.end(), path.begin()))
                 return &memo;
         }
@@ -847,6 +849,7 @@ class HostDrive final : public Drive {
         memo.dos = r.dos;
         memo.real = real != nullptr ? *real : std::nullopt;
         memo.generation = generation_;
+        memo.names_moved = cache_.names_moved();
     }
 
     // The DOS names of a host directory below the root, for mapping host

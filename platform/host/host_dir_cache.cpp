@@ -183,7 +183,9 @@ ShortListing* HostDirCache::editable(const std::string& host_dir) {
     if (found == nullptr) return nullptr;
     Slot& slot = *found;
     if (slot.checked_round != rounds_->round) {
+        // The change goes unrecorded: the next read may name entries anew.
         drop(host_dir);
+        ++names_moved_;
         return nullptr;
     }
     // A search in progress keeps the listing it started with.
@@ -208,8 +210,14 @@ void HostDirCache::added(const std::string& host_dir, const std::string& host_na
                          bool take_stamp) {
     ShortListing* listing = editable(host_dir);
     if (listing == nullptr) return;
-    listing->insert(host_name, kind);
+    insert(*listing, host_name, kind);
     if (take_stamp) restamp(host_dir);
+}
+
+void HostDirCache::insert(ShortListing& listing, const std::string& host_name, HostKind kind) {
+    const std::uint64_t taken = listing.names_taken();
+    listing.insert(host_name, kind);
+    if (listing.names_taken() != taken) ++names_moved_;
 }
 
 void HostDirCache::removed(const std::string& host_dir, const std::string& host_name) {
@@ -225,7 +233,7 @@ void HostDirCache::moved(const std::string& from_dir, const std::string& from_na
         ShortListing* listing = editable(from_dir);
         if (listing == nullptr) return;
         listing->erase(from_name);
-        listing->insert(to_name, kind);
+        insert(*listing, to_name, kind);
         restamp(from_dir);
         return;
     }

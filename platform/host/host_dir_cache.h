@@ -60,6 +60,8 @@ class HostDirCache {
     }
     // Counts DOS calls, for what must not outlive the next one.
     std::uint64_t calls() const { return call_; }
+    // Moves on whenever an own change takes an entry's DOS name for another.
+    std::uint64_t names_moved() const { return names_moved_; }
     // The round of a walk now on; 0 outside any.
     std::uint64_t walk_round() const { return rounds_->walks > 0 ? rounds_->round : 0; }
 
@@ -117,7 +119,11 @@ class HostDirCache {
     void restamp(const std::string& host_dir);
     void drop(const std::string& host_dir);
 
+    // Inserts into a listing being edited, counting names taken.
+    void insert(ShortListing& listing, const std::string& host_name, HostKind kind);
+
     std::uint64_t call_ = 1;
+    std::uint64_t names_moved_ = 0;
     struct Rounds {
         std::uint64_t round = 1;
         int walks = 0;  // searches walking a directory, still held

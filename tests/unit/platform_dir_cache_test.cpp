@@ -210,6 +210,26 @@ TEST_F(PlatformDirCache, RealNameFromOutsideMovesTheAliasOnAsAFreshStart) {
     EXPECT_EQ(names("C:\\LONG*.*"), expected);
 }
 
+// What a path named is remembered between calls; an own new entry whose
+// real name is a directory's alias takes that name at once, for the
+// directory's files as well.
+TEST_F(PlatformDirCache, AnAliasTakenByAnOwnNewEntryNamesItAtOnce) {
+    std::filesystem::create_directories(host("a long directory"));
+    outside_write("a long directory/in.txt");
+    outside_touched("");
+    const std::string alias = names("C:\\AL*.*");
+    ASSERT_EQ(alias.size(), 8u) << alias;
+    const std::string old_file = "C:\\" + alias + "\\IN.TXT";
+    // The walk to the file's directory is remembered.
+    EXPECT_TRUE(dos_->get_attributes(old_file).ok());
+
+    ASSERT_TRUE(dos_->make_directory("C:\\NEW", alias).ok());
+    EXPECT_EQ(dos_->get_attributes(old_file).error(), kFileNotFound);
+    ASSERT_TRUE(dos_->create("C:\\" + alias + "\\OUT.TXT").ok());
+    EXPECT_TRUE(std::filesystem::exists(host(alias + "/OUT.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(host("a long directory/OUT.TXT")));
+}
+
 TEST_F(PlatformDirCache, SearchInProgressKeepsItsListing) {
     auto search = dos_->find_first("C:\\*.*", 0x16, SearchKind::kHandle);
     ASSERT_TRUE(search.ok());
