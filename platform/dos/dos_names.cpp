@@ -19,30 +19,48 @@ constexpr std::array<bool, 256> name_chars() {
 }
 constexpr std::array<bool, 256> kNameChars = name_chars();
 
+// Each name character upper-cased, 0 for the others: one look a character.
+const std::array<unsigned char, 256> kNameUpper = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 0x100; ++c) {
+        if (kNameChars[c]) table[c] = cp437_upper(static_cast<unsigned char>(c));
+    }
+    return table;
+}();
+
 }  // namespace
 
 bool is_dos_name_char(unsigned char c) {
     return kNameChars[c];
 }
 
-// One pass, no copy until the name is known good: a listing asks this of
-// every entry it reads.
-std::optional<std::string> valid_dos_name(std::string_view name) {
-    if (name.empty() || name.size() > 12) return std::nullopt;
+// One pass, no copy: a listing asks this of every entry it reads.
+std::size_t valid_dos_name_into(std::string_view name, char* out) {
+    if (name.empty() || name.size() > 12) return 0;
     std::size_t dot = std::string_view::npos;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c == '.' && dot == std::string_view::npos) {
             dot = i;
-        } else if (!kNameChars[c]) {
-            return std::nullopt;
+            out[i] = '.';
+        } else if (kNameUpper[c] == 0) {
+            return 0;
+        } else {
+            out[i] = static_cast<char>(kNameUpper[c]);
         }
     }
     const std::size_t base = dot == std::string_view::npos ? name.size() : dot;
     const std::size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-    if (base == 0 || base > 8 || ext > 3) return std::nullopt;
-    if (dot != std::string_view::npos && ext == 0) return std::nullopt;
-    return cp437_upper(name);
+    if (base == 0 || base > 8 || ext > 3) return 0;
+    if (dot != std::string_view::npos && ext == 0) return 0;
+    return name.size();
+}
+
+std::optional<std::string> valid_dos_name(std::string_view name) {
+    char text[12];
+    const std::size_t size = valid_dos_name_into(name, text);
+    if (size == 0) return std::nullopt;
+    return std::string(text, size);
 }
 
 bool is_device_name(std::string_view upper_name) {
@@ -50,6 +68,7 @@ bool is_device_name(std::string_view upper_name) {
                                                                   "COM1", "COM2", "COM3", "COM4",
                                                                   "LPT1", "LPT2", "LPT3", "CLOCK$"};
     const std::string_view base = upper_name.substr(0, upper_name.find('.'));
+    if (base.size() < 3 || base.size() > 6) return false;
     return std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end();
 }
 

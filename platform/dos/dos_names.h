@@ -21,6 +21,9 @@ bool is_dos_name_char(unsigned char c);
 // (1-8 characters, optionally '.' and 1-3 more; no leading or trailing dot);
 // nothing otherwise. "." and ".." are not names.
 std::optional<std::string> valid_dos_name(std::string_view name);
+// The same into `out` (room for 12 characters) with no copy on the heap:
+// the name's length, or 0 when it is not a valid 8.3 name.
+std::size_t valid_dos_name_into(std::string_view name, char* out);
 
 // Whether the name is one of DOS's device names (CON, NUL, AUX, PRN, COM1..4,
 // LPT1..3, CLOCK$), with or without an extension: such files are masked by

@@ -57,20 +57,28 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-// The name a host entry may show directly, if any: its exact code page 437
-// form upper-cased, when that is a valid 8.3 name that no device masks.
-std::optional<std::string> direct_name(std::string_view host_name) {
+// The name a host entry may show directly, if any, into `out` (room for
+// 12): its exact code page 437 form upper-cased, when that is a valid 8.3
+// name that no device masks. Its length, or 0 when there is none.
+std::size_t direct_name_into(std::string_view host_name, char* out) {
     // No character of the code page takes more than three bytes of UTF-8,
     // and plain ASCII is its own code page 437 form: most names need no copy.
-    if (host_name.size() > 36) return std::nullopt;
-    std::optional<std::string> converted;
-    if (!is_ascii(host_name)) {
-        converted = utf8_to_cp437_exact(host_name);
-        if (!converted) return std::nullopt;
+    if (host_name.size() > 36) return 0;
+    std::size_t size = 0;
+    if (is_ascii(host_name)) {
+        size = valid_dos_name_into(host_name, out);
+    } else if (auto converted = utf8_to_cp437_exact(host_name)) {
+        size = valid_dos_name_into(*converted, out);
     }
-    auto name = valid_dos_name(converted ? std::string_view(*converted) : host_name);
-    if (!name || is_device_name(*name)) return std::nullopt;
-    return name;
+    if (size == 0 || is_device_name(std::string_view(out, size))) return 0;
+    return size;
+}
+
+std::optional<std::string> direct_name(std::string_view host_name) {
+    char text[12];
+    const std::size_t size = direct_name_into(host_name, text);
+    if (size == 0) return std::nullopt;
+    return std::string(text, size);
 }
 
 // Whether `host_name` wins the direct name `dos_name` from `holder`, which
@@ -447,8 +455,7 @@ ShortListing::DosKey ShortListing::dos_key(Id id) const {
             return DosKey(
                 std::string_view(text, alias_of(alias_basis(name), name, alias_variant(id), text)));
         case Naming::kDirect:
-            if (auto direct = direct_name(name)) return DosKey(*direct);
-            break;
+            return DosKey(std::string_view(text, direct_name_into(name, text)));
         case Naming::kNone:
             break;
     }
@@ -531,7 +538,7 @@ void ShortListing::unindex_host(Id id) {
     records_[id].flags &= static_cast<std::uint8_t>(~kHostIndexed);
 }
 
-void ShortListing::set_dos(Id id, const std::string& name, int variant) {
+void ShortListing::set_dos(Id id, std::string_view name, int variant) {
     const Naming how = variant >= 0                  ? Naming::kAlias
                        : is_upper_of(name, host(id)) ? Naming::kUpperHost
                                                      : Naming::kDirect;
@@ -555,7 +562,7 @@ void ShortListing::set_dos(Id id, const std::string& name, int variant) {
     }
 }
 
-void ShortListing::give(Id id, const std::string& name, int variant) {
+void ShortListing::give(Id id, std::string_view name, int variant) {
     const auto dos_of = [this](Id other) { return dos_key(other); };
     if (const Id held = holder(name); held != IdTable::kNone) {
         by_dos_.erase(held, name, dos_of);
@@ -608,15 +615,19 @@ void ShortListing::name_all() {
     // Direct names first: the first claim in byte order wins but for one
     // already in upper case. Aliases then, also in byte order, so no alias
     // is ever taken from an entry named before.
+    // Nothing is named yet: no entry has a name to give back, so a name
+    // is set and entered without give's look-ups.
     for (Id id : order_) {
-        auto direct = direct_name(host(id));
-        if (!direct) continue;
-        if (const Id loser = holder(*direct); loser != IdTable::kNone) {
-            if (host(id) != *direct) continue;
-            by_dos_.erase(loser, *direct, dos_of);
+        char text[12];
+        const std::string_view direct(text, direct_name_into(host(id), text));
+        if (direct.empty()) continue;
+        if (const Id loser = holder(direct); loser != IdTable::kNone) {
+            if (host(id) != direct) continue;
+            by_dos_.erase(loser, direct, dos_of);
             records_[loser].flags &= static_cast<std::uint8_t>(~kNamingBits);
         }
-        give(id, *direct, -1);
+        set_dos(id, direct, -1);
+        by_dos_.insert(id, direct, dos_of);
     }
     for (Id id : order_) {
         if (!named(id)) settle(id, 0);

@@ -264,8 +264,8 @@ class ShortListing {
     // alias by an entry after `host_name` in byte order.
     std::pair<std::string, int> claimable_alias(std::string_view host_name, int variant) const;
     // Makes `id` the holder of `name`, taking it from any holder.
-    void give(Id id, const std::string& name, int variant);
-    void set_dos(Id id, const std::string& name, int variant);
+    void give(Id id, std::string_view name, int variant);
+    void set_dos(Id id, std::string_view name, int variant);
 
     NameBlocks names_;  // host names
     std::vector<Record> records_;
