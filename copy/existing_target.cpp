@@ -113,11 +113,9 @@ ExistingTargets::ExistingTargets(platform::Dos& dos, Console& console, const Cop
     : ask(console_ask(console)), dos_(dos), console_(console), options_(options), totals_(totals) {}
 
 std::optional<platform::FoundEntry> ExistingTargets::look(const std::string& target_file) {
-    auto search = dos_.find_first(target_file, kTargetSearch, platform::SearchKind::kLook);
-    if (!search.ok()) return std::nullopt;
-    auto first = search.value()->next();
-    if (!first.ok()) return std::nullopt;
-    return std::move(first.value());
+    auto found = dos_.look(target_file, kTargetSearch);
+    if (!found.ok()) return std::nullopt;
+    return std::move(found.value());
 }
 
 TargetDecision ExistingTargets::decide(const std::string& target_file,

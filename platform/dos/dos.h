@@ -245,6 +245,15 @@ class Dos {
     virtual Result<std::unique_ptr<DirSearch>> find_first(const std::string& spec,
                                                           std::uint8_t attributes,
                                                           SearchKind kind) = 0;
+    // The entry a search of one exact name (no wildcards) by handle finds,
+    // with an attribute byte that only needs its directory bit (as
+    // SearchKind::kLook); kNoMoreFiles when there is none. Spares the
+    // search object where a drive can.
+    virtual Result<FoundEntry> look(const std::string& path, std::uint8_t attributes) {
+        auto search = find_first(path, attributes, SearchKind::kLook);
+        if (!search.ok()) return search.error();
+        return (*search)->next();
+    }
 
     // --- Files ---
     virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,

@@ -220,9 +220,8 @@ Result<std::string> DosMachine::true_name(const std::string& path) const {
     return std::string(1, static_cast<char>('A' + letter)) + ":\\" + join_path(canonical);
 }
 
-Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spec,
-                                                          std::uint8_t attributes,
-                                                          SearchKind kind) {
+Result<std::pair<DosMachine::Located, std::string>> DosMachine::locate_search(
+    const std::string& spec) const {
     // The last component is the pattern; only the directory part is a path.
     auto split = split_drive(spec);
     if (!split.ok()) return split.error();
@@ -234,9 +233,25 @@ Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spe
         slash == std::string_view::npos ? rest : rest.substr(slash + 1);
     auto where = locate(split->first, dir_part);
     if (!where.ok()) return where.error();
-    const std::string upper = cp437_upper(pattern);
-    return guarded(where->letter, false,
-                   [&] { return where->drive->find_first(where->path, upper, attributes, kind); });
+    return std::pair{std::move(*where), cp437_upper(pattern)};
+}
+
+Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spec,
+                                                          std::uint8_t attributes,
+                                                          SearchKind kind) {
+    auto search = locate_search(spec);
+    if (!search.ok()) return search.error();
+    const auto& [where, upper] = *search;
+    return guarded(where.letter, false,
+                   [&] { return where.drive->find_first(where.path, upper, attributes, kind); });
+}
+
+Result<FoundEntry> DosMachine::look(const std::string& path, std::uint8_t attributes) {
+    auto search = locate_search(path);
+    if (!search.ok()) return search.error();
+    const auto& [where, upper] = *search;
+    return guarded(where.letter, false,
+                   [&] { return where.drive->look(where.path, upper, attributes); });
 }
 
 Result<std::unique_ptr<File>> DosMachine::open(const std::string& path, OpenMode mode,

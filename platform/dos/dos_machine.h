@@ -34,6 +34,7 @@ class DosMachine final : public Dos {
 
     Result<std::unique_ptr<DirSearch>> find_first(const std::string& spec, std::uint8_t attributes,
                                                   SearchKind kind) override;
+    Result<FoundEntry> look(const std::string& path, std::uint8_t attributes) override;
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode,
                                        ShareMode share = ShareMode::kCompat) override;
@@ -105,6 +106,8 @@ class DosMachine final : public Dos {
     Result<Located> locate(const std::string& path) const;
     // A path already split from its drive (-1: the current drive).
     Result<Located> locate(int letter, std::string_view rest) const;
+    // A search's directory, located, and its last component in upper case.
+    Result<std::pair<Located, std::string>> locate_search(const std::string& spec) const;
     Result<std::pair<Located, Located>> locate_pair(const std::string& from,
                                                     const std::string& to) const;
     // Renames (or with `replacing` puts in the place of) an entry; both

@@ -41,6 +41,13 @@ class Drive {
                                                           const std::string& pattern,
                                                           std::uint8_t attributes,
                                                           SearchKind kind) = 0;
+    // A look at one exact name in `dir` (see Dos::look).
+    virtual Result<FoundEntry> look(const DosPath& dir, const std::string& name,
+                                    std::uint8_t attributes) {
+        auto search = find_first(dir, name, attributes, SearchKind::kLook);
+        if (!search.ok()) return search.error();
+        return (*search)->next();
+    }
     // The canonical names of an existing directory (for the current directory).
     virtual Result<DosPath> resolve_directory(const DosPath& dir) = 0;
     // `host_name`: the own name a copy carries over (see Dos); empty makes

@@ -254,6 +254,14 @@ class HostSearch final : public DirSearch {
     mutable bool by_name_ = true;  // the kernel reads xattrs by name in a directory
 };
 
+// The entry an exact name finds: a host name typed in full finds its
+// entry; any other long name finds nothing (never a truncated neighbour).
+// An 8.3 name can only be the entry of that name.
+std::optional<ShortEntry> exact_entry(const ShortListing& listing, const std::string& name) {
+    auto dos = valid_dos_name(name);
+    return dos ? listing.find_dos(*dos) : listing.find(name);
+}
+
 class HostDrive final : public Drive {
   public:
     HostDrive(std::string root, std::shared_ptr<const MachineFlags> flags)
@@ -277,11 +285,7 @@ class HostDrive final : public Drive {
         std::optional<ShortEntry> only;
         const bool exact = !has_wildcards(pattern) && pattern != "." && pattern != "..";
         if (exact) {
-            // A host name typed in full finds its entry; any other long
-            // name finds nothing (never a truncated neighbour). An 8.3 name
-            // can only be the entry of that name.
-            auto name = valid_dos_name(pattern);
-            only = name ? (*listing)->find_dos(*name) : (*listing)->find(pattern);
+            only = exact_entry(**listing, pattern);
             if (!only) return kNoMoreFiles;
             fcb = fcb_name(only->dos_name);
         } else {
@@ -298,6 +302,23 @@ class HostDrive final : public Drive {
         // over with the same snapshot, so the caller's first next() sees it.
         return std::unique_ptr<DirSearch>(
             std::make_unique<FirstThen>(std::move(*first), std::move(search)));
+    }
+
+    Result<FoundEntry> look(const DosPath& dir, const std::string& name,
+                            std::uint8_t attributes) override {
+        if (has_wildcards(name) || name == "." || name == "..")
+            return Drive::look(dir, name, attributes);
+        cache_.next_call();
+        std::string where;
+        auto listing = directory_listing(dir, where);
+        if (!listing.ok()) return listing.error();
+        if (attributes == kAttrVolume) return kNoMoreFiles;
+        auto only = exact_entry(**listing, name);
+        if (!only) return kNoMoreFiles;
+        auto held = cache_.handle(where);
+        HostSearch search(std::move(where), std::move(*listing), {}, attributes, SearchKind::kLook,
+                          false, std::move(only), cache_, last_looks_[1], std::move(held));
+        return search.next();
     }
 
     Result<DosPath> resolve_directory(const DosPath& dir) override {
@@ -701,11 +722,26 @@ class HostDrive final : public Drive {
     // shows whether it is still there, else the walk is made again with
     // every listing checked.
     Result<HostDirCache::Listing> directory_listing(const DosPath& dir, std::string& host) {
+        // The directory itself is remembered for one epoch of the cache
+        // (while a walk lasts): its parent's listing, which the walk would
+        // look in, may be read again meanwhile.
+        if (remembered(dir_memo_) && dir_memo_.epoch == cache_.epoch() && dir_memo_.given == dir) {
+            auto listing = cache_.listing(dir_memo_.host);
+            if (listing.ok()) {
+                host = dir_memo_.host;
+                return listing;
+            }
+        }
         for (const bool check_all : {false, true}) {
             auto r = walk(dir, check_all, nullptr, check_all);
             if (r.ok() && r->exists && is_directory(r->host, r->kind)) {
                 auto listing = cache_.listing(r->host);
                 host = r->host;
+                if (listing.ok() && !check_all && r->kind == HostKind::kDirectory) {
+                    dir_memo_.given = dir;
+                    dir_memo_.host = r->host;
+                    stamp(dir_memo_);
+                }
                 if (listing.ok() || check_all) return listing;
             } else if (check_all || dir.empty()) {
                 if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
@@ -812,27 +848,41 @@ class HostDrive final : public Drive {
         return r;
     }
 
-    // The directory a walk went through to its last component, so the
-    // next call in the same directory (a copy works through one directory's
-    // files in a row) finds only its last component. Like every listing
-    // but the last, it is taken unchecked; a walk that fails is made again
-    // with every listing checked and no memo. It holds until the drive's
-    // own changes move a directory or take a name from an entry.
-    struct ParentMemo {
+    // What a path named, remembered for the calls that follow (a copy
+    // works through one directory's files in a row). Like every listing but
+    // the last of a walk, the names on the way are taken unchecked: a memo
+    // holds until the drive's own changes move a directory or take a name
+    // from an entry.
+    struct Memo {
         DosPath given;  // the components as the caller spelled them
         std::string host;
+        std::uint64_t generation = 0;  // never the drive's own at first
+        std::uint64_t epoch = 0;
+        std::uint64_t names_moved = 0;
+    };
+    bool remembered(const Memo& memo) const {
+        return memo.generation == generation_ && memo.names_moved == cache_.names_moved();
+    }
+    void stamp(Memo& memo) const {
+        memo.generation = generation_;
+        memo.epoch = cache_.epoch();
+        memo.names_moved = cache_.names_moved();
+    }
+
+    // The directory a walk went through to its last component, so the
+    // next call in the same directory finds only its last component; a
+    // walk that fails is made again with every listing checked and no memo.
+    struct ParentMemo : Memo {
         DosPath dos;
         std::optional<std::string> real;  // with links resolved, when looked for
-        std::uint64_t generation = 0;     // never the drive's own at first
-        std::uint64_t names_moved = 0;
     };
 
     const ParentMemo* remembered_parent(const DosPath& path,
                                         const std::optional<std::string>* real) const {
         if (path.size() < 2) return nullptr;
         for (const ParentMemo& memo : parent_memos_) {
-            if (memo.generation == generation_ && memo.names_moved == cache_.names_moved() &&
-                (real == nullptr || memo.real) && memo.given.size() + 1 == path.size() &&
+            if (remembered(memo) && (real == nullptr || memo.real) &&
+                memo.given.size() + 1 == path.size() &&
                 std::equal(memo.given.begin(), memo.given.end(), path.begin()))
                 return &memo;
         }
@@ -848,8 +898,7 @@ class HostDrive final : public Drive {
         memo.host = r.host;
         memo.dos = r.dos;
         memo.real = real != nullptr ? *real : std::nullopt;
-        memo.generation = generation_;
-        memo.names_moved = cache_.names_moved();
+        stamp(memo);
     }
 
     // The DOS names of a host directory below the root, for mapping host
@@ -922,6 +971,7 @@ class HostDrive final : public Drive {
     std::array<LastLook, 2> last_looks_;  // of walks, of exact names
     // A copy within one drive goes back and forth between two directories.
     std::array<ParentMemo, 4> parent_memos_;
+    Memo dir_memo_;  // the directory of the last listing taken by path
     std::size_t next_memo_ = 0;
     std::array<HostMemo, 4> host_memos_;
     std::size_t next_host_memo_ = 0;

@@ -60,6 +60,9 @@ class HostDirCache {
     }
     // Counts DOS calls, for what must not outlive the next one.
     std::uint64_t calls() const { return call_; }
+    // Moves on when a walk begins or ends and when the user may have
+    // changed things: what a path named in one epoch, it names all through.
+    std::uint64_t epoch() const { return rounds_->epoch; }
     // Moves on whenever an own change takes an entry's DOS name for another.
     std::uint64_t names_moved() const { return names_moved_; }
     // The round of a walk now on; 0 outside any.

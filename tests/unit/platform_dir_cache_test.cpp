@@ -144,9 +144,7 @@ TEST_F(PlatformDirCache, OutsideChangesShow) {
 // as any search does.
 TEST_F(PlatformDirCache, ALookAtOneNameFindsTheFileThePathNamesNow) {
     const auto look = [&](const char* spec, std::uint8_t attr = 0x17) -> std::optional<FoundEntry> {
-        auto search = dos_->find_first(spec, attr, SearchKind::kLook);
-        if (!search.ok()) return std::nullopt;
-        auto found = (*search)->next();
+        auto found = dos_->look(spec, attr);
         if (!found.ok()) return std::nullopt;
         return *found;
     };
@@ -220,10 +218,13 @@ TEST_F(PlatformDirCache, AnAliasTakenByAnOwnNewEntryNamesItAtOnce) {
     const std::string alias = names("C:\\AL*.*");
     ASSERT_EQ(alias.size(), 8u) << alias;
     const std::string old_file = "C:\\" + alias + "\\IN.TXT";
-    // The walk to the file's directory is remembered.
+    // Each remembers the directory: a look by its listing, an attribute
+    // read by the walk to its parent.
+    EXPECT_TRUE(dos_->look(old_file, 0x16).ok());
     EXPECT_TRUE(dos_->get_attributes(old_file).ok());
 
     ASSERT_TRUE(dos_->make_directory("C:\\NEW", alias).ok());
+    EXPECT_EQ(dos_->look(old_file, 0x16).error(), kNoMoreFiles);
     EXPECT_EQ(dos_->get_attributes(old_file).error(), kFileNotFound);
     ASSERT_TRUE(dos_->create("C:\\" + alias + "\\OUT.TXT").ok());
     EXPECT_TRUE(std::filesystem::exists(host(alias + "/OUT.TXT")));
