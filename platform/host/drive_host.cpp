@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 #include "platform/codepage.h"
 #include "platform/dos/drive.h"
@@ -20,6 +21,7 @@
 #include "platform/host/host_errors.h"
 #include "platform/host/host_file.h"
 #include "platform/host/long_paths.h"
+#include "platform/host/look_ahead.h"
 
 namespace zefra::platform {
 namespace {
@@ -111,8 +113,10 @@ class HostSearch final : public DirSearch {
     HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
                std::uint8_t attributes, SearchKind kind, bool with_dots,
                std::optional<ShortEntry> only, HostDirCache& calls, LastLook& last_look,
-               std::shared_ptr<const DirHandle> held = nullptr)
-        : calls_(calls),
+               std::shared_ptr<const DirHandle> held = nullptr,
+               std::shared_ptr<const ChangeCount> changes = nullptr)
+        : changes_(std::move(changes)),
+          calls_(calls),
           last_look_(last_look),
           dir_(std::move(host_dir)),
           listing_(std::move(listing)),
@@ -147,34 +151,81 @@ class HostSearch final : public DirSearch {
             if (auto found = deliver(e)) return std::move(*found);
             return kNoMoreFiles;
         }
-        const auto end = listing_->entries().end();
-        while (at_ != end) {
-            const ShortEntry& e = *at_++;
-            if (!fcb_match(pattern_, fcb_name(e.dos_name))) continue;
-            if (auto found = deliver(e)) return std::move(*found);
+        if (matched_.size() <= LookAhead::kBatch / 2) match_more();
+        // Looks ahead only while the program changes nothing between steps
+        // (a rerun with nothing to do): each change would spoil them.
+        if (changes_ != nullptr) {
+            const std::uint64_t now = changes_->load(std::memory_order_acquire);
+            if (now == changes_seen_) ask_ahead();
+            changes_seen_ = now;
         }
-        return kNoMoreFiles;
+        for (;;) {
+            if (matched_.empty()) match_more();
+            if (matched_.empty()) return kNoMoreFiles;
+            const auto [position, e] = std::move(matched_.front());
+            matched_.pop_front();
+            if (auto found = deliver(e, position)) return std::move(*found);
+        }
     }
 
   private:
-    std::optional<FoundEntry> deliver(const ShortEntry& e) const {
-        // DOS: hidden, system and directory entries only when asked for.
-        if (e.kind == HostKind::kDirectory && (attributes_ & kAttrDirectory) == 0)
-            return std::nullopt;
-        std::string path = join_host(dir_, e.host_name);
+    // Matches the next entries of the walk, and asks for looks at those
+    // it will look at.
+    void match_more() {
         // A walk through the directory looks at many entries: it holds the
         // directory open for them.
-        if (walks_ && dir_handle_ == nullptr) {
+        if (dir_handle_ == nullptr) {
             dir_handle_ = calls_.handle(dir_);
             if (dir_handle_ == nullptr) dir_handle_ = std::make_shared<const DirHandle>(dir_);
         }
+        const auto end = listing_->entries().end();
+        for (std::size_t n = 0; n < LookAhead::kBatch && at_ != end;) {
+            ShortEntry e = *at_++;
+            if (!fcb_match(pattern_, fcb_name(e.dos_name)) || !wanted(e)) continue;
+            matched_.emplace_back(matched_count_++, std::move(e));
+            ++n;
+        }
+    }
+
+    // Asks for looks at the matched entries not yet asked for, once those
+    // asked for run low.
+    void ask_ahead() {
+        if (dir_handle_->fd() < 0) return;
+        if (look_ahead_ != nullptr && look_ahead_->waiting() > LookAhead::kBatch / 2) return;
+        std::vector<std::pair<std::size_t, std::string>> ahead;
+        for (const auto& [position, e] : matched_) {
+            if (position < asked_until_) continue;
+            if (e.kind == HostKind::kFile || e.kind == HostKind::kDirectory)
+                ahead.emplace_back(position, e.host_name);
+        }
+        // Too few to be worth the thread's time.
+        if (ahead.size() < 4) return;
+        asked_until_ = ahead.back().first + 1;
+        if (look_ahead_ == nullptr)
+            look_ahead_ = std::make_unique<LookAhead>(dir_handle_, changes_);
+        look_ahead_->ask(std::move(ahead));
+    }
+
+    // DOS: hidden, system and directory entries only when asked for.
+    bool wanted(const ShortEntry& e) const {
+        return e.kind != HostKind::kDirectory || (attributes_ & kAttrDirectory) != 0;
+    }
+
+    // `position`: the entry's place among those the walk matched.
+    std::optional<FoundEntry> deliver(const ShortEntry& e, std::size_t position = 0) const {
+        if (!wanted(e)) return std::nullopt;
+        std::string path = join_host(dir_, e.host_name);
         const int dir_fd = dir_handle_ != nullptr ? dir_handle_->fd() : -1;
         const auto look = [&](struct stat& st, int flags) {
             return dir_fd >= 0 ? ::fstatat(dir_fd, e.host_name.c_str(), &st, flags)
                                : stat_host_path(path, st, flags);
         };
         struct stat st {};
-        const bool seen = look(st, 0) == 0;
+        const std::optional<AheadLook> ahead =
+            look_ahead_ != nullptr ? look_ahead_->take(position) : std::nullopt;
+        if (ahead) st = ahead->st;
+        const bool seen = ahead ? ahead->stat_error == 0 : look(st, 0) == 0;
+        const AttrValue* value = ahead && ahead->has_value ? &ahead->value : nullptr;
         if (e.kind == HostKind::kLink || e.kind == HostKind::kOther) {
             const EntryKind kind = kind_behind(e.kind, seen, st);
             // A walk never enters a linked directory, and nothing but a
@@ -185,12 +236,12 @@ class HostSearch final : public DirSearch {
                 return unopened_entry(e, own, kind);
             }
             if (!seen) return std::nullopt;
-            std::optional<FoundEntry> found = looked_entry(e, std::move(path), dir_fd, st);
+            std::optional<FoundEntry> found = looked_entry(e, std::move(path), dir_fd, st, value);
             if (found) found->kind = kind;
             return found;
         }
         if (!seen) return std::nullopt;  // gone since listed
-        return looked_entry(e, std::move(path), dir_fd, st);
+        return looked_entry(e, std::move(path), dir_fd, st, value);
     }
 
     // What a link or special entry stands for, from a look through it.
@@ -202,15 +253,18 @@ class HostSearch final : public DirSearch {
         return EntryKind::kSpecial;
     }
 
+    // `value`: the attribute value as looked at ahead, if it was.
     std::optional<FoundEntry> looked_entry(const ShortEntry& e, std::string path, int dir_fd,
-                                           const struct stat& st) const {
+                                           const struct stat& st,
+                                           const AttrValue* value = nullptr) const {
         // A look that selects whatever the attributes are and needs only the
         // directory bit leaves the file's attributes unread.
         const bool attributes_wanted =
             kind_ != SearchKind::kLook || (kSelectable & ~attributes_) != 0;
         const std::uint8_t attr =
-            attributes_wanted ? read_attributes_at(dir_fd, path, e.host_name, st, by_name_)
-                              : static_cast<std::uint8_t>(S_ISDIR(st.st_mode) ? kAttrDirectory : 0);
+            !attributes_wanted ? static_cast<std::uint8_t>(S_ISDIR(st.st_mode) ? kAttrDirectory : 0)
+            : value != nullptr ? attributes_from(*value, e.host_name, st)
+                               : read_attributes_at(dir_fd, path, e.host_name, st, by_name_);
         last_look_ = {std::move(path), st, calls_.calls(), calls_.walk_round(),
                       dir_fd >= 0 ? dir_handle_ : nullptr};
         if ((attr & kSelectable & ~attributes_) != 0) return std::nullopt;
@@ -234,6 +288,7 @@ class HostSearch final : public DirSearch {
         return found;
     }
 
+    std::shared_ptr<const ChangeCount> changes_;  // null: nothing is looked at ahead
     HostDirCache& calls_;
     LastLook& last_look_;
     std::string dir_;
@@ -247,6 +302,13 @@ class HostSearch final : public DirSearch {
     // Held while the walk lasts.
     std::shared_ptr<void> walk_;
     ShortListing::Entries::const_iterator at_;
+    // Matched and not yet delivered, each with its place among the matched.
+    std::deque<std::pair<std::size_t, ShortEntry>> matched_;
+    std::size_t matched_count_ = 0;
+    std::unique_ptr<LookAhead> look_ahead_;
+    std::size_t asked_until_ = 0;  // positions before it were asked for
+    // The drive's change count at the last step; none before the first.
+    std::uint64_t changes_seen_ = ~std::uint64_t{0};
     mutable SearchStamps stamps_;
     // A walk opens its directory at its first look; a look at one name
     // takes the drive's held directory when there is one.
@@ -270,7 +332,10 @@ class HostDrive final : public Drive {
     DriveKind kind() const override { return DriveKind::kHostDirectory; }
     std::optional<std::string> host_root() const override { return root_; }
     // The user may have changed things while asked: look again.
-    void disk_reset() override { cache_.check_again(); }
+    void disk_reset() override {
+        cache_.check_again();
+        changes_->fetch_add(1, std::memory_order_release);
+    }
 
     Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,
                                                   std::uint8_t attributes,
@@ -295,7 +360,7 @@ class HostDrive final : public Drive {
         auto search = std::make_unique<HostSearch>(
             std::move(where), std::move(*listing), std::move(fcb), attributes, kind,
             !exact && !dir.empty() && (attributes & kAttrDirectory), std::move(only), cache_,
-            last_looks_[exact ? 1 : 0], std::move(held));
+            last_looks_[exact ? 1 : 0], std::move(held), changes_);
         auto first = search->next();
         if (!first.ok()) return first.error();
         // The search was consumed by one step: hand back one that starts
@@ -330,7 +395,7 @@ class HostDrive final : public Drive {
     }
 
     Status make_directory(const DosPath& path, std::string_view host_name) override {
-        cache_.next_call();
+        begin_change();
         if (path.empty()) return kAccessDenied;
         auto r = resolve_new(path, host_name);
         if (!r.ok()) return r.error();
@@ -343,7 +408,7 @@ class HostDrive final : public Drive {
     }
 
     Status remove_directory(const DosPath& path) override {
-        cache_.next_call();
+        begin_change();
         if (path.empty()) return kAccessDenied;
         auto r = resolve(path);
         if (!r.ok() || !r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
@@ -359,7 +424,11 @@ class HostDrive final : public Drive {
 
     Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
                                        ShareMode share) override {
-        cache_.next_call();
+        if (mode == OpenMode::kRead) {
+            cache_.next_call();
+        } else {
+            begin_change();
+        }
         if (mode == OpenMode::kRead) {
             // The open itself shows whether the listing still names a file
             // there; only when it does not is the directory looked at again.
@@ -398,7 +467,8 @@ class HostDrive final : public Drive {
             if (!S_ISREG(st.st_mode)) return kAccessDenied;
             if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
         }
-        return open_host_file(r->host, mode, share, HostCreate::kNo, 0, flags_);
+        return open_host_file(r->host, mode, share, HostCreate::kNo, 0, flags_, nullptr,
+                              mode != OpenMode::kRead ? changes_ : nullptr);
     }
 
     Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr,
@@ -423,7 +493,7 @@ class HostDrive final : public Drive {
     }
 
     Status set_attributes(const DosPath& path, std::uint8_t attr) override {
-        cache_.next_call();
+        begin_change();
         if (path.empty()) return kAccessDenied;
         auto r = resolve(path);
         if (!r.ok()) return r.error();
@@ -471,7 +541,7 @@ class HostDrive final : public Drive {
     }
 
     Status remove(const DosPath& path) override {
-        cache_.next_call();
+        begin_change();
         if (path.empty()) return kAccessDenied;
         auto r = resolve(path);
         if (!r.ok()) return r.error();
@@ -519,7 +589,7 @@ class HostDrive final : public Drive {
     // into place, so an old target is never gone before the link is there.
     Status make_link(const DosPath& path, const std::string& target,
                      std::string_view host_name) override {
-        cache_.next_call();
+        begin_change();
         if (path.empty()) return kAccessDenied;
         auto r = resolve_new(path, host_name);
         if (!r.ok()) return r.error();
@@ -631,7 +701,7 @@ class HostDrive final : public Drive {
     // writable file, else an existing name is refused.
     Status move_entry(const DosPath& from, const DosPath& to, bool replacing,
                       std::string_view host_name) {
-        cache_.next_call();
+        begin_change();
         if (from.empty() || to.empty()) return kAccessDenied;
         auto src = resolve(from);
         if (!src.ok()) return src.error();
@@ -687,7 +757,7 @@ class HostDrive final : public Drive {
 
     Result<std::unique_ptr<File>> create_file(const DosPath& path, std::uint8_t attr,
                                               bool must_be_new, std::string_view host_name) {
-        cache_.next_call();
+        begin_change();
         if ((attr & (kAttrDirectory | kAttrVolume)) != 0) return kAccessDenied;
         auto r = resolve_new(path, host_name);
         if (!r.ok()) return r.error();
@@ -705,7 +775,7 @@ class HostDrive final : public Drive {
         where.name = at.name;
         auto file = open_host_file(r->host, OpenMode::kReadWrite, ShareMode::kCompat,
                                    must_be_new ? HostCreate::kNew : HostCreate::kTruncate,
-                                   attr | kAttrArchive, flags_, &where);
+                                   attr | kAttrArchive, flags_, &where, changes_);
         if (!file.ok()) {
             // Made by someone else since the listing was read.
             if (file.error() == kFileExists) cache_.added(r->parent, r->host_name, HostKind::kFile);
@@ -918,6 +988,13 @@ class HostDrive final : public Drive {
         memo = HostMemo{std::string(relative), dos, dir, generation_};
     }
 
+    // A DOS call that may change what is on the drive: looks taken ahead
+    // before it are not taken.
+    void begin_change() {
+        cache_.next_call();
+        changes_->fetch_add(1, std::memory_order_release);
+    }
+
     // Directories renamed or removed here: no remembered walk goes through them.
     void directories_changed() { ++generation_; }
 
@@ -968,6 +1045,8 @@ class HostDrive final : public Drive {
     std::shared_ptr<const MachineFlags> flags_;
     std::optional<std::string> real_root_;
     HostDirCache cache_;
+    // The program's changes on the drive, and its files' writes.
+    std::shared_ptr<ChangeCount> changes_ = std::make_shared<ChangeCount>(0);
     std::array<LastLook, 2> last_looks_;  // of walks, of exact names
     // A copy within one drive goes back and forth between two directories.
     std::array<ParentMemo, 4> parent_memos_;

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kXattr = "user.DOSATTRIB";
 constexpr std::uint8_t kXattrBits = kAttrHidden | kAttrSystem | kAttrArchive;
 // Samba reads its value into a buffer of this size.
-constexpr std::size_t kValueSize = 256;
+constexpr std::size_t kValueSize = sizeof AttrValue::bytes;
 
 // Samba's valid flags of versions 3 to 5.
 enum : std::uint32_t {
@@ -236,26 +236,36 @@ std::uint8_t read_attributes(const std::string& host_path, std::string_view host
 #define SYS_getxattrat 464
 #endif
 
-std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
-                                const std::string& host_name, const struct stat& st,
-                                bool& by_name) {
-    if (!by_name || dir_fd < 0) return read_attributes(host_path, host_name, st);
+bool read_attr_value_at(int dir_fd, const char* host_name, AttrValue& value) {
     // The kernel's own argument block for the *xattrat calls.
     struct {
         std::uint64_t value;
         std::uint32_t size;
         std::uint32_t flags;
     } args{};
-    char buffer[kValueSize];
-    args.value = reinterpret_cast<std::uintptr_t>(buffer);
-    args.size = sizeof buffer;
-    const long got =
-        ::syscall(SYS_getxattrat, dir_fd, host_name.c_str(), 0, kXattr, &args, sizeof args);
-    if (got < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {
-        by_name = false;  // an older kernel (or a filter that refuses it)
+    args.value = reinterpret_cast<std::uintptr_t>(value.bytes);
+    args.size = sizeof value.bytes;
+    value.got = ::syscall(SYS_getxattrat, dir_fd, host_name, 0, kXattr, &args, sizeof args);
+    value.error = value.got < 0 ? errno : 0;
+    // An older kernel (or a filter that refuses it).
+    return !(value.got < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM));
+}
+
+std::uint8_t attributes_from(const AttrValue& value, std::string_view host_name,
+                             const struct stat& st) {
+    return with_xattr(mode_bits(st), static_cast<ssize_t>(value.got), value.bytes, host_name, st);
+}
+
+std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
+                                const std::string& host_name, const struct stat& st,
+                                bool& by_name) {
+    if (!by_name || dir_fd < 0) return read_attributes(host_path, host_name, st);
+    AttrValue value;
+    if (!read_attr_value_at(dir_fd, host_name.c_str(), value)) {
+        by_name = false;
         return read_attributes(host_path, host_name, st);
     }
-    return with_xattr(mode_bits(st), static_cast<ssize_t>(got), buffer, host_name, st);
+    return attributes_from(value, host_name, st);
 }
 
 namespace {

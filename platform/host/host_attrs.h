@@ -27,6 +27,20 @@ std::uint8_t read_attributes(const std::string& host_path, std::string_view host
 // is cleared the first time it cannot, and the full path is used.
 std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
                                 const std::string& host_name, const struct stat& st, bool& by_name);
+// The attribute value of an entry read by name in a directory held open,
+// kept to make the attribute byte of later (a look taken ahead).
+struct AttrValue {
+    long got = -1;  // as getxattrat returned it
+    int error = 0;  // its errno when it failed
+    char bytes[256];
+};
+// Reads it; false where the kernel cannot read by name (the caller reads
+// by path instead).
+bool read_attr_value_at(int dir_fd, const char* host_name, AttrValue& value);
+// The attribute byte from such a value and the entry's stat.
+std::uint8_t attributes_from(const AttrValue& value, std::string_view host_name,
+                             const struct stat& st);
+
 // Sets read-only through the permission bits (files only: a directory stays
 // writable, as DOS lets files be made in a read-only directory) and the
 // other bits through the xattr. A file system without xattrs keeps only

@@ -114,6 +114,7 @@ class HostFile final : public File {
     Result<std::size_t> write(const void* buffer, std::size_t size) override {
         if (fd_ < 0) return kInvalidHandle;
         if (mode_ == OpenMode::kRead) return kAccessDenied;
+        changed();
         const off_t start = ::lseek(fd_, 0, SEEK_CUR);
         if (!write_fully(fd_, buffer, size))
             return errno == EIO ? kWriteFault : dos_error_from_errno(errno);
@@ -139,6 +140,7 @@ class HostFile final : public File {
             from->mode_ == OpenMode::kWrite) {
             return through_memory(source, buffer, chunk, size);
         }
+        changed();
         const bool holes = from->holes_ ? *from->holes_ : has_holes(from->fd_);
         if (flags_->verify) {
             // Every write is read back; a hole is read back as the zeros it
@@ -171,6 +173,7 @@ class HostFile final : public File {
 
     Status truncate(std::uint64_t size) override {
         if (fd_ < 0) return kInvalidHandle;
+        changed();
         if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return dos_error_from_errno(errno);
         return {};
     }
@@ -234,6 +237,7 @@ class HostFile final : public File {
 
     Status close() override {
         if (fd_ < 0) return {};
+        changed();
         Status status;
         if (pending_exact_) {
             const timespec times[2] = {{0, UTIME_OMIT},
@@ -252,6 +256,7 @@ class HostFile final : public File {
 
     void archived() { archived_ = true; }
     void whole_locked() { locked_ = true; }
+    void counts_changes(std::shared_ptr<ChangeCount> changes) { changes_ = std::move(changes); }
     // A file this handle made: where, and what it is, for hold_as_work_file.
     void created_at(const std::string& host_path, const struct stat& made) {
         created_path_ = host_path;
@@ -259,6 +264,10 @@ class HostFile final : public File {
     }
 
   private:
+    void changed() const {
+        if (changes_ != nullptr) changes_->fetch_add(1, std::memory_order_release);
+    }
+
     // Chunk by chunk through `buffer`, each chunk as File::copy_from moves
     // it (never back through this file's own overrides).
     Transfer through_memory(File& source, void* buffer, std::size_t chunk, std::uint64_t size) {
@@ -314,6 +323,7 @@ class HostFile final : public File {
     struct stat created_ {};
     // A work file's registration and lock: outlives close, ends with the handle.
     std::unique_ptr<WorkFileHold> work_hold_;
+    std::shared_ptr<ChangeCount> changes_;  // counted up by each change made
 };
 
 }  // namespace
@@ -321,7 +331,8 @@ class HostFile final : public File {
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
                                              ShareMode share, HostCreate create, std::uint8_t attr,
                                              std::shared_ptr<const MachineFlags> flags,
-                                             const HostLook* looked) {
+                                             const HostLook* looked,
+                                             std::shared_ptr<ChangeCount> changes) {
     const bool creating = create != HostCreate::kNo;
     // Write-only handles are opened for reading too where allowed, so the
     // verify flag can read back what was written.
@@ -381,6 +392,7 @@ Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenM
     auto file = std::make_unique<HostFile>(fd, creating ? OpenMode::kReadWrite : mode,
                                            access == O_RDWR, std::move(flags));
     if (!creating && mode == OpenMode::kRead) file->opened_as(opened);
+    if (creating || mode != OpenMode::kRead) file->counts_changes(std::move(changes));
     if (locked) file->whole_locked();
     if (creating) {
         if (looked_at_made) write_attributes(fd, made, attr);

@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drive.h"
+#include "platform/host/look_ahead.h"
 
 namespace zefra::platform {
 
@@ -29,10 +30,12 @@ struct HostLook {
 // Opens the host file at `host_path`. A created file gets the attribute byte
 // `attr`. A sharing conflict with another open handle is kSharingViolation.
 // A file opened for reading is looked at (a directory is refused) unless
-// `looked` already holds what it is.
+// `looked` already holds what it is. A file opened to be written counts
+// each change it makes in `changes`, where given.
 Result<std::unique_ptr<File>> open_host_file(const std::string& host_path, OpenMode mode,
                                              ShareMode share, HostCreate create, std::uint8_t attr,
                                              std::shared_ptr<const MachineFlags> flags,
-                                             const HostLook* looked = nullptr);
+                                             const HostLook* looked = nullptr,
+                                             std::shared_ptr<ChangeCount> changes = nullptr);
 
 }  // namespace zefra::platform

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/dos/short_names.h"
 #include "platform/setup.h"
@@ -229,6 +231,55 @@ TEST_F(PlatformDirCache, AnAliasTakenByAnOwnNewEntryNamesItAtOnce) {
     ASSERT_TRUE(dos_->create("C:\\" + alias + "\\OUT.TXT").ok());
     EXPECT_TRUE(std::filesystem::exists(host(alias + "/OUT.TXT")));
     EXPECT_FALSE(std::filesystem::exists(host("a long directory/OUT.TXT")));
+}
+
+// A walk's later entries are looked at ahead of it; what the program
+// changes meanwhile shows in them all the same.
+TEST_F(PlatformDirCache, DuringAWalkOwnChangesShowInLaterEntries) {
+    struct Case {
+        const char* what;
+        std::function<bool(Dos&)> change;  // of F6
+        const char* expected;              // the walk's entries from F2 on, with sizes
+    };
+    const Case cases[] = {
+        {"written",
+         [](Dos& d) {
+             auto f = d.open("C:\\MANY\\F6", OpenMode::kWrite);
+             return f.ok() && (*f)->write("1234567890", 10).ok() && (*f)->close().ok();
+         },
+         "F2:2 F3:3 F4:4 F5:5 F6:10 F7:7"},
+        {"hidden", [](Dos& d) { return d.set_attributes("C:\\MANY\\F6", kAttrHidden).ok(); },
+         "F2:2 F3:3 F4:4 F5:5 F7:7"},
+        {"removed", [](Dos& d) { return d.remove("C:\\MANY\\F6").ok(); },
+         "F2:2 F3:3 F4:4 F5:5 F7:7"},
+        {"replaced",
+         [](Dos& d) {
+             auto f = d.create("C:\\MANY\\NEW");
+             return f.ok() && (*f)->write("abc", 3).ok() && (*f)->close().ok() &&
+                    d.replace("C:\\MANY\\NEW", "C:\\MANY\\F6").ok();
+         },
+         "F2:2 F3:3 F4:4 F5:5 F6:3 F7:7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(host("many"));
+        std::filesystem::create_directories(host("many"));
+        for (int i = 0; i < 8; ++i)
+            std::ofstream(host("many/f" + std::to_string(i))) << std::string(i, 'x');
+        outside_touched("");
+        auto search = dos_->find_first("C:\\MANY\\F?", 0, SearchKind::kHandle);
+        ASSERT_TRUE(search.ok());
+        // The walk looks ahead from its second step on.
+        ASSERT_TRUE((*search)->next().ok());
+        ASSERT_TRUE((*search)->next().ok());
+        // Time for the looks ahead to be taken.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        ASSERT_TRUE(c.change(*dos_));
+        std::string seen;
+        for (auto e = (*search)->next(); e.ok(); e = (*search)->next())
+            seen += (seen.empty() ? "" : " ") + e->name + ":" + std::to_string(e->size);
+        EXPECT_EQ(seen, c.expected);
+    }
 }
 
 TEST_F(PlatformDirCache, SearchInProgressKeepsItsListing) {
