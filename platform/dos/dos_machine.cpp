@@ -94,24 +94,32 @@ Result<DosMachine::Located> DosMachine::locate(int letter, std::string_view rest
     if (where.drive == nullptr) return kInvalidDrive;
     // Only a path from the root: it depends on nothing that may change.
     const bool rooted = !rest.empty() && rest.front() == '\\';
-    if (rooted) {
-        for (const ParsedPath& p : parsed_) {
-            if (p.letter == where.letter && p.rest == rest) {
-                where.path = p.path;
-                return where;
-            }
-        }
+    if (!rooted) {
+        auto normal = normalise_path(rest, current_dirs_[where.letter]);
+        if (!normal.ok()) return normal.error();
+        where.path = std::move(*normal);
+        return where;
     }
-    auto normal = normalise_path(rest, current_dirs_[where.letter]);
-    if (!normal.ok()) return normal.error();
-    where.path = std::move(*normal);
-    if (rooted) {
+    // The last component is parsed against its directory's, as a relative
+    // path would be, so "." and ".." mean the same.
+    const std::string_view dir = rest.substr(0, rest.rfind('\\') + 1);
+    const ParsedPath* parsed = nullptr;
+    for (const ParsedPath& p : parsed_) {
+        if (p.letter == where.letter && p.dir == dir) parsed = &p;
+    }
+    if (parsed == nullptr) {
+        auto normal = normalise_path(dir, {});
+        if (!normal.ok()) return normal.error();
         ParsedPath& p = parsed_[next_parsed_];
         next_parsed_ = (next_parsed_ + 1) % parsed_.size();
         p.letter = where.letter;
-        p.rest.assign(rest);
-        p.path = where.path;
+        p.dir.assign(dir);
+        p.path = std::move(*normal);
+        parsed = &p;
     }
+    auto normal = normalise_path(rest.substr(dir.size()), parsed->path);
+    if (!normal.ok()) return normal.error();
+    where.path = std::move(*normal);
     return where;
 }
 

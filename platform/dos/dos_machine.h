@@ -126,11 +126,13 @@ class DosMachine final : public Dos {
     std::shared_ptr<MachineFlags> flags_;
     mutable std::array<std::optional<std::string>, 26> real_roots_;  // roots, links resolved
     bool flushing_ = false;
-    // Paths from the root parsed lately: a copy names its target, work file
-    // and source several times in one file's step.
+    // Directories of paths from the root parsed lately ("\\DOCS\\" of
+    // "\\DOCS\\A.TXT"): a copy names files in its source and target
+    // directories many times in one file's step, and the next file's lie
+    // there too.
     struct ParsedPath {
         int letter = -1;
-        std::string rest;
+        std::string dir;
         DosPath path;
     };
     mutable std::array<ParsedPath, 4> parsed_;

@@ -19,14 +19,29 @@ constexpr std::array<bool, 256> name_chars() {
 }
 constexpr std::array<bool, 256> kNameChars = name_chars();
 
-// Each name character upper-cased, 0 for the others: one look a character.
-const std::array<unsigned char, 256> kNameUpper = [] {
+// Each character upper-cased, and each name character so, 0 for the
+// others: one look a character.
+const std::array<unsigned char, 256> kUpper = [] {
     std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 0x100; ++c) {
-        if (kNameChars[c]) table[c] = cp437_upper(static_cast<unsigned char>(c));
-    }
+    for (int c = 0; c < 0x100; ++c) table[c] = cp437_upper(static_cast<unsigned char>(c));
     return table;
 }();
+const std::array<unsigned char, 256> kNameUpper = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 0x100; ++c) table[c] = kNameChars[c] ? kUpper[c] : 0;
+    return table;
+}();
+
+// A path component upper-cased into `out`; false when it holds a wildcard.
+bool upper_name_into(std::string_view part, std::string& out) {
+    out.resize(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const auto c = static_cast<unsigned char>(part[i]);
+        if (c == '?' || c == '*') return false;
+        out[i] = static_cast<char>(kUpper[c]);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -141,18 +156,19 @@ Result<std::pair<int, std::string_view>> split_drive(std::string_view path) {
 
 Result<DosPath> normalise_path(std::string_view rest, const DosPath& current,
                                bool* trailing_separator) {
-    DosPath path;
-    if (!rest.empty() && rest.front() == '\\') {
-        rest.remove_prefix(1);
-    } else {
-        path = current;
-    }
+    const bool rooted = !rest.empty() && rest.front() == '\\';
+    if (rooted) rest.remove_prefix(1);
     const bool trailing = !rest.empty() && rest.back() == '\\';
     if (trailing) rest.remove_suffix(1);
     if (trailing_separator != nullptr) *trailing_separator = trailing;
+    // Room for all at once: every DOS call parses a path.
+    DosPath path;
+    path.reserve((rooted ? 0 : current.size()) +
+                 (rest.empty()
+                      ? 0
+                      : static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\\')) + 1));
+    if (!rooted) path.insert(path.end(), current.begin(), current.end());
     if (rest.empty()) return path;
-    path.reserve(path.size() +
-                 static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\\')) + 1);
 
     std::size_t start = 0;
     for (;;) {
@@ -163,12 +179,12 @@ Result<DosPath> normalise_path(std::string_view rest, const DosPath& current,
         if (part != "." && part != "..") {
             while (part.size() > 1 && part.back() == '.') part.remove_suffix(1);
         }
-        if (part.empty() || has_wildcards(part)) return kPathNotFound;
+        if (part.empty()) return kPathNotFound;
         if (part == "..") {
             if (path.empty()) return kPathNotFound;
             path.pop_back();
         } else if (part != ".") {
-            cp437_upper_in_place(path.emplace_back(part));
+            if (!upper_name_into(part, path.emplace_back())) return kPathNotFound;
         }
         if (end == std::string_view::npos) break;
         start = end + 1;
