@@ -74,6 +74,14 @@ std::size_t direct_name_into(std::string_view host_name, char* out) {
     return size;
 }
 
+// Whether an upper-case ASCII name is the direct name of a host name spelt
+// as it is.
+bool is_own_direct_name(std::string_view name) {
+    char text[12];
+    return direct_name_into(name, text) == name.size() &&
+           std::string_view(text, name.size()) == name;
+}
+
 std::optional<std::string> direct_name(std::string_view host_name) {
     char text[12];
     const std::size_t size = direct_name_into(host_name, text);
@@ -676,9 +684,15 @@ std::optional<ShortEntry> ShortListing::find(std::string_view component) const {
         long_key = cp437_upper(component);
         key = long_key;
     }
-    if (auto named_entry = find_dos(key)) return named_entry;
-    // A plain ASCII host name's key is the name in ASCII upper case.
-    Id first = is_ascii(key) ? first_twin(key) : IdTable::kNone;
+    const Id held = holder(key);
+    if (held != IdTable::kNone && !gone(held))
+        return ShortEntry{std::string(host(held)), std::string(key), kind(held)};
+    // A plain ASCII host name's key is the name in ASCII upper case. When
+    // that key is a valid 8.3 name it is also the name's direct name, which
+    // then some entry holds, listed or gone: with no holder, no such name.
+    Id first = IdTable::kNone;
+    if (is_ascii(key) && (held != IdTable::kNone || !is_own_direct_name(key)))
+        first = first_twin(key);
     by_host_upper_.each(
         key, [&](Id id) { return host_name_key(host(id)) == key; },
         [&](Id id) {
