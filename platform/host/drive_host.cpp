@@ -388,7 +388,7 @@ class HostDrive final : public Drive {
 
     Result<DosPath> resolve_directory(const DosPath& dir) override {
         cache_.next_call();
-        auto r = resolve(dir);
+        auto r = resolve(dir, nullptr, /*with_dos=*/true);
         if (!r.ok()) return r.error() == kFileNotFound ? kPathNotFound : r.error();
         if (!r->exists || !is_directory(r->host, r->kind)) return kPathNotFound;
         return r->dos;
@@ -633,7 +633,7 @@ class HostDrive final : public Drive {
     Result<TrueName> true_name(const DosPath& path) override {
         cache_.next_call();
         std::optional<std::string> real;
-        auto r = resolve_new(path, {}, /*checked_name=*/false, &real);
+        auto r = resolve_new(path, {}, /*checked_name=*/false, &real, /*with_dos=*/true);
         if (!r.ok()) return r.error();
         TrueName name{r->dos, std::move(real)};
         return name;
@@ -856,10 +856,11 @@ class HostDrive final : public Drive {
     // then made again with every listing checked. `real`, when given,
     // receives the host path with links resolved. `check_last` false leaves
     // the last listing unchecked too, for callers that check what it named.
+    // The DOS names of the components are found only `with_dos`.
     Result<Resolved> walk(const DosPath& path, bool check_all, std::optional<std::string>* real,
-                          bool check_last = true) {
+                          bool check_last = true, bool with_dos = false) {
         Resolved r;
-        r.dos.reserve(path.size());
+        if (with_dos) r.dos.reserve(path.size());
         if (real != nullptr) *real = real_root();
         if (path.empty()) {
             // The root itself: it must still be there.
@@ -869,9 +870,10 @@ class HostDrive final : public Drive {
         }
         std::size_t i = 0;
         const std::size_t parents = path.empty() ? 0 : path.size() - 1;
-        if (const ParentMemo* memo = check_all ? nullptr : remembered_parent(path, real)) {
+        const ParentMemo* memo = check_all ? nullptr : remembered_parent(path, real, with_dos);
+        if (memo != nullptr) {
             r.host = memo->host;
-            r.dos = memo->dos;
+            if (with_dos) r.dos = *memo->dos;
             if (real != nullptr) *real = memo->real;
             i = parents;
         } else {
@@ -880,7 +882,8 @@ class HostDrive final : public Drive {
         }
         for (; i < path.size(); ++i) {
             const bool last = i + 1 == path.size();
-            if (last && parents > 0 && !check_all) remember_parent(path, r, real);
+            if (last && parents > 0 && !check_all && memo == nullptr)
+                remember_parent(path, r, real, with_dos);
             auto listing = cache_.listing(r.host, check_all || (last && check_last));
             if (!listing.ok())
                 return listing.error() == kAccessDenied ? kAccessDenied : kPathNotFound;
@@ -892,14 +895,14 @@ class HostDrive final : public Drive {
                 r.exists = false;
                 r.host_name = path[i];
                 r.host = join_host(r.parent, path[i]);
-                r.dos.push_back(path[i]);
+                if (with_dos) r.dos.push_back(path[i]);
                 if (real != nullptr && *real) *real = join_host(**real, r.host_name);
                 return r;
             }
             r.host_name = e->host_name;
             r.kind = e->kind;
             r.host = join_host(r.parent, e->host_name);
-            r.dos.push_back(e->dos_name);
+            if (with_dos) r.dos.push_back(e->dos_name);
             if (real != nullptr && *real) {
                 const std::string joined = join_host(**real, e->host_name);
                 char buffer[PATH_MAX];
@@ -943,15 +946,15 @@ class HostDrive final : public Drive {
     // next call in the same directory finds only its last component; a
     // walk that fails is made again with every listing checked and no memo.
     struct ParentMemo : Memo {
-        DosPath dos;
+        std::optional<DosPath> dos;       // the DOS names, when looked for
         std::optional<std::string> real;  // with links resolved, when looked for
     };
 
-    const ParentMemo* remembered_parent(const DosPath& path,
-                                        const std::optional<std::string>* real) const {
+    const ParentMemo* remembered_parent(const DosPath& path, const std::optional<std::string>* real,
+                                        bool with_dos) const {
         if (path.size() < 2) return nullptr;
         for (const ParentMemo& memo : parent_memos_) {
-            if (remembered(memo) && (real == nullptr || memo.real) &&
+            if (remembered(memo) && (real == nullptr || memo.real) && (!with_dos || memo.dos) &&
                 memo.given.size() + 1 == path.size() &&
                 std::equal(memo.given.begin(), memo.given.end(), path.begin()))
                 return &memo;
@@ -960,13 +963,13 @@ class HostDrive final : public Drive {
     }
 
     void remember_parent(const DosPath& path, const Resolved& r,
-                         const std::optional<std::string>* real) {
-        if (remembered_parent(path, real) != nullptr) return;
+                         const std::optional<std::string>* real, bool with_dos) {
+        if (remembered_parent(path, real, with_dos) != nullptr) return;
         ParentMemo& memo = parent_memos_[next_memo_];
         next_memo_ = (next_memo_ + 1) % parent_memos_.size();
         memo.given.assign(path.begin(), path.end() - 1);
         memo.host = r.host;
-        memo.dos = r.dos;
+        memo.dos = with_dos ? std::optional<DosPath>(r.dos) : std::nullopt;
         memo.real = real != nullptr ? *real : std::nullopt;
         stamp(memo);
     }
@@ -998,10 +1001,11 @@ class HostDrive final : public Drive {
     // Directories renamed or removed here: no remembered walk goes through them.
     void directories_changed() { ++generation_; }
 
-    Result<Resolved> resolve(const DosPath& path, std::optional<std::string>* real = nullptr) {
-        auto r = walk(path, false, real);
+    Result<Resolved> resolve(const DosPath& path, std::optional<std::string>* real = nullptr,
+                             bool with_dos = false) {
+        auto r = walk(path, false, real, true, with_dos);
         if (r.ok() || path.size() < 2) return r;
-        return walk(path, true, real);
+        return walk(path, true, real, true, with_dos);
     }
 
     // As resolve, and a missing last component must be a valid DOS name,
@@ -1010,8 +1014,9 @@ class HostDrive final : public Drive {
     // entry already under that name is the one meant.
     Result<Resolved> resolve_new(const DosPath& path, std::string_view host_name = {},
                                  bool checked_name = true,
-                                 std::optional<std::string>* real = nullptr) {
-        auto r = resolve(path, real);
+                                 std::optional<std::string>* real = nullptr,
+                                 bool with_dos = false) {
+        auto r = resolve(path, real, with_dos);
         if (!r.ok() || r->exists || path.empty()) return r;
         if (usable_host_name(host_name)) {
             r->host_name = std::string(host_name);
@@ -1021,8 +1026,8 @@ class HostDrive final : public Drive {
                 if (auto e = (*listing)->find_host(host_name)) {
                     r->exists = true;
                     r->kind = e->kind;
-                    r->dos.back() = e->dos_name;
-                } else {
+                    if (with_dos) r->dos.back() = e->dos_name;
+                } else if (with_dos) {
                     r->dos.back() = (*listing)->name_for(r->host_name);
                 }
             }
@@ -1036,7 +1041,7 @@ class HostDrive final : public Drive {
         }
         r->host_name = cp437_to_utf8(*name);
         r->host = join_host(r->parent, r->host_name);
-        r->dos.back() = *name;
+        if (with_dos) r->dos.back() = *name;
         if (real != nullptr && *real) *real = join_host(parent_host(**real), r->host_name);
         return r;
     }
