@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/dos/dos.h"
 #include "platform/host/host_errors.h"
@@ -159,9 +158,13 @@ std::optional<DosAttrib> parse_dosattrib(std::string_view value) {
 }
 
 std::string dosattrib_value(const DosAttrib& attrib) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%x", attrib.bits);
-    std::string out(text);
+    // Every file the program makes gets one: no formatting, one allocation.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(64);
+    out += "0x";
+    if (attrib.bits >= 0x10) out += kHex[attrib.bits >> 4];
+    out += kHex[attrib.bits & 0x0F];
     out += '\0';
     out.resize(align(out.size(), 2), '\0');
     put(out, 3, 2);  // version
