@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 
 #include "platform/codepage.h"
 #include "platform/dos/drive.h"
@@ -151,7 +150,7 @@ class HostSearch final : public DirSearch {
             if (auto found = deliver(e)) return std::move(*found);
             return kNoMoreFiles;
         }
-        if (matched_.size() <= LookAhead::kBatch / 2) match_more();
+        if (matched_.size() - delivered_ <= LookAhead::kBatch / 2) match_more();
         // Looks ahead only while the program changes nothing between steps
         // (a rerun with nothing to do): each change would spoil them.
         if (changes_ != nullptr) {
@@ -160,10 +159,9 @@ class HostSearch final : public DirSearch {
             changes_seen_ = now;
         }
         for (;;) {
-            if (matched_.empty()) match_more();
-            if (matched_.empty()) return kNoMoreFiles;
-            const auto [position, e] = std::move(matched_.front());
-            matched_.pop_front();
+            if (delivered_ == matched_.size()) match_more();
+            if (delivered_ == matched_.size()) return kNoMoreFiles;
+            const auto [position, e] = std::move(matched_[delivered_++]);
             if (auto found = deliver(e, position)) return std::move(*found);
         }
     }
@@ -172,6 +170,9 @@ class HostSearch final : public DirSearch {
     // Matches the next entries of the walk, and asks for looks at those
     // it will look at.
     void match_more() {
+        matched_.erase(matched_.begin(),
+                       matched_.begin() + static_cast<std::ptrdiff_t>(delivered_));
+        delivered_ = 0;
         // A walk through the directory looks at many entries: it holds the
         // directory open for them.
         if (dir_handle_ == nullptr) {
@@ -193,7 +194,8 @@ class HostSearch final : public DirSearch {
         if (dir_handle_->fd() < 0) return;
         if (look_ahead_ != nullptr && look_ahead_->waiting() > LookAhead::kBatch / 2) return;
         std::vector<std::pair<std::size_t, std::string>> ahead;
-        for (const auto& [position, e] : matched_) {
+        for (std::size_t i = delivered_; i < matched_.size(); ++i) {
+            const auto& [position, e] = matched_[i];
             if (position < asked_until_) continue;
             if (e.kind == HostKind::kFile || e.kind == HostKind::kDirectory)
                 ahead.emplace_back(position, e.host_name);
@@ -302,8 +304,10 @@ class HostSearch final : public DirSearch {
     // Held while the walk lasts.
     std::shared_ptr<void> walk_;
     ShortListing::Entries::const_iterator at_;
-    // Matched and not yet delivered, each with its place among the matched.
-    std::deque<std::pair<std::size_t, ShortEntry>> matched_;
+    // Matched, each with its place among the matched; those from
+    // delivered_ on are still to come.
+    std::vector<std::pair<std::size_t, ShortEntry>> matched_;
+    std::size_t delivered_ = 0;  // of matched_
     std::size_t matched_count_ = 0;
     std::unique_ptr<LookAhead> look_ahead_;
     std::size_t asked_until_ = 0;  // positions before it were asked for
