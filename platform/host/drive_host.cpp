@@ -113,7 +113,7 @@ class HostSearch final : public DirSearch {
                std::uint8_t attributes, SearchKind kind, bool with_dots,
                std::optional<ShortEntry> only, HostDirCache& calls, LastLook& last_look,
                std::shared_ptr<const DirHandle> held = nullptr,
-               std::shared_ptr<const ChangeCount> changes = nullptr)
+               std::shared_ptr<DriveChanges> changes = nullptr)
         : changes_(std::move(changes)),
           calls_(calls),
           last_look_(last_look),
@@ -154,9 +154,9 @@ class HostSearch final : public DirSearch {
         // Looks ahead only while the program changes nothing between steps
         // (a rerun with nothing to do): each change would spoil them.
         if (changes_ != nullptr) {
-            const std::uint64_t now = changes_->load(std::memory_order_acquire);
-            if (now == changes_seen_) ask_ahead();
-            changes_seen_ = now;
+            const std::uint64_t now = changes_->count.load(std::memory_order_acquire);
+            if (now == changes_->seen_by_walks) ask_ahead();
+            changes_->seen_by_walks = now;
         }
         for (;;) {
             if (delivered_ == matched_.size()) match_more();
@@ -204,7 +204,8 @@ class HostSearch final : public DirSearch {
         if (ahead.size() < 4) return;
         asked_until_ = ahead.back().first + 1;
         if (look_ahead_ == nullptr)
-            look_ahead_ = std::make_unique<LookAhead>(dir_handle_, changes_);
+            look_ahead_ = std::make_unique<LookAhead>(
+                dir_handle_, std::shared_ptr<const ChangeCount>(changes_, &changes_->count));
         look_ahead_->ask(std::move(ahead));
     }
 
@@ -290,7 +291,7 @@ class HostSearch final : public DirSearch {
         return found;
     }
 
-    std::shared_ptr<const ChangeCount> changes_;  // null: nothing is looked at ahead
+    std::shared_ptr<DriveChanges> changes_;  // null: nothing is looked at ahead
     HostDirCache& calls_;
     LastLook& last_look_;
     std::string dir_;
@@ -311,8 +312,6 @@ class HostSearch final : public DirSearch {
     std::size_t matched_count_ = 0;
     std::unique_ptr<LookAhead> look_ahead_;
     std::size_t asked_until_ = 0;  // positions before it were asked for
-    // The drive's change count at the last step; none before the first.
-    std::uint64_t changes_seen_ = ~std::uint64_t{0};
     mutable SearchStamps stamps_;
     // A walk opens its directory at its first look; a look at one name
     // takes the drive's held directory when there is one.
@@ -338,7 +337,7 @@ class HostDrive final : public Drive {
     // The user may have changed things while asked: look again.
     void disk_reset() override {
         cache_.check_again();
-        changes_->fetch_add(1, std::memory_order_release);
+        changes_->count.fetch_add(1, std::memory_order_release);
     }
 
     Result<std::unique_ptr<DirSearch>> find_first(const DosPath& dir, const std::string& pattern,
@@ -472,7 +471,7 @@ class HostDrive final : public Drive {
             if (mode != OpenMode::kRead && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
         }
         return open_host_file(r->host, mode, share, HostCreate::kNo, 0, flags_, nullptr,
-                              mode != OpenMode::kRead ? changes_ : nullptr);
+                              mode != OpenMode::kRead ? change_count() : nullptr);
     }
 
     Result<std::unique_ptr<File>> create(const DosPath& path, std::uint8_t attr,
@@ -779,7 +778,7 @@ class HostDrive final : public Drive {
         where.name = at.name;
         auto file = open_host_file(r->host, OpenMode::kReadWrite, ShareMode::kCompat,
                                    must_be_new ? HostCreate::kNew : HostCreate::kTruncate,
-                                   attr | kAttrArchive, flags_, &where, changes_);
+                                   attr | kAttrArchive, flags_, &where, change_count());
         if (!file.ok()) {
             // Made by someone else since the listing was read.
             if (file.error() == kFileExists) cache_.added(r->parent, r->host_name, HostKind::kFile);
@@ -999,8 +998,9 @@ class HostDrive final : public Drive {
     // before it are not taken.
     void begin_change() {
         cache_.next_call();
-        changes_->fetch_add(1, std::memory_order_release);
+        changes_->count.fetch_add(1, std::memory_order_release);
     }
+    std::shared_ptr<ChangeCount> change_count() const { return {changes_, &changes_->count}; }
 
     // Directories renamed or removed here: no remembered walk goes through them.
     void directories_changed() { ++generation_; }
@@ -1055,7 +1055,7 @@ class HostDrive final : public Drive {
     std::optional<std::string> real_root_;
     HostDirCache cache_;
     // The program's changes on the drive, and its files' writes.
-    std::shared_ptr<ChangeCount> changes_ = std::make_shared<ChangeCount>(0);
+    std::shared_ptr<DriveChanges> changes_ = std::make_shared<DriveChanges>();
     std::array<LastLook, 2> last_looks_;  // of walks, of exact names
     // A copy within one drive goes back and forth between two directories.
     std::array<ParentMemo, 4> parent_memos_;

@@ -27,6 +27,13 @@ namespace zefra::platform {
 
 // Counts the program's changes on a drive; shared with what looks ahead.
 using ChangeCount = std::atomic<std::uint64_t>;
+// A drive's count, and the count its walks last stepped at (their thread
+// only): a walk looks ahead while the program changes nothing between the
+// steps of the drive's walks.
+struct DriveChanges {
+    ChangeCount count{0};
+    std::uint64_t seen_by_walks = ~std::uint64_t{0};
+};
 
 // What the host said of one entry: its status with links followed, and
 // its attribute value where it could be read by name.

@@ -269,7 +269,7 @@ TEST_F(PlatformDirCache, DuringAWalkOwnChangesShowInLaterEntries) {
         outside_touched("");
         auto search = dos_->find_first("C:\\MANY\\F?", 0, SearchKind::kHandle);
         ASSERT_TRUE(search.ok());
-        // The walk looks ahead from its second step on.
+        // The walk looks ahead while its steps change nothing.
         ASSERT_TRUE((*search)->next().ok());
         ASSERT_TRUE((*search)->next().ok());
         // Time for the looks ahead to be taken.
