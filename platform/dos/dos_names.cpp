@@ -19,26 +19,33 @@ constexpr std::array<bool, 256> name_chars() {
 }
 constexpr std::array<bool, 256> kNameChars = name_chars();
 
-// Each character upper-cased, and each name character so, 0 for the
-// others: one look a character.
-const std::array<unsigned char, 256> kUpper = [] {
-    std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 0x100; ++c) table[c] = cp437_upper(static_cast<unsigned char>(c));
-    return table;
-}();
-const std::array<unsigned char, 256> kNameUpper = [] {
-    std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 0x100; ++c) table[c] = kNameChars[c] ? kUpper[c] : 0;
-    return table;
-}();
+// Each character upper-cased (`upper`), and each name character so, 0 for
+// the others (`name`): one look a character. Made at first use, whenever
+// that is.
+struct UpperTables {
+    std::array<unsigned char, 256> upper{};
+    std::array<unsigned char, 256> name{};
+};
+const UpperTables& upper_tables() {
+    static const UpperTables tables = [] {
+        UpperTables t;
+        for (int c = 0; c < 0x100; ++c) {
+            t.upper[c] = cp437_upper(static_cast<unsigned char>(c));
+            t.name[c] = kNameChars[c] ? t.upper[c] : 0;
+        }
+        return t;
+    }();
+    return tables;
+}
 
 // A path component upper-cased into `out`; false when it holds a wildcard.
 bool upper_name_into(std::string_view part, std::string& out) {
+    const auto& upper = upper_tables().upper;
     out.resize(part.size());
     for (std::size_t i = 0; i < part.size(); ++i) {
         const auto c = static_cast<unsigned char>(part[i]);
         if (c == '?' || c == '*') return false;
-        out[i] = static_cast<char>(kUpper[c]);
+        out[i] = static_cast<char>(upper[c]);
     }
     return true;
 }
@@ -52,16 +59,17 @@ bool is_dos_name_char(unsigned char c) {
 // One pass, no copy: a listing asks this of every entry it reads.
 std::size_t valid_dos_name_into(std::string_view name, char* out) {
     if (name.empty() || name.size() > 12) return 0;
+    const auto& name_upper = upper_tables().name;
     std::size_t dot = std::string_view::npos;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c == '.' && dot == std::string_view::npos) {
             dot = i;
             out[i] = '.';
-        } else if (kNameUpper[c] == 0) {
+        } else if (name_upper[c] == 0) {
             return 0;
         } else {
-            out[i] = static_cast<char>(kNameUpper[c]);
+            out[i] = static_cast<char>(name_upper[c]);
         }
     }
     const std::size_t base = dot == std::string_view::npos ? name.size() : dot;

@@ -622,9 +622,9 @@ void ShortListing::name_all() {
     const auto dos_of = [this](Id other) { return dos_key(other); };
     // Direct names first: the first claim in byte order wins but for one
     // already in upper case. Aliases then, also in byte order, so no alias
-    // is ever taken from an entry named before.
-    // Nothing is named yet: no entry has a name to give back, so a name
-    // is set and entered without give's look-ups.
+    // is ever taken from an entry named before. While direct names are
+    // given no entry has a name to give back: each is set without give's
+    // look-ups.
     for (Id id : order_) {
         char text[12];
         const std::string_view direct(text, direct_name_into(host(id), text));

@@ -249,7 +249,6 @@ bool read_attr_value_at(int dir_fd, const char* host_name, AttrValue& value) {
     args.value = reinterpret_cast<std::uintptr_t>(value.bytes);
     args.size = sizeof value.bytes;
     value.got = ::syscall(SYS_getxattrat, dir_fd, host_name, 0, kXattr, &args, sizeof args);
-    value.error = value.got < 0 ? errno : 0;
     // An older kernel (or a filter that refuses it).
     return !(value.got < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM));
 }

@@ -31,7 +31,6 @@ std::uint8_t read_attributes_at(int dir_fd, const std::string& host_path,
 // kept to make the attribute byte of later (a look taken ahead).
 struct AttrValue {
     long got = -1;  // as getxattrat returned it
-    int error = 0;  // its errno when it failed
     char bytes[256];
 };
 // Reads it; false where the kernel cannot read by name (the caller reads
