@@ -113,7 +113,7 @@ class HostSearch final : public DirSearch {
                std::uint8_t attributes, SearchKind kind, bool with_dots,
                std::optional<ShortEntry> only, HostDirCache& calls, LastLook& last_look,
                std::shared_ptr<const DirHandle> held = nullptr,
-               std::shared_ptr<DriveChanges> changes = nullptr)
+               std::shared_ptr<HostChanges> changes = nullptr)
         : changes_(std::move(changes)),
           calls_(calls),
           last_look_(last_look),
@@ -291,7 +291,7 @@ class HostSearch final : public DirSearch {
         return found;
     }
 
-    std::shared_ptr<DriveChanges> changes_;  // null: nothing is looked at ahead
+    std::shared_ptr<HostChanges> changes_;  // null: nothing is looked at ahead
     HostDirCache& calls_;
     LastLook& last_look_;
     std::string dir_;
@@ -1054,8 +1054,8 @@ class HostDrive final : public Drive {
     std::shared_ptr<const MachineFlags> flags_;
     std::optional<std::string> real_root_;
     HostDirCache cache_;
-    // The program's changes on the drive, and its files' writes.
-    std::shared_ptr<DriveChanges> changes_ = std::make_shared<DriveChanges>();
+    // The program's changes, its files' writes among them.
+    std::shared_ptr<HostChanges> changes_ = host_changes();
     std::array<LastLook, 2> last_looks_;  // of walks, of exact names
     // A copy within one drive goes back and forth between two directories.
     std::array<ParentMemo, 4> parent_memos_;

@@ -120,6 +120,11 @@ class Looker {
 
 }  // namespace
 
+std::shared_ptr<HostChanges> host_changes() {
+    static const auto changes = std::make_shared<HostChanges>();
+    return changes;
+}
+
 LookAhead::LookAhead(std::shared_ptr<const DirHandle> dir,
                      std::shared_ptr<const ChangeCount> changes,
                      std::chrono::milliseconds fresh_for)

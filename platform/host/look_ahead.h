@@ -25,15 +25,18 @@
 
 namespace zefra::platform {
 
-// Counts the program's changes on a drive; shared with what looks ahead.
+// Counts the program's changes; shared with what looks ahead.
 using ChangeCount = std::atomic<std::uint64_t>;
-// A drive's count, and the count its walks last stepped at (their thread
-// only): a walk looks ahead while the program changes nothing between the
-// steps of the drive's walks.
-struct DriveChanges {
+// The program's changes on host drives, counted together (two drives may
+// name the same files), and the count their walks last stepped at (the
+// walks' thread only): a walk looks ahead while the program changes
+// nothing between the steps of walks.
+struct HostChanges {
     ChangeCount count{0};
     std::uint64_t seen_by_walks = ~std::uint64_t{0};
 };
+// The one count of the process.
+std::shared_ptr<HostChanges> host_changes();
 
 // What the host said of one entry: its status with links followed, and
 // its attribute value where it could be read by name.
