@@ -32,7 +32,8 @@ class PlatformDirCache : public ::testing::Test {
         for (const char* f : {"longname1.txt", "longname2.txt", "longname3.txt", "a/b/deep.txt"})
             outside_write(f);
         std::string error;
-        const std::string drives = "C=" + top_ + "/root";
+        // D: names the same files as C:.
+        const std::string drives = "C=" + top_ + "/root;D=" + top_ + "/root";
         HostSetup setup = set_up_host(drives.c_str(), top_ + "/home", top_ + "/root", error);
         ASSERT_EQ(error, "");
         dos_ = std::move(setup.dos);
@@ -248,6 +249,12 @@ TEST_F(PlatformDirCache, DuringAWalkOwnChangesShowInLaterEntries) {
              return f.ok() && (*f)->write("1234567890", 10).ok() && (*f)->close().ok();
          },
          "F2:2 F3:3 F4:4 F5:5 F6:10 F7:7"},
+        {"written through another letter",
+         [](Dos& d) {
+             auto f = d.open("D:\\MANY\\F6", OpenMode::kWrite);
+             return f.ok() && (*f)->write("12345678", 8).ok() && (*f)->close().ok();
+         },
+         "F2:2 F3:3 F4:4 F5:5 F6:8 F7:7"},
         {"hidden", [](Dos& d) { return d.set_attributes("C:\\MANY\\F6", kAttrHidden).ok(); },
          "F2:2 F3:3 F4:4 F5:5 F7:7"},
         {"removed", [](Dos& d) { return d.remove("C:\\MANY\\F6").ok(); },
