@@ -193,21 +193,26 @@ class HostSearch final : public DirSearch {
     void ask_ahead() {
         if (dir_handle_->fd() < 0) return;
         if (look_ahead_ != nullptr && look_ahead_->waiting() > LookAhead::kBatch / 2) return;
+        // A walk's first steps may yet show the program changing things
+        // (each copy a change): it asks for a few first.
+        const std::size_t most = look_ahead_ == nullptr ? kFirstAsk : LookAhead::kBatch;
         std::vector<std::pair<std::size_t, std::string>> ahead;
-        for (std::size_t i = delivered_; i < matched_.size(); ++i) {
+        for (std::size_t i = delivered_; i < matched_.size() && ahead.size() < most; ++i) {
             const auto& [position, e] = matched_[i];
             if (position < asked_until_) continue;
             if (e.kind == HostKind::kFile || e.kind == HostKind::kDirectory)
                 ahead.emplace_back(position, e.host_name);
         }
         // Too few to be worth the thread's time.
-        if (ahead.size() < 4) return;
+        if (ahead.size() < kFirstAsk) return;
         asked_until_ = ahead.back().first + 1;
         if (look_ahead_ == nullptr)
             look_ahead_ = std::make_unique<LookAhead>(
                 dir_handle_, std::shared_ptr<const ChangeCount>(changes_, &changes_->count));
         look_ahead_->ask(std::move(ahead));
     }
+
+    static constexpr std::size_t kFirstAsk = 4;
 
     // DOS: hidden, system and directory entries only when asked for.
     bool wanted(const ShortEntry& e) const {
