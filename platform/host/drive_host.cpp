@@ -328,8 +328,9 @@ class HostSearch final : public DirSearch {
 // entry; any other long name finds nothing (never a truncated neighbour).
 // An 8.3 name can only be the entry of that name.
 std::optional<ShortEntry> exact_entry(const ShortListing& listing, const std::string& name) {
-    auto dos = valid_dos_name(name);
-    return dos ? listing.find_dos(*dos) : listing.find(name);
+    char dos[12];
+    const std::size_t size = valid_dos_name_into(name, dos);
+    return size != 0 ? listing.find_dos(std::string_view(dos, size)) : listing.find(name);
 }
 
 class HostDrive final : public Drive {
