@@ -249,7 +249,8 @@ Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spe
                                                           SearchKind kind) {
     auto search = locate_search(spec);
     if (!search.ok()) return search.error();
-    const auto& [where, upper] = *search;
+    const Located& where = search->first;
+    const std::string& upper = search->second;
     return guarded(where.letter, false,
                    [&] { return where.drive->find_first(where.path, upper, attributes, kind); });
 }
@@ -257,7 +258,8 @@ Result<std::unique_ptr<DirSearch>> DosMachine::find_first(const std::string& spe
 Result<FoundEntry> DosMachine::look(const std::string& path, std::uint8_t attributes) {
     auto search = locate_search(path);
     if (!search.ok()) return search.error();
-    const auto& [where, upper] = *search;
+    const Located& where = search->first;
+    const std::string& upper = search->second;
     return guarded(where.letter, false,
                    [&] { return where.drive->look(where.path, upper, attributes); });
 }
