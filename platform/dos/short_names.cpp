@@ -504,6 +504,13 @@ std::size_t ShortListing::position(std::string_view host_name) const {
         order_.begin());
 }
 
+std::optional<std::size_t> ShortListing::place_of(std::string_view host_name) const {
+    const std::size_t at = position(host_name);
+    if (at == order_.size() || host(order_[at]) != host_name || gone(order_[at]))
+        return std::nullopt;
+    return at;
+}
+
 ShortListing::Id ShortListing::find_any(std::string_view host_name) const {
     const std::size_t at = position(host_name);
     return at < order_.size() && host(order_[at]) == host_name ? order_[at] : IdTable::kNone;

@@ -108,6 +108,8 @@ class ShortListing {
                 return was;
             }
             bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+            // The entry's place in the listing's order.
+            std::size_t place() const { return at_; }
 
           private:
             friend class Entries;
@@ -116,13 +118,15 @@ class ShortListing {
             const ShortListing* listing_ = nullptr;
             std::size_t at_ = 0;
         };
-        const_iterator begin() const { return {listing_, listing_->next_listed(0)}; }
+        const_iterator begin() const { return {listing_, listing_->next_listed(from_)}; }
         const_iterator end() const { return {listing_, listing_->order_.size()}; }
 
       private:
         friend class ShortListing;
-        explicit Entries(const ShortListing* listing) : listing_(listing) {}
+        explicit Entries(const ShortListing* listing, std::size_t from = 0)
+            : listing_(listing), from_(from) {}
         const ShortListing* listing_;
+        std::size_t from_;
     };
 
     ShortListing() = default;
@@ -131,6 +135,10 @@ class ShortListing {
     explicit ShortListing(std::vector<std::pair<std::string, HostKind>> entries);
 
     Entries entries() const { return Entries(this); }
+    // The listed entries after the one at `place` (see const_iterator::place).
+    Entries entries_after(std::size_t place) const { return Entries(this, place + 1); }
+    // The place of a listed host name in the listing's order.
+    std::optional<std::size_t> place_of(std::string_view host_name) const;
     std::size_t size() const { return listed_; }
     // By DOS name or alias, or by host name, case-insensitively (the
     // component is code page 437 text).

@@ -113,8 +113,10 @@ class HostSearch final : public DirSearch {
                std::uint8_t attributes, SearchKind kind, bool with_dots,
                std::optional<ShortEntry> only, HostDirCache& calls, LastLook& last_look,
                std::shared_ptr<const DirHandle> held = nullptr,
-               std::shared_ptr<HostChanges> changes = nullptr)
+               std::shared_ptr<HostChanges> changes = nullptr,
+               std::optional<AheadLook> given = std::nullopt)
         : changes_(std::move(changes)),
+          given_(std::move(given)),
           calls_(calls),
           last_look_(last_look),
           dir_(std::move(host_dir)),
@@ -229,8 +231,10 @@ class HostSearch final : public DirSearch {
                                : stat_host_path(path, st, flags);
         };
         struct stat st {};
-        const std::optional<AheadLook> ahead =
-            look_ahead_ != nullptr ? look_ahead_->take(position) : std::nullopt;
+        const std::optional<AheadLook> ahead = given_ ? std::move(given_)
+                                               : look_ahead_ != nullptr
+                                                   ? look_ahead_->take(position, e.host_name)
+                                                   : std::nullopt;
         if (ahead) st = ahead->st;
         const bool seen = ahead ? ahead->stat_error == 0 : look(st, 0) == 0;
         const AttrValue* value = ahead && ahead->has_value ? &ahead->value : nullptr;
@@ -296,7 +300,8 @@ class HostSearch final : public DirSearch {
         return found;
     }
 
-    std::shared_ptr<HostChanges> changes_;  // null: nothing is looked at ahead
+    std::shared_ptr<HostChanges> changes_;    // null: nothing is looked at ahead
+    mutable std::optional<AheadLook> given_;  // the exact entry, looked at ahead
     HostDirCache& calls_;
     LastLook& last_look_;
     std::string dir_;
@@ -332,6 +337,72 @@ std::optional<ShortEntry> exact_entry(const ShortListing& listing, const std::st
     const std::size_t size = valid_dos_name_into(name, dos);
     return size != 0 ? listing.find_dos(std::string_view(dos, size)) : listing.find(name);
 }
+
+// Looks at one name after another in a directory, as the existing-target
+// step makes them in a rerun (a mirror of the source lists its entries in
+// the same order), take looks taken ahead in the listing's order, by the
+// same rules as a walk's: only while the program changes nothing between
+// them.
+class TargetLooks {
+  public:
+    explicit TargetLooks(std::shared_ptr<HostChanges> changes) : changes_(std::move(changes)) {}
+
+    // The look at `host_name` in `listing`, read through `held`, when one
+    // was taken ahead; asks for the next ones while the program is quiet.
+    std::optional<AheadLook> take(const ShortListing& listing,
+                                  const std::shared_ptr<const DirHandle>& held,
+                                  const std::string& host_name) {
+        const std::uint64_t now = changes_->count.load(std::memory_order_acquire);
+        const bool quiet = now == seen_;
+        seen_ = now;
+        if (held == nullptr || held->fd() < 0) return std::nullopt;
+        const std::optional<std::size_t> place = listing.place_of(host_name);
+        if (!place) return std::nullopt;
+        // Places are the listing's: another listing or directory starts over.
+        if (ahead_ == nullptr || &listing != listing_ || ahead_->dir() != held.get()) {
+            ahead_.reset();
+            listing_ = &listing;
+            asked_after_ = 0;
+            first_ = true;
+        }
+        std::optional<AheadLook> look =
+            ahead_ != nullptr ? ahead_->take(*place, host_name) : std::nullopt;
+        if (quiet) ask(listing, held, *place);
+        return look;
+    }
+
+  private:
+    void ask(const ShortListing& listing, const std::shared_ptr<const DirHandle>& held,
+             std::size_t place) {
+        if (ahead_ != nullptr && ahead_->waiting() > LookAhead::kBatch / 2) return;
+        const std::size_t most = first_ ? kFirstAsk : LookAhead::kBatch;
+        std::vector<std::pair<std::size_t, std::string>> entries;
+        const ShortListing::Entries after = listing.entries_after(std::max(place, asked_after_));
+        for (auto it = after.begin(); it != after.end() && entries.size() < most; ++it) {
+            const ShortEntry e = *it;
+            if (e.kind == HostKind::kFile || e.kind == HostKind::kDirectory)
+                entries.emplace_back(it.place(), e.host_name);
+        }
+        if (entries.size() < kFirstAsk) return;
+        asked_after_ = entries.back().first;
+        first_ = false;
+        if (ahead_ == nullptr)
+            ahead_ = std::make_unique<LookAhead>(
+                held, std::shared_ptr<const ChangeCount>(changes_, &changes_->count));
+        // A target's look needs no attribute value.
+        ahead_->ask(std::move(entries), false);
+    }
+
+    static constexpr std::size_t kFirstAsk = 4;
+
+    std::shared_ptr<HostChanges> changes_;
+    std::uint64_t seen_ = ~std::uint64_t{0};
+    // For comparison only: a listing's places are its own.
+    const ShortListing* listing_ = nullptr;
+    std::unique_ptr<LookAhead> ahead_;
+    std::size_t asked_after_ = 0;  // places up to it were asked for
+    bool first_ = true;
+};
 
 class HostDrive final : public Drive {
   public:
@@ -390,8 +461,10 @@ class HostDrive final : public Drive {
         auto only = exact_entry(**listing, name);
         if (!only) return kNoMoreFiles;
         auto held = cache_.handle(where);
+        std::optional<AheadLook> ahead = looks_ahead_.take(**listing, held, only->host_name);
         HostSearch search(std::move(where), std::move(*listing), {}, attributes, SearchKind::kLook,
-                          false, std::move(only), cache_, last_looks_[1], std::move(held));
+                          false, std::move(only), cache_, last_looks_[1], std::move(held), nullptr,
+                          std::move(ahead));
         return search.next();
     }
 
@@ -1062,6 +1135,7 @@ class HostDrive final : public Drive {
     HostDirCache cache_;
     // The program's changes, its files' writes among them.
     std::shared_ptr<HostChanges> changes_ = host_changes();
+    TargetLooks looks_ahead_{changes_};
     std::array<LastLook, 2> last_looks_;  // of walks, of exact names
     // A copy within one drive goes back and forth between two directories.
     std::array<ParentMemo, 4> parent_memos_;

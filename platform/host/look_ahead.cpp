@@ -30,6 +30,7 @@ struct LookAhead::Batch {
     std::shared_ptr<const DirHandle> dir;
     std::shared_ptr<const ChangeCount> changes;
     std::vector<Item> items;
+    bool with_values = true;
     std::atomic<bool> abandoned{false};
 };
 
@@ -45,7 +46,8 @@ void look_at(const Batch& batch, Batch::Item& item) {
     const int fd = batch.dir->fd();
     AheadLook& look = item.look;
     look.stat_error = ::fstatat(fd, item.name.c_str(), &look.st, 0) == 0 ? 0 : errno;
-    look.has_value = look.stat_error == 0 && read_attr_value_at(fd, item.name.c_str(), look.value);
+    look.has_value = batch.with_values && look.stat_error == 0 &&
+                     read_attr_value_at(fd, item.name.c_str(), look.value);
 }
 
 // The one thread that looks ahead, for every walk in turn.
@@ -134,9 +136,10 @@ LookAhead::~LookAhead() {
     for (const auto& batch : batches_) batch->abandoned.store(true, std::memory_order_relaxed);
 }
 
-void LookAhead::ask(std::vector<std::pair<std::size_t, std::string>> entries) {
+void LookAhead::ask(std::vector<std::pair<std::size_t, std::string>> entries, bool with_values) {
     if (entries.empty()) return;
     auto batch = std::make_shared<Batch>(dir_, changes_, entries.size());
+    batch->with_values = with_values;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         batch->items[i].position = entries[i].first;
         batch->items[i].name = std::move(entries[i].second);
@@ -160,7 +163,7 @@ std::size_t LookAhead::looked() const {
     return count;
 }
 
-std::optional<AheadLook> LookAhead::take(std::size_t position) {
+std::optional<AheadLook> LookAhead::take(std::size_t position, std::string_view name) {
     while (!batches_.empty()) {
         Batch& batch = *batches_.front();
         if (next_ == batch.items.size()) {
@@ -184,6 +187,8 @@ std::optional<AheadLook> LookAhead::take(std::size_t position) {
             std::this_thread::yield();
         if (item.changes != changes_->load(std::memory_order_acquire)) return std::nullopt;
         if (std::chrono::steady_clock::now() - item.at > fresh_for_) return std::nullopt;
+        // A place stands for a name only in the listing it was asked from.
+        if (item.name != name) return std::nullopt;
         return item.look;
     }
     return std::nullopt;

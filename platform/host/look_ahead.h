@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/host_attrs.h"
@@ -60,16 +61,19 @@ class LookAhead {
     LookAhead& operator=(const LookAhead&) = delete;
 
     // Asks for looks at the next entries, by their position in the walk
-    // and host name, in the order the walk will take them.
-    void ask(std::vector<std::pair<std::size_t, std::string>> entries);
+    // and host name, in the order the walk will take them; their attribute
+    // values too unless the walk needs none.
+    void ask(std::vector<std::pair<std::size_t, std::string>> entries, bool with_values = true);
     // How many asked for are not yet taken or passed, and how many of
     // those the thread has looked at.
     std::size_t waiting() const;
     std::size_t looked() const;
-    // The look at the entry at `position` when one was taken ahead and may
-    // stand; nothing when the caller must look itself. Entries before it
-    // are passed.
-    std::optional<AheadLook> take(std::size_t position);
+    // The look at the entry at `position`, named `name`, when one was taken
+    // ahead and may stand; nothing when the caller must look itself.
+    // Entries before it are passed.
+    std::optional<AheadLook> take(std::size_t position, std::string_view name);
+    // The directory the looks are taken in.
+    const DirHandle* dir() const { return dir_.get(); }
 
     struct Batch;
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,50 @@ TEST_F(PlatformDirCache, DuringAWalkOwnChangesShowInLaterEntries) {
         std::string seen;
         for (auto e = (*search)->next(); e.ok(); e = (*search)->next())
             seen += (seen.empty() ? "" : " ") + e->name + ":" + std::to_string(e->size);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+// Looks at one name after another (a rerun's targets) take looks taken
+// ahead in the listing's order; what the program changes meanwhile shows.
+TEST_F(PlatformDirCache, LooksAtNamesInTurnShowOwnChanges) {
+    struct Case {
+        const char* what;
+        std::function<bool(Dos&)> change;  // of F6
+        const char* expected;              // F3 to F9 as looked at, with sizes
+    };
+    const auto write = [](Dos& d, const char* path, const char* data) {
+        auto f = d.open(path, OpenMode::kWrite);
+        return f.ok() && (*f)->write(data, std::strlen(data)).ok() && (*f)->close().ok();
+    };
+    const Case cases[] = {
+        {"written", [&](Dos& d) { return write(d, "C:\\MANY\\F6", "1234567890"); },
+         "F3:3 F4:4 F5:5 F6:10 F7:7 F8:8 F9:9"},
+        {"written through another letter",
+         [&](Dos& d) { return write(d, "D:\\MANY\\F6", "12345678"); },
+         "F3:3 F4:4 F5:5 F6:8 F7:7 F8:8 F9:9"},
+        {"removed", [](Dos& d) { return d.remove("C:\\MANY\\F6").ok(); },
+         "F3:3 F4:4 F5:5 F6:- F7:7 F8:8 F9:9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(host("many"));
+        std::filesystem::create_directories(host("many"));
+        for (int i = 0; i < 10; ++i)
+            std::ofstream(host("many/f" + std::to_string(i))) << std::string(i, 'x');
+        outside_touched("");
+        const auto look = [&](int i) {
+            const std::string name = "F" + std::to_string(i);
+            auto found = dos_->look("C:\\MANY\\" + name, 0x16);
+            return name + ":" + (found.ok() ? std::to_string(found->size) : "-");
+        };
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(look(i), "F" + std::to_string(i) + ":" + std::to_string(i));
+        // Time for the looks ahead to be taken.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        ASSERT_TRUE(c.change(*dos_));
+        std::string seen;
+        for (int i = 3; i < 10; ++i) seen += (seen.empty() ? "" : " ") + look(i);
         EXPECT_EQ(seen, c.expected);
     }
 }

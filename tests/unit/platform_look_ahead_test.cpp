@@ -50,7 +50,7 @@ TEST_F(PlatformLookAhead, LooksStandInOrderAndPassedOnesGo) {
     LookAhead ahead(dir_, changes_, 10s);
     ask_all(ahead);
     // Its own size, and the attribute value's absence as the host said it.
-    auto first = ahead.take(0);
+    auto first = ahead.take(0, name(0));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->stat_error, 0);
     EXPECT_EQ(first->st.st_size, 0);
@@ -59,12 +59,14 @@ TEST_F(PlatformLookAhead, LooksStandInOrderAndPassedOnesGo) {
         EXPECT_LT(first->value.got, 0);
     }
     // Entries passed over are dropped; one never asked for has no look.
-    auto fifth = ahead.take(5);
+    auto fifth = ahead.take(5, name(5));
     ASSERT_TRUE(fifth);
     EXPECT_EQ(fifth->st.st_size, 5);
-    EXPECT_FALSE(ahead.take(4));
+    EXPECT_FALSE(ahead.take(4, name(4)));
     EXPECT_EQ(ahead.waiting(), 2u);
-    EXPECT_FALSE(ahead.take(20));
+    // A place asked for under another name (the listing changed since).
+    EXPECT_FALSE(ahead.take(6, "another name"));
+    EXPECT_FALSE(ahead.take(20, "none"));
     EXPECT_EQ(ahead.waiting(), 0u);
 }
 
@@ -74,20 +76,20 @@ TEST_F(PlatformLookAhead, AChangeOrAgeKeepsEarlierLooksFromStanding) {
     {
         LookAhead ahead(dir_, changes_, 10s);
         ask_all(ahead);
-        ASSERT_TRUE(ahead.take(0));
+        ASSERT_TRUE(ahead.take(0, name(0)));
         auto file = open_host_file(path(3), OpenMode::kWrite, ShareMode::kCompat, HostCreate::kNo,
                                    0, std::make_shared<MachineFlags>(), nullptr, changes_);
         ASSERT_TRUE(file.ok());
         ASSERT_TRUE((*file)->write("more", 4).ok());
-        EXPECT_FALSE(ahead.take(1));
+        EXPECT_FALSE(ahead.take(1, name(1)));
         ASSERT_TRUE((*file)->close().ok());
-        EXPECT_FALSE(ahead.take(3));
+        EXPECT_FALSE(ahead.take(3, name(3)));
     }
     {
         // Looks begun after the change stand again.
         LookAhead ahead(dir_, changes_, 10s);
         ask_all(ahead);
-        auto third = ahead.take(3);
+        auto third = ahead.take(3, name(3));
         ASSERT_TRUE(third);
         EXPECT_EQ(third->st.st_size, 4);
     }
@@ -95,7 +97,7 @@ TEST_F(PlatformLookAhead, AChangeOrAgeKeepsEarlierLooksFromStanding) {
         LookAhead ahead(dir_, changes_, 1ms);
         ask_all(ahead);
         std::this_thread::sleep_for(20ms);
-        EXPECT_FALSE(ahead.take(0));
+        EXPECT_FALSE(ahead.take(0, name(0)));
     }
 }
 
@@ -103,7 +105,7 @@ TEST_F(PlatformLookAhead, AnEntryGoneSinceListedIsSeenGone) {
     std::filesystem::remove(path(2));
     LookAhead ahead(dir_, changes_, 10s);
     ask_all(ahead);
-    auto gone = ahead.take(2);
+    auto gone = ahead.take(2, name(2));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->stat_error, ENOENT);
     EXPECT_FALSE(gone->has_value);
