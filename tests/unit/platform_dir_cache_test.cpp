@@ -53,6 +53,14 @@ class PlatformDirCache : public ::testing::Test {
         ASSERT_EQ(::utimensat(AT_FDCWD, host(dir_rel).c_str(), times, 0), 0);
     }
     std::string names(const std::string& spec) { return test::search_names(*dos_, spec, 0x16); }
+    // MANY\F0 to F<count - 1>, each as many bytes long as its number says.
+    void many_files(int count) {
+        std::filesystem::remove_all(host("many"));
+        std::filesystem::create_directories(host("many"));
+        for (int i = 0; i < count; ++i)
+            std::ofstream(host("many/f" + std::to_string(i))) << std::string(i, 'x');
+        outside_touched("");
+    }
 
     std::string top_;
     std::unique_ptr<Dos> dos_;
@@ -270,11 +278,7 @@ TEST_F(PlatformDirCache, DuringAWalkOwnChangesShowInLaterEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(host("many"));
-        std::filesystem::create_directories(host("many"));
-        for (int i = 0; i < 8; ++i)
-            std::ofstream(host("many/f" + std::to_string(i))) << std::string(i, 'x');
-        outside_touched("");
+        many_files(8);
         auto search = dos_->find_first("C:\\MANY\\F?", 0, SearchKind::kHandle);
         ASSERT_TRUE(search.ok());
         // The walk looks ahead while its steps change nothing.
@@ -313,11 +317,7 @@ TEST_F(PlatformDirCache, LooksAtNamesInTurnShowOwnChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(host("many"));
-        std::filesystem::create_directories(host("many"));
-        for (int i = 0; i < 10; ++i)
-            std::ofstream(host("many/f" + std::to_string(i))) << std::string(i, 'x');
-        outside_touched("");
+        many_files(10);
         const auto look = [&](int i) {
             const std::string name = "F" + std::to_string(i);
             auto found = dos_->look("C:\\MANY\\" + name, 0x16);
