@@ -743,7 +743,7 @@ class HostDrive final : public Drive {
             std::string_view(relative).substr(0, slash == std::string::npos ? 0 : slash);
         bool all_there = true;
         for (const HostMemo& memo : host_memos_) {
-            if (memo.generation == generation_ && !parent.empty() && memo.relative == parent) {
+            if (remembered(memo) && !parent.empty() && memo.relative == parent) {
                 path = memo.dos;
                 dir = memo.dir;
                 start = slash + 1;
@@ -1003,26 +1003,30 @@ class HostDrive final : public Drive {
         return r;
     }
 
-    // What a path named, remembered for the calls that follow (a copy
-    // works through one directory's files in a row). Like every listing but
-    // the last of a walk, the names on the way are taken unchecked: a memo
-    // holds until the drive's own changes move a directory or take a name
-    // from an entry.
-    struct Memo {
-        DosPath given;  // the components as the caller spelled them
-        std::string host;
+    // When something about the drive's names was remembered. Like every
+    // listing but the last of a walk, the names on the way are taken
+    // unchecked: a memo holds until the drive's own changes move a
+    // directory or take a name from an entry.
+    struct MemoStamp {
         std::uint64_t generation = 0;  // never the drive's own at first
         std::uint64_t epoch = 0;
         std::uint64_t names_moved = 0;
     };
-    bool remembered(const Memo& memo) const {
+    bool remembered(const MemoStamp& memo) const {
         return memo.generation == generation_ && memo.names_moved == cache_.names_moved();
     }
-    void stamp(Memo& memo) const {
+    void stamp(MemoStamp& memo) const {
         memo.generation = generation_;
         memo.epoch = cache_.epoch();
         memo.names_moved = cache_.names_moved();
     }
+
+    // What a path named, remembered for the calls that follow (a copy
+    // works through one directory's files in a row).
+    struct Memo : MemoStamp {
+        DosPath given;  // the components as the caller spelled them
+        std::string host;
+    };
 
     // The directory a walk went through to its last component, so the
     // next call in the same directory finds only its last component; a
@@ -1057,20 +1061,22 @@ class HostDrive final : public Drive {
     }
 
     // The DOS names of a host directory below the root, for mapping host
-    // paths back; dropped with the walk memos.
-    struct HostMemo {
+    // paths back; they go as the walk memos go.
+    struct HostMemo : MemoStamp {
         std::string relative;
         DosPath dos;
         std::string dir;
-        std::uint64_t generation = 0;
     };
 
     void remember_host_dir(std::string_view relative, const DosPath& dos, const std::string& dir) {
         for (const HostMemo& memo : host_memos_)
-            if (memo.generation == generation_ && memo.relative == relative) return;
+            if (remembered(memo) && memo.relative == relative) return;
         HostMemo& memo = host_memos_[next_host_memo_];
         next_host_memo_ = (next_host_memo_ + 1) % host_memos_.size();
-        memo = HostMemo{std::string(relative), dos, dir, generation_};
+        memo.relative.assign(relative);
+        memo.dos = dos;
+        memo.dir = dir;
+        stamp(memo);
     }
 
     // A DOS call that may change what is on the drive: looks taken ahead

@@ -231,13 +231,28 @@ TEST_F(PlatformDirCache, AnAliasTakenByAnOwnNewEntryNamesItAtOnce) {
     ASSERT_EQ(alias.size(), 8u) << alias;
     const std::string old_file = "C:\\" + alias + "\\IN.TXT";
     // Each remembers the directory: a look by its listing, an attribute
-    // read by the walk to its parent.
+    // read by the walk to its parent, a true name by the host path.
     EXPECT_TRUE(dos_->look(old_file, 0x16).ok());
     EXPECT_TRUE(dos_->get_attributes(old_file).ok());
+    const auto true_name = [&](const std::string& path) {
+        auto name = dos_->true_name(path);
+        return name.ok() ? *name : "error " + std::to_string(name.error());
+    };
+    EXPECT_EQ(true_name(old_file), old_file);
 
     ASSERT_TRUE(dos_->make_directory("C:\\NEW", alias).ok());
     EXPECT_EQ(dos_->look(old_file, 0x16).error(), kNoMoreFiles);
     EXPECT_EQ(dos_->get_attributes(old_file).error(), kFileNotFound);
+    // The old directory under the alias it moved on to.
+    std::string moved;
+    auto search = dos_->find_first("C:\\AL*.*", 0x16, SearchKind::kHandle);
+    ASSERT_TRUE(search.ok());
+    for (auto e = (*search)->next(); e.ok(); e = (*search)->next())
+        if (e->host_name == "a long directory") moved = e->name;
+    ASSERT_NE(moved, "");
+    ASSERT_NE(moved, alias);
+    const std::string moved_file = "C:\\" + moved + "\\IN.TXT";
+    EXPECT_EQ(true_name(moved_file), moved_file);
     ASSERT_TRUE(dos_->create("C:\\" + alias + "\\OUT.TXT").ok());
     EXPECT_TRUE(std::filesystem::exists(host(alias + "/OUT.TXT")));
     EXPECT_FALSE(std::filesystem::exists(host("a long directory/OUT.TXT")));
