@@ -194,27 +194,20 @@ class HostSearch final : public DirSearch {
     // asked for run low.
     void ask_ahead() {
         if (dir_handle_->fd() < 0) return;
-        if (look_ahead_ != nullptr && look_ahead_->waiting() > LookAhead::kBatch / 2) return;
-        // A walk's first steps may yet show the program changing things
-        // (each copy a change): it asks for a few first.
-        const std::size_t most = look_ahead_ == nullptr ? kFirstAsk : LookAhead::kBatch;
+        const std::size_t most = LookAhead::room(look_ahead_.get());
         std::vector<std::pair<std::size_t, std::string>> ahead;
         for (std::size_t i = delivered_; i < matched_.size() && ahead.size() < most; ++i) {
             const auto& [position, e] = matched_[i];
-            if (position < asked_until_) continue;
-            if (e.kind == HostKind::kFile || e.kind == HostKind::kDirectory)
+            if (position >= asked_until_ && LookAhead::lookable(e.kind))
                 ahead.emplace_back(position, e.host_name);
         }
-        // Too few to be worth the thread's time.
-        if (ahead.size() < kFirstAsk) return;
+        if (ahead.size() < LookAhead::kFewest) return;
         asked_until_ = ahead.back().first + 1;
         if (look_ahead_ == nullptr)
             look_ahead_ = std::make_unique<LookAhead>(
                 dir_handle_, std::shared_ptr<const ChangeCount>(changes_, &changes_->count));
         look_ahead_->ask(std::move(ahead));
     }
-
-    static constexpr std::size_t kFirstAsk = 4;
 
     // DOS: hidden, system and directory entries only when asked for.
     bool wanted(const ShortEntry& e) const {
@@ -355,7 +348,8 @@ class TargetLooks {
         const std::uint64_t now = changes_->count.load(std::memory_order_acquire);
         const bool quiet = now == seen_;
         seen_ = now;
-        if (held == nullptr || held->fd() < 0) return std::nullopt;
+        // A copy that changes things between its looks never looks ahead.
+        if ((!quiet && ahead_ == nullptr) || held == nullptr || held->fd() < 0) return std::nullopt;
         const std::optional<std::size_t> place = listing.place_of(host_name);
         if (!place) return std::nullopt;
         // Places are the listing's: another listing or directory starts over.
@@ -363,7 +357,6 @@ class TargetLooks {
             ahead_.reset();
             listing_ = &listing;
             asked_after_ = 0;
-            first_ = true;
         }
         std::optional<AheadLook> look =
             ahead_ != nullptr ? ahead_->take(*place, host_name) : std::nullopt;
@@ -374,18 +367,15 @@ class TargetLooks {
   private:
     void ask(const ShortListing& listing, const std::shared_ptr<const DirHandle>& held,
              std::size_t place) {
-        if (ahead_ != nullptr && ahead_->waiting() > LookAhead::kBatch / 2) return;
-        const std::size_t most = first_ ? kFirstAsk : LookAhead::kBatch;
+        const std::size_t most = LookAhead::room(ahead_.get());
         std::vector<std::pair<std::size_t, std::string>> entries;
         const ShortListing::Entries after = listing.entries_after(std::max(place, asked_after_));
         for (auto it = after.begin(); it != after.end() && entries.size() < most; ++it) {
             const ShortEntry e = *it;
-            if (e.kind == HostKind::kFile || e.kind == HostKind::kDirectory)
-                entries.emplace_back(it.place(), e.host_name);
+            if (LookAhead::lookable(e.kind)) entries.emplace_back(it.place(), e.host_name);
         }
-        if (entries.size() < kFirstAsk) return;
+        if (entries.size() < LookAhead::kFewest) return;
         asked_after_ = entries.back().first;
-        first_ = false;
         if (ahead_ == nullptr)
             ahead_ = std::make_unique<LookAhead>(
                 held, std::shared_ptr<const ChangeCount>(changes_, &changes_->count));
@@ -393,15 +383,12 @@ class TargetLooks {
         ahead_->ask(std::move(entries), false);
     }
 
-    static constexpr std::size_t kFirstAsk = 4;
-
     std::shared_ptr<HostChanges> changes_;
     std::uint64_t seen_ = ~std::uint64_t{0};
     // For comparison only: a listing's places are its own.
     const ShortListing* listing_ = nullptr;
     std::unique_ptr<LookAhead> ahead_;
     std::size_t asked_after_ = 0;  // places up to it were asked for
-    bool first_ = true;
 };
 
 class HostDrive final : public Drive {
@@ -506,12 +493,10 @@ class HostDrive final : public Drive {
 
     Result<std::unique_ptr<File>> open(const DosPath& path, OpenMode mode,
                                        ShareMode share) override {
-        if (mode == OpenMode::kRead) {
-            cache_.next_call();
-        } else {
+        if (mode != OpenMode::kRead) {
             begin_change();
-        }
-        if (mode == OpenMode::kRead) {
+        } else {
+            cache_.next_call();
             // The open itself shows whether the listing still names a file
             // there; only when it does not is the directory looked at again.
             auto cached = walk(path, false, nullptr, false);

@@ -147,6 +147,11 @@ void LookAhead::ask(std::vector<std::pair<std::size_t, std::string>> entries, bo
     if (Looker::get().post(batch)) batches_.push_back(std::move(batch));
 }
 
+std::size_t LookAhead::room(const LookAhead* ahead) {
+    if (ahead == nullptr) return kFewest;
+    return ahead->waiting() > kBatch / 2 ? 0 : kBatch;
+}
+
 std::size_t LookAhead::waiting() const {
     std::size_t count = 0;
     for (const auto& batch : batches_) count += batch->items.size();

@@ -53,6 +53,18 @@ class LookAhead {
     static constexpr std::chrono::milliseconds kFreshFor{20};
     // Entries asked for at a time; the next are asked for halfway through.
     static constexpr std::size_t kBatch = 16;
+    // Fewer are not worth the thread's time; as many are asked for first,
+    // while the next steps may yet show the program changing things.
+    static constexpr std::size_t kFewest = 4;
+
+    // How many entries a caller may ask for now (`ahead` null: none asked
+    // yet): none while more than half a batch waits.
+    static std::size_t room(const LookAhead* ahead);
+    // Whether entries of a kind are looked at ahead: links and special files
+    // are left to the caller, which looks at them in its own ways.
+    static bool lookable(HostKind kind) {
+        return kind == HostKind::kFile || kind == HostKind::kDirectory;
+    }
 
     LookAhead(std::shared_ptr<const DirHandle> dir, std::shared_ptr<const ChangeCount> changes,
               std::chrono::milliseconds fresh_for = kFreshFor);
