@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/host/host_errors.h"
 #include "platform/posix_io.h"
@@ -63,7 +64,7 @@ bool through_memory(int source_fd, int target_fd, char* buffer, std::size_t size
 
 // Straight through: the kernel first, memory where it cannot.
 File::Transfer dense_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
-                          std::uint64_t size) {
+                          std::uint64_t size, std::optional<std::uint64_t> known_end) {
     File::Transfer t;
     bool use_sendfile = false;
     bool in_kernel = true;
@@ -78,6 +79,9 @@ File::Transfer dense_copy(int source_fd, int target_fd, void* buffer, std::size_
             if (n > 0) {
                 t.read += static_cast<std::size_t>(n);
                 t.written += static_cast<std::size_t>(n);
+                // Short of what was asked, right at the end the source was
+                // seen to have: the end, without a call to say so.
+                if (t.read == known_end && t.read < size) break;
                 continue;
             }
             // 0 after data moved is the end. A first 0 is taken as the end
@@ -196,10 +200,12 @@ File::Transfer sparse_copy(
 }
 
 File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
-                         std::uint64_t size, bool source_holes) {
-    if (!source_holes) return dense_copy(source_fd, target_fd, buffer, buffer_size, size);
+                         std::uint64_t size, bool source_holes,
+                         std::optional<std::uint64_t> known_end) {
+    if (!source_holes)
+        return dense_copy(source_fd, target_fd, buffer, buffer_size, size, known_end);
     return sparse_copy(source_fd, target_fd, size, [&](std::uint64_t length) {
-        return dense_copy(source_fd, target_fd, buffer, buffer_size, length);
+        return dense_copy(source_fd, target_fd, buffer, buffer_size, length, std::nullopt);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/dos/dos.h"
 
@@ -39,8 +40,11 @@ File::Transfer sparse_copy(
 // (`buffer_size` bytes) with plain reads and writes, so errors are reported
 // on the side that failed, as File::copy_from reports them. A source with
 // holes (`source_holes`, as has_holes tells) keeps them (sparse_copy).
+// `known_end`: the bytes the source held from its offset when it was opened
+// and looked at; a move short of `size` that ends there is taken as the end.
 File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
-                         std::uint64_t size, bool source_holes);
+                         std::uint64_t size, bool source_holes,
+                         std::optional<std::uint64_t> known_end = std::nullopt);
 inline File::Transfer host_copy(int source_fd, int target_fd, void* buffer, std::size_t buffer_size,
                                 std::uint64_t size) {
     return host_copy(source_fd, target_fd, buffer, buffer_size, size, has_holes(source_fd));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host_attrs.h"
@@ -97,6 +98,7 @@ class HostFile final : public File {
     Result<std::size_t> read(void* buffer, std::size_t size) override {
         if (fd_ < 0) return kInvalidHandle;
         if (mode_ == OpenMode::kWrite) return kAccessDenied;
+        unread_.reset();
         std::size_t done = 0;
         while (done < size) {
             const ssize_t got = retry_interrupted(
@@ -115,6 +117,7 @@ class HostFile final : public File {
         if (fd_ < 0) return kInvalidHandle;
         if (mode_ == OpenMode::kRead) return kAccessDenied;
         changed();
+        unread_.reset();
         const off_t start = ::lseek(fd_, 0, SEEK_CUR);
         if (!write_fully(fd_, buffer, size))
             return errno == EIO ? kWriteFault : dos_error_from_errno(errno);
@@ -142,6 +145,7 @@ class HostFile final : public File {
         }
         changed();
         const bool holes = from->holes_ ? *from->holes_ : has_holes(from->fd_);
+        const std::optional<std::uint64_t> known_end = std::exchange(from->unread_, std::nullopt);
         if (flags_->verify) {
             // Every write is read back; a hole is read back as the zeros it
             // stands for.
@@ -153,7 +157,7 @@ class HostFile final : public File {
                     return verify_zeros(start, length, buffer, chunk);
                 });
         }
-        Transfer t = host_copy(from->fd_, fd_, buffer, chunk, size, holes);
+        Transfer t = host_copy(from->fd_, fd_, buffer, chunk, size, holes, known_end);
         if (t.written > 0 && !archived_) {
             mark_archive(fd_);
             archived_ = true;
@@ -163,6 +167,7 @@ class HostFile final : public File {
 
     Result<std::uint64_t> seek(std::int64_t offset, Whence whence) override {
         if (fd_ < 0) return kInvalidHandle;
+        unread_.reset();
         const int how = whence == Whence::kStart     ? SEEK_SET
                         : whence == Whence::kCurrent ? SEEK_CUR
                                                      : SEEK_END;
@@ -196,6 +201,7 @@ class HostFile final : public File {
         opened_ = dos_stamp(st.st_mtime);
         opened_exact_ = exact_of(st.st_mtim);
         holes_ = holes_in(st);
+        if (regular_) unread_ = static_cast<std::uint64_t>(st.st_size);
     }
 
     // DOS writes the stamp into the directory entry at close; later writes
@@ -318,8 +324,11 @@ class HostFile final : public File {
     std::optional<ExactTime> pending_exact_;  // set_exact_time: pending_ is its DOS view
     std::shared_ptr<const MachineFlags> flags_;
     std::optional<bool> holes_;  // known from the look the handle opened with
-    bool locked_ = false;        // holds a whole-file lock (flock)
-    std::string created_path_;   // only for a file this handle made
+    // Bytes from the offset to the end as that look saw them, until the
+    // offset moves.
+    std::optional<std::uint64_t> unread_;
+    bool locked_ = false;       // holds a whole-file lock (flock)
+    std::string created_path_;  // only for a file this handle made
     struct stat created_ {};
     // A work file's registration and lock: outlives close, ends with the handle.
     std::unique_ptr<WorkFileHold> work_hold_;

@@ -72,6 +72,38 @@ TEST(HostCopyChunk, MovesWholeFilesChunkByChunk) {
     std::filesystem::remove_all(dir);
 }
 
+// The end the source was seen to have at its open saves the call that
+// would find it; a file that grew or shrank since is still copied whole.
+TEST(HostCopyChunk, AnEndSeenAtOpenStillCopiesWhatIsThere) {
+    const std::filesystem::path dir = test::make_temp_dir("known_end");
+    ASSERT_FALSE(dir.empty());
+    std::vector<unsigned char> buffer(kChunkSize);
+    struct Case {
+        std::size_t size;    // what the source holds at the copy
+        std::uint64_t seen;  // what its look at open said
+    };
+    const Case cases[] = {
+        {5000, 5000}, {5000, 3000}, {3000, 5000}, {0, 0}, {2 * kChunkSize + 1, 2 * kChunkSize + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " seen as " + std::to_string(c.seen));
+        const std::string text(c.size, 'q');
+        std::ofstream(dir / "src", std::ios::binary) << text;
+        const int src = ::open((dir / "src").c_str(), O_RDONLY);
+        const int dst = ::open((dir / "dst").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_TRUE(src >= 0 && dst >= 0);
+        const platform::File::Transfer t = platform::host_copy(src, dst, buffer.data(), kChunkSize,
+                                                               c.size + kChunkSize, false, c.seen);
+        EXPECT_EQ(t.read, c.size);
+        EXPECT_EQ(t.written, c.size);
+        EXPECT_EQ(::lseek(src, 0, SEEK_CUR), static_cast<off_t>(c.size));
+        ::close(src);
+        ::close(dst);
+        EXPECT_TRUE(read_all(dir / "dst") == text);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Whether two files hold the same bytes, read a block at a time.
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
