@@ -65,7 +65,7 @@ bool usable_host_name(std::string_view name) {
 
 constexpr std::uint8_t kSelectable = kAttrHidden | kAttrSystem | kAttrDirectory;
 
-// Times of a search's entries, kept apart so each keeps its own last one.
+// Times of the drive's entries, modified and accessed kept apart.
 struct SearchStamps {
     StampMemo modified, accessed;
 };
@@ -112,13 +112,14 @@ class HostSearch final : public DirSearch {
     HostSearch(std::string host_dir, HostDirCache::Listing listing, std::string pattern11,
                std::uint8_t attributes, SearchKind kind, bool with_dots,
                std::optional<ShortEntry> only, HostDirCache& calls, LastLook& last_look,
-               std::shared_ptr<const DirHandle> held = nullptr,
+               SearchStamps& stamps, std::shared_ptr<const DirHandle> held = nullptr,
                std::shared_ptr<HostChanges> changes = nullptr,
                std::optional<AheadLook> given = std::nullopt)
         : changes_(std::move(changes)),
           given_(std::move(given)),
           calls_(calls),
           last_look_(last_look),
+          stamps_(stamps),
           dir_(std::move(host_dir)),
           listing_(std::move(listing)),
           pattern_(std::move(pattern11)),
@@ -297,6 +298,7 @@ class HostSearch final : public DirSearch {
     mutable std::optional<AheadLook> given_;  // the exact entry, looked at ahead
     HostDirCache& calls_;
     LastLook& last_look_;
+    SearchStamps& stamps_;
     std::string dir_;
     HostDirCache::Listing listing_;
     std::string pattern_;
@@ -315,7 +317,6 @@ class HostSearch final : public DirSearch {
     std::size_t matched_count_ = 0;
     std::unique_ptr<LookAhead> look_ahead_;
     std::size_t asked_until_ = 0;  // positions before it were asked for
-    mutable SearchStamps stamps_;
     // A walk opens its directory at its first look; a look at one name
     // takes the drive's held directory when there is one.
     mutable std::shared_ptr<const DirHandle> dir_handle_;
@@ -427,7 +428,7 @@ class HostDrive final : public Drive {
         auto search = std::make_unique<HostSearch>(
             std::move(where), std::move(*listing), std::move(fcb), attributes, kind,
             !exact && !dir.empty() && (attributes & kAttrDirectory), std::move(only), cache_,
-            last_looks_[exact ? 1 : 0], std::move(held), changes_);
+            last_looks_[exact ? 1 : 0], stamps_, std::move(held), changes_);
         auto first = search->next();
         if (!first.ok()) return first.error();
         // The search was consumed by one step: hand back one that starts
@@ -450,8 +451,8 @@ class HostDrive final : public Drive {
         auto held = cache_.handle(where);
         std::optional<AheadLook> ahead = looks_ahead_.take(**listing, held, only->host_name);
         HostSearch search(std::move(where), std::move(*listing), {}, attributes, SearchKind::kLook,
-                          false, std::move(only), cache_, last_looks_[1], std::move(held), nullptr,
-                          std::move(ahead));
+                          false, std::move(only), cache_, last_looks_[1], stamps_, std::move(held),
+                          nullptr, std::move(ahead));
         return search.next();
     }
 
@@ -1128,6 +1129,7 @@ class HostDrive final : public Drive {
     std::shared_ptr<HostChanges> changes_ = host_changes();
     TargetLooks looks_ahead_{changes_};
     std::array<LastLook, 2> last_looks_;  // of walks, of exact names
+    SearchStamps stamps_;                 // of every search's entries
     // A copy within one drive goes back and forth between two directories.
     std::array<ParentMemo, 4> parent_memos_;
     Memo dir_memo_;  // the directory of the last listing taken by path

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -92,23 +93,24 @@ struct DosStamp {
 // Local time (TZ), rounded to DOS's two seconds, held within 1980..2107.
 DosStamp dos_stamp(std::time_t seconds);
 
-// dos_stamp remembering its last answer: files listed or written together
-// mostly share their times, and working out local time is not cheap.
+// dos_stamp remembering its recent answers: files listed or written
+// together mostly share a few times, and working out local time is not
+// cheap.
 class StampMemo {
   public:
     DosStamp operator()(std::time_t seconds) {
-        if (!known_ || seconds != seconds_) {
-            stamp_ = dos_stamp(seconds);
-            seconds_ = seconds;
-            known_ = true;
-        }
-        return stamp_;
+        Slot& slot = slots_[static_cast<std::size_t>(seconds) % slots_.size()];
+        if (!slot.known || slot.seconds != seconds) slot = {seconds, dos_stamp(seconds), true};
+        return slot.stamp;
     }
 
   private:
-    bool known_ = false;
-    std::time_t seconds_ = 0;
-    DosStamp stamp_;
+    struct Slot {
+        std::time_t seconds = 0;
+        DosStamp stamp;
+        bool known = false;
+    };
+    std::array<Slot, 16> slots_{};
 };
 // The host time of a DOS date and time, local time.
 std::time_t host_time(std::uint16_t date, std::uint16_t time);

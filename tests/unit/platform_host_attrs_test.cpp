@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -155,6 +156,30 @@ TEST(HostDosAttrib, ChangesSinceTheStamp) {
         c.change(now);
         EXPECT_EQ(changed_since(stamp, now), c.changed) << c.name;
         EXPECT_EQ(changed_since(without_mode, now), c.changed_without_mode) << c.name;
+    }
+}
+
+// The memo answers as dos_stamp does, for times that share its slots and
+// times asked again after others took their slot.
+TEST(HostStampMemo, AnswersAsWorkedOutAfresh) {
+    StampMemo memo;
+    const std::time_t base = 1'700'000'000;
+    const std::time_t asked[] = {base,
+                                 base + 16,
+                                 base,
+                                 base + 1,
+                                 base + 32,
+                                 base + 1,
+                                 base + 16,
+                                 0,
+                                 315'532'800,
+                                 base,
+                                 base + 3'600 * 24 * 200};
+    for (const std::time_t t : asked) {
+        const DosStamp got = memo(t);
+        const DosStamp fresh = dos_stamp(t);
+        EXPECT_EQ(got.date, fresh.date) << t;
+        EXPECT_EQ(got.time, fresh.time) << t;
     }
 }
 
