@@ -25,11 +25,16 @@ export ZEFRA_DRIVES="C=$work"
 export ZEFRA_HOME="$work/home"
 export TZ=UTC
 
-# One timed run: prints "seconds max_rss_kb".
+# One timed run: prints "seconds max_rss_kb". The wall time is taken to the
+# microsecond: time's own is in hundredths, too coarse for runs of a fifth
+# of a second.
+export LC_NUMERIC=C
 timed() {
-    local report="$work/time.out"
-    /usr/bin/time -f "%e %M" -o "$report" "$@" >/dev/null 2>&1 || true
-    tail -1 "$report"
+    local report="$work/time.out" start end
+    start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$report" "$@" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    printf "%.4f %s\n" "$(echo "$end - $start" | bc -l)" "$(tail -1 "$report")"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else printf "%.3f\n", (a[NR/2]+a[NR/2+1])/2}'; }
@@ -72,7 +77,7 @@ for key in "big cp" "big rsync" "big zefra" "tree cp" "tree rsync" "tree zefra" 
     m=$(printf "%s" "${mems[$key]}" | median)
     printf "%-20s %10s %10.1f\n" "$key" "${med[$key]}" "$(echo "$m / 1024" | bc -l)"
 done
-ratio() { echo "scale=2; ${med[$1]} / ${med[$2]}" | bc -l; }
+ratio() { echo "scale=3; ${med[$1]} / ${med[$2]}" | bc -l; }
 echo
 echo "big:   zefra/cp       = $(ratio "big zefra" "big cp")   (goal <= 1.10)"
 echo "mixed: zefra/cp       = $(ratio "mixed zefra" "mixed cp")   (goal <= 1.10)"
