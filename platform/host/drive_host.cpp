@@ -442,18 +442,29 @@ class HostDrive final : public Drive {
         if (has_wildcards(name) || name == "." || name == "..")
             return Drive::look(dir, name, attributes);
         cache_.next_call();
-        std::string where;
-        auto listing = directory_listing(dir, where);
-        if (!listing.ok()) return listing.error();
-        if (attributes == kAttrVolume) return kNoMoreFiles;
-        auto only = exact_entry(**listing, name);
-        if (!only) return kNoMoreFiles;
-        auto held = cache_.handle(where);
-        std::optional<AheadLook> ahead = looks_ahead_.take(**listing, held, only->host_name);
-        HostSearch search(std::move(where), std::move(*listing), {}, attributes, SearchKind::kLook,
-                          false, std::move(only), cache_, last_looks_[1], stamps_, std::move(held),
-                          nullptr, std::move(ahead));
-        return search.next();
+        // An entry whose host name is the very DOS name asked for bears it
+        // whatever else the directory now holds (a name stays with its
+        // entry even when it goes), and the look by that name shows the
+        // entry as it is: the directory's check is left to the calls that
+        // need it. Any other name, and one not seen there (the directory
+        // itself may have gone), is looked up in the checked listing.
+        for (const bool check : {false, true}) {
+            std::string where;
+            auto listing = directory_listing(dir, where, check);
+            if (!listing.ok()) return listing.error();
+            if (attributes == kAttrVolume) return kNoMoreFiles;
+            auto only = exact_entry(**listing, name);
+            if (!check && (!only || only->host_name != only->dos_name)) continue;
+            if (!only) return kNoMoreFiles;
+            auto held = cache_.handle(where);
+            std::optional<AheadLook> ahead = looks_ahead_.take(**listing, held, only->host_name);
+            HostSearch search(std::move(where), std::move(*listing), {}, attributes,
+                              SearchKind::kLook, false, std::move(only), cache_, last_looks_[1],
+                              stamps_, std::move(held), nullptr, std::move(ahead));
+            auto found = search.next();
+            if (check || found.ok() || found.error() != kNoMoreFiles) return found;
+        }
+        return kNoMoreFiles;
     }
 
     Result<DosPath> resolve_directory(const DosPath& dir) override {
@@ -858,13 +869,15 @@ class HostDrive final : public Drive {
     // The checked listing of a directory and its host path. The listing
     // that names the directory is taken as cached: the directory's own check
     // shows whether it is still there, else the walk is made again with
-    // every listing checked.
-    Result<HostDirCache::Listing> directory_listing(const DosPath& dir, std::string& host) {
+    // every listing checked. `check` false leaves a remembered directory's
+    // listing unchecked, for a caller that checks what it names.
+    Result<HostDirCache::Listing> directory_listing(const DosPath& dir, std::string& host,
+                                                    bool check = true) {
         // The directory itself is remembered for one epoch of the cache
         // (while a walk lasts): its parent's listing, which the walk would
         // look in, may be read again meanwhile.
         if (remembered(dir_memo_) && dir_memo_.epoch == cache_.epoch() && dir_memo_.given == dir) {
-            auto listing = cache_.listing(dir_memo_.host);
+            auto listing = cache_.listing(dir_memo_.host, check);
             if (listing.ok()) {
                 host = dir_memo_.host;
                 return listing;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/dos/short_names.h"
+#include "platform/host/look_ahead.h"
 #include "platform/setup.h"
 #include "tests/support/search_names.h"
 #include "tests/support/temp_dir.h"
@@ -345,6 +346,52 @@ TEST_F(PlatformDirCache, LooksAtNamesInTurnShowOwnChanges) {
         ASSERT_TRUE(c.change(*dos_));
         std::string seen;
         for (int i = 3; i < 10; ++i) seen += (seen.empty() ? "" : " ") + look(i);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+// A look at a name its entry bears as its own host name sees that entry as
+// it now is, whatever changed around it since the directory was read (once
+// any look taken ahead of the change is too old to stand); when the entry
+// is gone, its name stays with it, not passed to a case twin.
+TEST_F(PlatformDirCache, ALookAtAnEntrysOwnNameShowsOutsideChanges) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // of UP/F6, from outside
+        const char* expected;          // F6 to F9 as looked at, with sizes
+    };
+    const auto write = [&](const char* rel, std::size_t size) {
+        std::ofstream(host(rel)) << std::string(size, 'y');
+    };
+    const Case cases[] = {
+        {"rewritten", [&] { write("UP/F6", 60); }, "F6:60 F7:7 F8:8 F9:9"},
+        {"removed", [&] { std::filesystem::remove(host("UP/F6")); }, "F6:- F7:7 F8:8 F9:9"},
+        {"a case twin beside it", [&] { write("UP/f6", 66); }, "F6:6 F7:7 F8:8 F9:9"},
+        {"replaced by a case twin",
+         [&] {
+             std::filesystem::remove(host("UP/F6"));
+             write("UP/f6", 66);
+         },
+         "F6:- F7:7 F8:8 F9:9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(host("UP"));
+        std::filesystem::create_directories(host("UP"));
+        for (int i = 0; i < 10; ++i) write(("UP/F" + std::to_string(i)).c_str(), i);
+        outside_touched("");
+        const auto look = [&](int i) {
+            const std::string name = "F" + std::to_string(i);
+            auto found = dos_->look("C:\\UP\\" + name, 0x16);
+            return name + ":" + (found.ok() ? std::to_string(found->size) : "-");
+        };
+        for (int i = 0; i < 6; ++i)
+            ASSERT_EQ(look(i), "F" + std::to_string(i) + ":" + std::to_string(i));
+        c.change();
+        outside_touched("UP");
+        std::this_thread::sleep_for(LookAhead::kFreshFor + std::chrono::milliseconds(5));
+        std::string seen;
+        for (int i = 6; i < 10; ++i) seen += (seen.empty() ? "" : " ") + look(i);
         EXPECT_EQ(seen, c.expected);
     }
 }
