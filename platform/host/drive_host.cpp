@@ -448,23 +448,24 @@ class HostDrive final : public Drive {
         // entry as it is: the directory's check is left to the calls that
         // need it. Any other name, and one not seen there (the directory
         // itself may have gone), is looked up in the checked listing.
-        for (const bool check : {false, true}) {
-            std::string where;
-            auto listing = directory_listing(dir, where, check);
-            if (!listing.ok()) return listing.error();
-            if (attributes == kAttrVolume) return kNoMoreFiles;
-            auto only = exact_entry(**listing, name);
-            if (!check && (!only || only->host_name != only->dos_name)) continue;
-            if (!only) return kNoMoreFiles;
-            auto held = cache_.handle(where);
-            std::optional<AheadLook> ahead = looks_ahead_.take(**listing, held, only->host_name);
-            HostSearch search(std::move(where), std::move(*listing), {}, attributes,
-                              SearchKind::kLook, false, std::move(only), cache_, last_looks_[1],
-                              stamps_, std::move(held), nullptr, std::move(ahead));
-            auto found = search.next();
-            if (check || found.ok() || found.error() != kNoMoreFiles) return found;
+        std::string where;
+        auto listing = directory_listing(dir, where, /*check=*/false);
+        if (!listing.ok()) return listing.error();
+        if (attributes == kAttrVolume) return kNoMoreFiles;
+        auto only = exact_entry(**listing, name);
+        if (only && only->host_name == only->dos_name) {
+            auto found = look_in(where, *listing, *only, attributes);
+            if (found.ok() || found.error() != kNoMoreFiles) return found;
         }
-        return kNoMoreFiles;
+        const ShortListing* unchecked = listing->get();
+        if (auto checked = cache_.listing(where); checked.ok())
+            listing = std::move(checked);
+        else
+            listing = directory_listing(dir, where);
+        if (!listing.ok()) return listing.error();
+        if (listing->get() != unchecked) only = exact_entry(**listing, name);
+        if (!only) return kNoMoreFiles;
+        return look_in(where, *listing, *only, attributes);
     }
 
     Result<DosPath> resolve_directory(const DosPath& dir) override {
@@ -864,6 +865,17 @@ class HostDrive final : public Drive {
         // the directory's stamp.
         if (!r->exists) cache_.added(r->parent, r->host_name, HostKind::kFile, !must_be_new);
         return file;
+    }
+
+    // The look at one entry of a listing, read through the directory held
+    // open, with a look taken ahead when one stands.
+    Result<FoundEntry> look_in(const std::string& where, const HostDirCache::Listing& listing,
+                               const ShortEntry& only, std::uint8_t attributes) {
+        auto held = cache_.handle(where);
+        std::optional<AheadLook> ahead = looks_ahead_.take(*listing, held, only.host_name);
+        HostSearch search(where, listing, {}, attributes, SearchKind::kLook, false, only, cache_,
+                          last_looks_[1], stamps_, std::move(held), nullptr, std::move(ahead));
+        return search.next();
     }
 
     // The checked listing of a directory and its host path. The listing
