@@ -27,10 +27,12 @@ export TZ=UTC
 
 # One timed run: prints "seconds max_rss_kb". The wall time is taken to the
 # microsecond: time's own is in hundredths, too coarse for runs of a fifth
-# of a second.
+# of a second. What the run before wrote is on disk first, so no tool is
+# timed while the disk still takes another's writes.
 export LC_NUMERIC=C
 timed() {
     local report="$work/time.out" start end
+    sync
     start=$EPOCHREALTIME
     /usr/bin/time -f "%M" -o "$report" "$@" >/dev/null 2>&1 || true
     end=$EPOCHREALTIME
