@@ -54,6 +54,13 @@ class PlatformDirCache : public ::testing::Test {
         ASSERT_EQ(::utimensat(AT_FDCWD, host(dir_rel).c_str(), times, 0), 0);
     }
     std::string names(const std::string& spec) { return test::search_names(*dos_, spec, 0x16); }
+    // "F<i>:<size>" of DIR\F<i> as a look at it finds it; "F<i>:-" when it
+    // finds none.
+    std::string sized_look(const std::string& dir, int i) {
+        const std::string name = "F" + std::to_string(i);
+        auto found = dos_->look("C:\\" + dir + "\\" + name, 0x16);
+        return name + ":" + (found.ok() ? std::to_string(found->size) : "-");
+    }
     // MANY\F0 to F<count - 1>, each as many bytes long as its number says.
     void many_files(int count) {
         std::filesystem::remove_all(host("many"));
@@ -334,11 +341,7 @@ TEST_F(PlatformDirCache, LooksAtNamesInTurnShowOwnChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         many_files(10);
-        const auto look = [&](int i) {
-            const std::string name = "F" + std::to_string(i);
-            auto found = dos_->look("C:\\MANY\\" + name, 0x16);
-            return name + ":" + (found.ok() ? std::to_string(found->size) : "-");
-        };
+        const auto look = [&](int i) { return sized_look("MANY", i); };
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(look(i), "F" + std::to_string(i) + ":" + std::to_string(i));
         // Time for the looks ahead to be taken.
@@ -380,11 +383,7 @@ TEST_F(PlatformDirCache, ALookAtAnEntrysOwnNameShowsOutsideChanges) {
         std::filesystem::create_directories(host("UP"));
         for (int i = 0; i < 10; ++i) write(("UP/F" + std::to_string(i)).c_str(), i);
         outside_touched("");
-        const auto look = [&](int i) {
-            const std::string name = "F" + std::to_string(i);
-            auto found = dos_->look("C:\\UP\\" + name, 0x16);
-            return name + ":" + (found.ok() ? std::to_string(found->size) : "-");
-        };
+        const auto look = [&](int i) { return sized_look("UP", i); };
         for (int i = 0; i < 6; ++i)
             ASSERT_EQ(look(i), "F" + std::to_string(i) + ":" + std::to_string(i));
         c.change();
