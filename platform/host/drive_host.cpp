@@ -465,7 +465,7 @@ class HostDrive final : public Drive {
         if (!listing.ok()) return listing.error();
         if (listing->get() != unchecked) only = exact_entry(**listing, name);
         if (!only) return kNoMoreFiles;
-        return look_in(where, *listing, *only, attributes);
+        return look_in(std::move(where), *listing, *only, attributes);
     }
 
     Result<DosPath> resolve_directory(const DosPath& dir) override {
@@ -869,12 +869,13 @@ class HostDrive final : public Drive {
 
     // The look at one entry of a listing, read through the directory held
     // open, with a look taken ahead when one stands.
-    Result<FoundEntry> look_in(const std::string& where, const HostDirCache::Listing& listing,
+    Result<FoundEntry> look_in(std::string where, const HostDirCache::Listing& listing,
                                const ShortEntry& only, std::uint8_t attributes) {
         auto held = cache_.handle(where);
         std::optional<AheadLook> ahead = looks_ahead_.take(*listing, held, only.host_name);
-        HostSearch search(where, listing, {}, attributes, SearchKind::kLook, false, only, cache_,
-                          last_looks_[1], stamps_, std::move(held), nullptr, std::move(ahead));
+        HostSearch search(std::move(where), listing, {}, attributes, SearchKind::kLook, false, only,
+                          cache_, last_looks_[1], stamps_, std::move(held), nullptr,
+                          std::move(ahead));
         return search.next();
     }
 
